@@ -238,3 +238,11 @@ void AcceptDroppedFiles(HWND Wnd)
     RegisterDragDrop(Wnd, bridge);
     bridge->Release();
 }
+
+void RefuseDroppedFiles(HWND Wnd)
+{
+    if (!Wnd || !IsWindow(Wnd))
+        return;
+    RevokeDragDrop(Wnd);
+    DragAcceptFiles(Wnd, FALSE);
+}

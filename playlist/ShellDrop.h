@@ -63,3 +63,5 @@ private:
 // go over it: not every platform turns such a drop into the message for a window that only
 // accepts dropped files.
 void AcceptDroppedFiles(HWND Wnd);
+// Before the window goes: its drop target is let go, which the platform leaves to the window.
+void RefuseDroppedFiles(HWND Wnd);

@@ -60,6 +60,14 @@ start)
   fi
   # Keep one wineserver for the whole run: every test process then starts in about a second.
   wineserver -p >/dev/null 2>&1 || true
+  # No window manager runs on our own Xvfb, and Wine would wait 2 s for one as each shown
+  # window goes (a player's close then takes 4 s more): there its windows are its own.
+  # On a given display the window manager has them.
+  if [ -z "${PVL_DISPLAY:-}" ]; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+  else
+    wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true
+  fi
   # Start Wine's services and desktop now, detached from any caller's output.
   wineboot >/dev/null 2>&1 </dev/null || true
   wine_env "$display" > "$state/env.sh"

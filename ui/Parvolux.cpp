@@ -294,6 +294,10 @@ int RunParvolux()
     }
 
     // 12.
+    if (control && control->HandleAllocated())
+        RefuseDroppedFiles(control->HandleOrNull());
+    if (control && control->VideoForm && control->VideoForm->HandleAllocated())
+        RefuseDroppedFiles(control->VideoForm->HandleOrNull());
     FreeForm(check);
     FreeForm(splash);
     ReleaseMutex(mutex.Get());
