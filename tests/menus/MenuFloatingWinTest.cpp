@@ -159,7 +159,11 @@ TEST_F(FloatingMenu, APressOutsideOrAltClosesItsSubmenuAndTakesTheKeysButLeavesI
     ClickRow(floating, 2);  // Sub&menu
     ASSERT_TRUE(Open(floating.ChildWindow()));
     EXPECT_EQ(FloatingKeyWindow(), &floating);
-    Tap(VK_MENU);
+    // The Alt also takes the form into its menu mode, whose loop would hold this thread: the
+    // Esc queued behind it ends that mode.
+    Press(VK_MENU);
+    Press(VK_MENU, true);
+    Tap(VK_ESCAPE);
     EXPECT_FALSE(Open(floating.ChildWindow()));
     EXPECT_TRUE(Open(&floating));
     EXPECT_EQ(FloatingKeyWindow(), nullptr);
