@@ -157,8 +157,7 @@ TPlaylistForm::TPlaylistForm(TComponent* owner, IPlayListEngine* engine, IPlayLi
 
 TPlaylistForm::~TPlaylistForm()
 {
-    if (ListView1 && ListView1->HandleAllocated())
-        RefuseDroppedFiles(ListView1->HandleOrNull());
+    RefuseDroppedFiles(ListView1->HandleOrNull());
     FPlayList->OnChange = nullptr;
     FPlayList->OnIndexChange = nullptr;
     FPlayList.reset();

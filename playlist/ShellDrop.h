@@ -64,4 +64,5 @@ private:
 // accepts dropped files.
 void AcceptDroppedFiles(HWND Wnd);
 // Before the window goes: its drop target is let go, which the platform leaves to the window.
+// A window never made, or gone already, is passed over.
 void RefuseDroppedFiles(HWND Wnd);

@@ -294,10 +294,11 @@ int RunParvolux()
     }
 
     // 12.
-    if (control && control->HandleAllocated())
+    if (control) {
         RefuseDroppedFiles(control->HandleOrNull());
-    if (control && control->VideoForm && control->VideoForm->HandleAllocated())
-        RefuseDroppedFiles(control->VideoForm->HandleOrNull());
+        if (control->VideoForm)
+            RefuseDroppedFiles(control->VideoForm->HandleOrNull());
+    }
     FreeForm(check);
     FreeForm(splash);
     ReleaseMutex(mutex.Get());
