@@ -320,3 +320,54 @@ bool TRadioButton::ReflectedMessage(TMessage& message)
     }
     return false;
 }
+
+// ---- TListBox ----
+
+TListBox::TListBox(TComponent* owner) : TWinControl(owner)
+{
+    FWidth = 121;
+    FHeight = 97;
+}
+
+void TListBox::CreateParams(TCreateParams& params)
+{
+    TWinControl::CreateParams(params);
+    params.WinClassName = "LISTBOX";
+    params.Style |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
+}
+
+void TListBox::CreateWindowHandle()
+{
+    SendMessageA(HandleOrNull(), WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    Fill();
+}
+
+void TListBox::Fill()
+{
+    SendMessageA(HandleOrNull(), LB_RESETCONTENT, 0, 0);
+    for (const std::string& item : FItems)
+        SendMessageA(HandleOrNull(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    SendMessageA(HandleOrNull(), LB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
+}
+
+void TListBox::SetItems(const std::vector<std::string>& items)
+{
+    FItems = items;
+    FItemIndex = -1;
+    if (HandleAllocated())
+        Fill();
+}
+
+int TListBox::ItemIndex() const
+{
+    if (HandleAllocated())
+        return static_cast<int>(SendMessageA(HandleOrNull(), LB_GETCURSEL, 0, 0));
+    return FItemIndex;
+}
+
+void TListBox::SetItemIndex(int index)
+{
+    FItemIndex = index >= 0 && index < static_cast<int>(FItems.size()) ? index : -1;
+    if (HandleAllocated())
+        SendMessageA(HandleOrNull(), LB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
+}

@@ -1,9 +1,10 @@
 #pragma once
 // Standard controls over the system's window classes: labels, buttons, check boxes, memos,
-// one-line edits, group boxes and radio buttons.
+// one-line edits, group boxes, radio buttons and list boxes.
 #include "Controls.h"
 
 #include <string>
+#include <vector>
 
 // Static text. With OnClick set it answers clicks (link labels).
 class TLabel : public TWinControl {
@@ -120,4 +121,23 @@ protected:
 private:
     void UncheckSiblings();
     bool FChecked = false;
+};
+
+// A list of texts, one selected; OnDblClick follows a double click on a line.
+class TListBox : public TWinControl {
+public:
+    explicit TListBox(TComponent* owner);
+    void SetItems(const std::vector<std::string>& items);  // nothing selected
+    const std::vector<std::string>& Items() const { return FItems; }
+    int ItemIndex() const;  // -1: none
+    void SetItemIndex(int index);
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWindowHandle() override;
+
+private:
+    void Fill();
+    std::vector<std::string> FItems;
+    int FItemIndex = -1;
 };

@@ -107,12 +107,6 @@ TPlaylistForm::TPlaylistForm(TComponent* owner, IPlayListEngine* engine, IPlayLi
             ListView1DragDrop(ListView1->ItemAt(x, y));
             return;
         }
-        if (button != mbRight)
-            return;
-        POINT at{};
-        GetCursorPos(&at);
-        PopupMenu20001->Window = Handle();
-        PopupMenu20001->Popup(at.x, at.y);
     };
     ListView1->SetParent(this);
 
@@ -132,6 +126,9 @@ TPlaylistForm::TPlaylistForm(TComponent* owner, IPlayListEngine* engine, IPlayLi
     Undock1 = items->AddNew("Undock", [this](TObject*) { Undock1Click(); });
     Undock1->Visible = false;
     PopupMenu20001->OnPopup = [this](TObject*) { PopupMenu20001Popup(); };
+    // The list's context menu: a right click (the list sends it once it has tracked the
+    // button itself), the menu key or Shift+F10.
+    ListView1->PopupMenu = PopupMenu20001;
 
     Timer1 = NewComponent<TTimer>(this);
     Timer1->SetEnabled(false);

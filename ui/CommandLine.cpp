@@ -2,6 +2,8 @@
 
 #include "framework/SysUtils.h"
 
+#include <algorithm>
+
 const char* NextByte(const char* position)
 {
     return *position ? position + 1 : position;
@@ -65,4 +67,40 @@ int ParamCount(const char* text, TCharNext charNext)
          p = NextCommandLineToken(p, token, charNext))
         ++count;
     return count < 0 ? 0 : count;
+}
+
+std::vector<std::string> SplitHandOver(const std::string& commandLine, size_t limit, TCharNext charNext)
+{
+    std::vector<std::string> pieces;
+    const char* const end = commandLine.c_str() + commandLine.size();
+    const char* p = commandLine.c_str();
+    std::vector<const char*> starts;  // where each character of the piece begins
+    while (p < end) {
+        starts.clear();
+        const char* cut = p;
+        while (cut < end && static_cast<size_t>(cut - p) <= limit) {
+            starts.push_back(cut);
+            const char* next = charNext(cut);
+            cut = next > cut ? std::min(next, end) : end;
+        }
+        if (static_cast<size_t>(cut - p) > limit)
+            cut = starts.back();  // the character that did not fit begins the next piece
+        // The next piece must not begin with '#': cut before an earlier character instead.
+        for (size_t k = starts.size(); cut < end && *cut == '#' && k-- > 1;)
+            if (starts[k] < cut && *starts[k] != '#')
+                cut = starts[k];
+        if (cut == p)  // a single character longer than the limit; never in a real command line
+            cut = starts.size() > 1 ? starts[1] : end;
+        pieces.emplace_back(p, static_cast<size_t>(cut - p));
+        p = cut;
+    }
+    return pieces;
+}
+
+std::string JoinHandOverPieces(const std::vector<std::string>& pieces)
+{
+    std::string text;
+    for (const std::string& piece : pieces)
+        text += piece;
+    return text;
 }

@@ -25,3 +25,13 @@ struct TCommandLineParams {
 TCommandLineParams ParseCommandLine(const char* text, TCharNext charNext = NextByte);
 // The number of tokens after the program's path.
 int ParamCount(const char* text, TCharNext charNext = NextByte);
+
+// A global atom holds at most this many characters of a name.
+inline constexpr size_t kAtomTextLimit = 255;
+
+// A command line cut into pieces of at most `limit` bytes for the hand-over, which joins them
+// again (`JoinHandOverPieces`) into the very same text. A cut never splits a character and no
+// piece begins with '#' (an atom name of that form would be read as a number).
+std::vector<std::string> SplitHandOver(const std::string& commandLine, size_t limit = kAtomTextLimit,
+                                       TCharNext charNext = NextByte);
+std::string JoinHandOverPieces(const std::vector<std::string>& pieces);

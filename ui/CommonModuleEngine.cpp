@@ -3,6 +3,7 @@
 #include "DSFilters/ParvoluxSoundProcessor.h"
 #include "engine/CommonUnit.h"
 #include "engine/History.h"
+#include "engine/DSUtil.h"
 #include "engine/DSUtilCore.h"
 #include "engine/MyDSUtils.h"
 #include "engine/StreamDescriptions.h"
@@ -188,6 +189,45 @@ std::vector<std::string> TCommonModuleEngine::ChapterNames()
     for (const TStreamInfo& chapter : FModule.ChapterStreams)
         names.push_back(chapter.Name);
     return names;
+}
+
+namespace {
+// The open graph's filters in the graph's own order.
+std::vector<ComPtr<IBaseFilter>> GraphFilters(IGraphBuilder* graph)
+{
+    std::vector<ComPtr<IBaseFilter>> filters;
+    ComPtr<IEnumFilters> list;
+    if (!graph || FAILED(graph->EnumFilters(list.GetAddressOf())))
+        return filters;
+    ComPtr<IBaseFilter> filter;
+    while (list->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK)
+        filters.push_back(filter);
+    return filters;
+}
+}
+
+std::vector<std::string> TCommonModuleEngine::GraphFilterNames()
+{
+    std::vector<std::string> names;
+    for (const ComPtr<IBaseFilter>& filter : GraphFilters(FModule.Graph.Get())) {
+        FILTER_INFO info{};
+        std::string name;
+        if (SUCCEEDED(filter->QueryFilterInfo(&info))) {
+            name = WideToAnsi(info.achName);
+            if (info.pGraph)
+                info.pGraph->Release();
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+HRESULT TCommonModuleEngine::ShowFilterPages(int index, HWND parent)
+{
+    const std::vector<ComPtr<IBaseFilter>> filters = GraphFilters(FModule.Graph.Get());
+    if (index < 0 || static_cast<size_t>(index) >= filters.size())
+        return E_INVALIDARG;
+    return ShowFilterPropertyPage(parent, filters[static_cast<size_t>(index)].Get(), 0);
 }
 
 bool TCommonModuleEngine::AC3Connected()

@@ -29,6 +29,8 @@ public:
     bool AudioStreamHasSelector(int index) override;
     void SelectAudioStream(int index) override;
     std::vector<std::string> ChapterNames() override;
+    std::vector<std::string> GraphFilterNames() override;
+    HRESULT ShowFilterPages(int index, HWND parent) override;
     bool AC3Connected() override;
     bool SubtitlesPresent() override;
     std::vector<std::string> SubtitleLanguages() override;

@@ -3,6 +3,7 @@
 #include "ui/Control_Unit.h"
 
 #include "DSFilters/ParvoluxSoundProcessor.h"
+#include "engine/DSUtil.h"
 #include "engine/SRS_CircleSurroundII.h"
 #include "engine/SRS_TruSurroundXT.h"
 #include "ui/Video_Unit.h"
@@ -55,6 +56,23 @@ TPaintBox* NewBox(TComponent* owner, TWinControl* parent, const char* name, cons
 TRect At(int left, int top, int width, int height)
 {
     return TRect(left, top, left + width, top + height);
+}
+
+// An effect's mark at the page's bottom right: its short name in a frame.
+TPaintBox* EffectMark(TComponent* owner, TWinControl* parent, const char* name, const char* text)
+{
+    TPaintBox* box = NewBox(owner, parent, name, At(240, 92, 56, 18), 0);
+    box->Hint = "Double click: properties, right click: gain";
+    box->ShowHint = true;
+    box->OnPaint = [box, text = std::string(text)](TObject*, HDC dc) {
+        RECT r = box->ClientRect();
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0xE0, 0xB0, 0x40));
+        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
+    };
+    return box;
 }
 
 // A slider of a column with its caption on the left, both at Top (the caption two lower).
@@ -187,12 +205,23 @@ void TControlForm::CreateSoundPages()
         effect.SetTruBassSpeaker_Size(static_cast<TSRS_TS_SpeakerSize>(position));
     });
 
+    Image1 = EffectMark(this, SRS_TS_Frame, "Image1", "SRS TS");
+    Image1->OnDblClick = [this](TObject* sender) { Image1DblClick(sender); };
+    Image1->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+        Image1MouseUp(sender, button, shift, x, y);
+    };
+
     // SRS CircleSurround II.
     SRS_CS_Frame = NewComponent<TPanel>(this);
     SRS_CS_Frame->SetColor(clBlack);
     SRS_CS_Frame->SetAlign(alClient);
     SRS_CS_Frame->SetParent(page(kPageCircleSurround));
     SRS_CS_ONOFF = powerBox(SRS_CS_Frame, "SRS_CS_ONOFF", false);
+    Image2 = EffectMark(this, SRS_CS_Frame, "Image2", "SRS CS");
+    Image2->OnDblClick = [this](TObject* sender) { Image2DblClick(sender); };
+    Image2->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+        Image2MouseUp(sender, button, shift, x, y);
+    };
     NewLabel(this, SRS_CS_Frame, "Label14", "Mode:", At(4, 2, 40, 16));
     SRS_CS_ModeSelection = NewComponent<TPanel>(this);
     SRS_CS_ModeSelection->SetColor(clBlack);
@@ -513,6 +542,30 @@ void TControlForm::SurroundPowerClick(bool truSurround)
     }
     // 3.
     EnableSurroundPage(truSurround, on);
+}
+
+void TControlForm::Image1DblClick(TObject*)
+{
+    if (SRS_TS1 && SRS_TS1->IsFilterPresent())
+        ShowFilterPropertyPage(HandleOrNull(), SRS_TS1->Filter(), 0);
+}
+
+void TControlForm::Image2DblClick(TObject*)
+{
+    if (SRS_CS1 && SRS_CS1->IsFilterPresent())
+        ShowFilterPropertyPage(HandleOrNull(), SRS_CS1->Filter(), 0);
+}
+
+void TControlForm::Image1MouseUp(TObject*, TMouseButton button, TShiftState, int, int)
+{
+    if (button == mbRight && SRS_TS1 && SRS_TS1->IsFilterPresent())
+        ShowMessage(IntToStr(SRS_TS1->OutputGain()));
+}
+
+void TControlForm::Image2MouseUp(TObject*, TMouseButton button, TShiftState, int, int)
+{
+    if (button == mbRight && SRS_CS1 && SRS_CS1->IsFilterPresent())
+        ShowMessage(IntToStr(SRS_CS1->InputGain()));
 }
 
 void TControlForm::SRS_TS_ONOFFMouseUp(TObject*, TMouseButton button, TShiftState, int, int)

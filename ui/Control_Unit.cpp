@@ -117,6 +117,7 @@ void TControlForm::CreateFace()
         toggle->GroupIndex = toggle == Mute_Btn ? 3 : toggle == Shuffle_Btn ? 1 : 2;
         toggle->AllowAllUp = true;
     }
+    OpenBtn->OnClick = [this](TObject* sender) { OpenBtnClick(sender); };
     ShowPlayListBtn->OnClick = [this](TObject*) { ShowPlayListBtnClick(); };
     Shuffle_Btn->OnClick = [this](TObject*) { Shuffle_BtnClick(); };
     Repeat_Btn->OnClick = [this](TObject*) { Repeat_BtnClick(); };
@@ -203,6 +204,14 @@ void TControlForm::FormCreate()
     for (const char* page : {"Equalizer", "Sound Processing", "SRS TruSurround XT", "SRS CircleSurround II",
                              "Video Color Settings", "Smart Sync", "BookMarks", "Media Info"})
         Notebook1->AddPage(page);
+    ListBox1 = NewComponent<TListBox>(this);
+    ListBox1->Name = "ListBox1";
+    ListBox1->SetBounds(0, 0, 120, 48);
+    ListBox1->SetAlign(alRight);
+    ListBox1->Hint = "Double click: the filter's properties";
+    ListBox1->ShowHint = true;
+    ListBox1->OnDblClick = [this](TObject* sender) { ListBox1DblClick(sender); };
+    ListBox1->SetParent(Notebook1->Pages(7));
     StreamInfoTree->SetParent(Notebook1->Pages(7));
     StreamInfoTree->SetAlign(alClient);
     CreateVideoColorPage();
@@ -239,6 +248,7 @@ void TControlForm::WndProc(TMessage& message)
     case UM_APPIDCHECK: UMAppIDCheck(message); return;
     case UM_RESTOREAPPLICATION: UMRestoreApplication(message); return;
     case UM_PREVIOUSINSTPARAMS: UMPreviousInstParams(message); return;
+    case UM_APPLYPARAMS: UMApplyParams(message); return;
     case WM_PLAYEVENT: wmplayevent(message); return;
     default: TForm::WndProc(message);
     }
@@ -270,19 +280,47 @@ void TControlForm::UMRestoreApplication(TMessage& message)
 void TControlForm::UMPreviousInstParams(TMessage& message)
 {
     message.Result = 0;
-    // The sender deletes the atom once this returns, so it is read now even when applied later.
+    // The sender deletes the atom once this returns, so it is read now; the command line is
+    // applied after the answer (a page it opens must not hold the second start).
     char text[260] = {};
-    if (GlobalGetAtomNameA(LOWORD(message.WParam), text, sizeof text) == 0)
+    const bool morePieces = HIWORD(message.WParam) != 0;
+    if (GlobalGetAtomNameA(LOWORD(message.WParam), text, sizeof text) == 0) {
+        FHandOverPieces.erase(message.LParam);
         RaiseLastOSError();
+    }
+    std::string commandLine;
+    if (message.LParam != 0) {  // a piece of a long command line
+        std::string& pieces = FHandOverPieces[message.LParam];
+        pieces += text;
+        if (morePieces)
+            return;
+        commandLine = std::move(pieces);
+        FHandOverPieces.erase(message.LParam);
+    } else {
+        commandLine = text;
+    }
+    FPendingParams.push_back(std::move(commandLine));
     if (FStarted)
-        HandleParams(text);
-    else
-        FPendingParams.emplace_back(text);
+        PostMessageA(HandleOrNull(), UM_APPLYPARAMS, 0, 0);
+}
+
+void TControlForm::UMApplyParams(TMessage& message)
+{
+    message.Result = 0;
+    StartupFinished();
 }
 
 void TControlForm::StartupFinished()
 {
     FStarted = true;
+    // A command line that opens a page pumps messages: later ones wait for this loop.
+    if (FApplyingParams)
+        return;
+    FApplyingParams = true;
+    struct TDone {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+    } done{FApplyingParams};
     while (!FPendingParams.empty()) {
         const std::string params = std::move(FPendingParams.front());
         FPendingParams.pop_front();
@@ -690,6 +728,7 @@ void TControlForm::FormDblClick(TObject*)
 void TControlForm::PrepareNewFile()
 {
     StreamInfoTree->Items.Clear();
+    ListBox1->SetItems({});
     UpdateProgress(0);
     if (VideoForm) {
         VideoForm->AudioTracks1->Clear();
@@ -771,9 +810,17 @@ void TControlForm::NewFileLoaded()
         for (const std::string& line : stream.Children)
             StreamInfoTree->Items.AddChild(root, line);
     }
+    ListBox1->SetItems(Engine->GraphFilterNames());
     // 14.
     if (Display)
         Display->RepaintIndicators();
+}
+
+void TControlForm::ListBox1DblClick(TObject*)
+{
+    const int index = ListBox1->ItemIndex();
+    if (index >= 0 && Engine)
+        Engine->ShowFilterPages(index, HandleOrNull());
 }
 
 void TControlForm::StreamInfoTreeCustomDrawItem(TTreeView*, TTreeNode* node, TColor& textColor, bool& defaultDraw)

@@ -2,6 +2,7 @@
 // The main window: the receiving side of the single-instance hand-over, the command line,
 // the graph events, the settings and the orderly shutdown.
 #include "ui/Control_UnitCore.h"
+#include "ui/DialogServices.h"
 #include "ui/SoundControlsCore.h"
 #include "ui/MainWindowParts.h"
 #include "ui/PlayerEngine.h"
@@ -25,6 +26,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +47,10 @@ struct TColorLabels;
 // The private messages of the hand-over between two starts of the program.
 inline constexpr UINT UM_APPIDCHECK = 0x806F;          // answer kAppIdAnswer
 inline constexpr UINT UM_RESTOREAPPLICATION = 0x8070;
-inline constexpr UINT UM_PREVIOUSINSTPARAMS = 0x8071;  // wParam: a global atom with the command line
+// wParam: a global atom with the command line (or a piece of a long one: then its high word
+// is 1 while more pieces follow, and lParam names the sending process in every piece).
+inline constexpr UINT UM_PREVIOUSINSTPARAMS = 0x8071;
+inline constexpr UINT UM_APPLYPARAMS = 0x8072;  // to itself: apply what the hand-overs brought
 inline constexpr LRESULT kAppIdAnswer = 0xA5345;
 // The main window's class name, by which a second start finds it.
 inline constexpr const char* kMainWindowClass = "QRV-604519-LT";
@@ -99,6 +104,8 @@ public:
     TPanel* ExtrasFrame;
     TNotebook* Notebook1;
     TTreeView* StreamInfoTree;  // on the "Media Info" page
+    TListBox* ListBox1;         // beside it: the graph's filters; a double click opens one's pages
+    void ListBox1DblClick(TObject* sender);
     TPanel* Panel7;
     TImageList* Control_Images;  // 20 x 20 glyphs
     TPopupMenu2000* EQ_Preset_Popupmenu;
@@ -125,6 +132,13 @@ public:
     TTrackBar *SRS_TS_TBLevel, *SRS_TS_FocusLevel, *SRS_TS_SpkSize, *SRS_CS_TBLevel, *SRS_CS_FocusLevel,
         *SRS_CS_SpkSize;
     TPaintBox *SRS_TS_ONOFF, *SRS_CS_ONOFF;
+    // The effects' marks: a double click opens the effect's property pages, a right click
+    // tells its gain.
+    TPaintBox *Image1, *Image2;
+    void Image1DblClick(TObject* sender);
+    void Image2DblClick(TObject* sender);
+    void Image1MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void Image2MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     TPaintBox *SRS_CS_PhantomCenter, *SRS_CS_FullBwFront, *SRS_CS_FullBwRear, *SRS_CS_TBFront, *SRS_CS_TBSub;
     TLabel* SRS_CS_FullBwRear_Label;
     TPaintBox *SRS_CS_ModeCinema, *SRS_CS_ModeMusic, *SRS_CS_ModeMono;
@@ -144,7 +158,19 @@ public:
     // The main menu and the menus it attaches.
     TPopupMenu2000 *MainPopupMenu, *VisualsPopupMenu, *Display_PopupMenu, *FileReopen_PopupMenu, *Extras_PopupMenu;
     TMenuItem2000 *OpenFile1, *OpenURL1, *Reopen1, *View1, *ViewPlaylist1, *ViewSnapshotbrowser1, *ViewExtras1,
-        *ViewVisuals1, *ViewDisplayColor, *Settings1, *Exit1;
+        *ViewVisuals1, *ViewDisplayColor, *Settings1, *OnlineHelp1, *ExitAbout1, *Exit1;
+    // What opening media and the help items need outside the window; each may be missing.
+    IURLDialog* URLDialog = nullptr;
+    IAboutBox* AboutBox = nullptr;  // the box made at start; it opens the online help
+    std::function<std::unique_ptr<IAboutBox>()> CreateAboutBox;
+    // The engine's media-file dialog: false when cancelled.
+    std::function<bool(std::vector<std::string>& names)> ChooseMediaFiles;
+    // The play-list window forgets which stored list it shows.
+    std::function<void()> ClearPlaylistChoice;
+    void OpenBtnClick(TObject* sender);
+    void OpenURL1Click(TObject* sender);
+    void OnlineHelp1Click(TObject* sender);
+    void ExitAbout1Click(TObject* sender);
     TMenuItem2000* Vis[6];  // Vis0..Vis5
     TMenuItem2000 *VisMenu_ShowPeaks, *VisMenu_Usefade, *VisMenu_Fast, *VisMenu_Medium, *VisMenu_Slow;
     TMenuItem2000* DisplayCol[4];  // DisplayCol1..DisplayCol4
@@ -333,6 +359,7 @@ private:
     void UMAppIDCheck(TMessage& message);
     void UMRestoreApplication(TMessage& message);
     void UMPreviousInstParams(TMessage& message);
+    void UMApplyParams(TMessage& message);
     void wmplayevent(TMessage& message);
     void FormCloseQuery(TObject* sender, bool& canClose);
     std::optional<TWindowPosRecord> PositionOf(TCustomForm* form) const;
@@ -357,6 +384,9 @@ private:
     std::string FInstallFolder;
     bool FStarted = false;
     std::deque<std::string> FPendingParams;
+    // Pieces of long hand-overs, by the sending process, until the last one arrives.
+    std::map<LPARAM, std::string> FHandOverPieces;
+    bool FApplyingParams = false;
     bool FDraining = false;
     bool FComInitialized = false;
     uint8_t FDrawnState = 0xFF;  // unknown: the first poll draws the glyph

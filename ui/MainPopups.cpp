@@ -129,12 +129,8 @@ void TControlForm::CreateMenus()
     popup(MainPopupMenu);
     MainPopupMenu->OnPopup = [this](TObject* sender) { MainPopupMenuPopup(sender); };
     TMenuItem2000* main = MainPopupMenu->Items();
-    OpenFile1 = item(main, "OpenFile1", "Open File", nullptr);
-    OpenFile1->OnClick = [this](TObject*) {
-        if (OpenBtn->OnClick)
-            OpenBtn->OnClick(OpenBtn);
-    };
-    OpenURL1 = item(main, "OpenURL1", "Open URL", nullptr);
+    OpenFile1 = item(main, "OpenFile1", "Open File", &TControlForm::OpenBtnClick);
+    OpenURL1 = item(main, "OpenURL1", "Open URL", &TControlForm::OpenURL1Click);
     Reopen1 = item(main, "Reopen1", "Reopen", nullptr);
     separator(main);
     View1 = item(main, "View1", "View", nullptr);
@@ -146,6 +142,9 @@ void TControlForm::CreateMenus()
     ViewDisplayColor = item(View1, "ViewDisplayColor", "Display Color", nullptr);
     separator(main);
     Settings1 = item(main, "Settings1", "Settings", &TControlForm::Settings1Click);
+    separator(main);
+    OnlineHelp1 = item(main, "OnlineHelp1", "Online Help", &TControlForm::OnlineHelp1Click);
+    ExitAbout1 = item(main, "ExitAbout1", "About", &TControlForm::ExitAbout1Click);
     separator(main);
     Exit1 = item(main, "Exit1", "Exit", &TControlForm::Exit1Click);
 }
@@ -258,6 +257,63 @@ void TControlForm::OpenHistoryFile(TObject* sender)
     if (PlayList)
         PlayList->AddPlaylistPath(name, true, false);
     Engine->PlayInList(0, true);
+}
+
+void TControlForm::OpenBtnClick(TObject*)
+{
+    std::vector<std::string> names;
+    if (!ChooseMediaFiles || !ChooseMediaFiles(names) || names.empty())
+        return;
+    if (ClearPlaylistChoice)
+        ClearPlaylistChoice();
+    if (names.size() == 1) {
+        if (Engine)
+            Engine->AddToHistory(AnsiToWide(names[0]), hkFiles);
+        if (PlayList)
+            PlayList->AddPlaylistPath(names[0], true, false);
+    } else if (PlayList) {
+        TStringList list;
+        for (const std::string& name : names)
+            list.Add(name);
+        PlayList->AddPlaylistList(list, true);
+    }
+    if (Engine)
+        Engine->PlayInList(0, Settings.Autoplay);
+}
+
+void TControlForm::OpenURL1Click(TObject*)
+{
+    if (!URLDialog)
+        return;
+    std::string address;
+    if (!URLDialog->ExecuteURL(Engine ? Engine->History(hkURLs) : std::vector<std::string>(), address))
+        return;
+    address = Trim(address);
+    if (address.empty())
+        return;
+    if (Engine)
+        Engine->AddToHistory(AnsiToWide(address), hkURLs);
+    if (ClearPlaylistChoice)
+        ClearPlaylistChoice();
+    if (PlayList)
+        PlayList->AddPlaylistPath(address, true, false);
+    if (Engine)
+        Engine->PlayInList(0, Settings.Autoplay);
+}
+
+void TControlForm::OnlineHelp1Click(TObject*)
+{
+    if (AboutBox)
+        AboutBox->OpenHelp();
+}
+
+void TControlForm::ExitAbout1Click(TObject*)
+{
+    if (!CreateAboutBox)
+        return;
+    const std::unique_ptr<IAboutBox> about = CreateAboutBox();
+    if (about)
+        about->ShowAbout();
 }
 
 void TControlForm::Settings1Click(TObject*)

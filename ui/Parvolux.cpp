@@ -60,19 +60,34 @@ BOOL CALLBACK FindRunningInstanceProc(HWND wnd, LPARAM)
     return TRUE;
 }
 
+// The running instance answers a hand-over at once and applies it afterwards; one that hangs
+// in between is given up rather than waited for.
+constexpr UINT kHandOverTimeout = 5000;
+
 void HandOverToRunningInstance(const char* commandLine, int paramCount)
 {
     PostMessageA(FoundWindow, UM_RESTOREAPPLICATION, 0, 0);
     if (paramCount <= 0)
         return;
-    HandOverAtom = GlobalAddAtomA(commandLine);
-    if (HandOverAtom == 0) {  // longer than an atom may be
-        MessageBoxA(nullptr, SysErrorMessage(GetLastError()).c_str(), "Parvolux", MB_OK | MB_ICONERROR);
-        return;
+    // An atom holds 255 characters: a longer command line goes in pieces, each marked with
+    // this process, that the running instance joins again before it applies them.
+    const std::vector<std::string> pieces = SplitHandOver(commandLine, kAtomTextLimit, CharNextStep);
+    const LPARAM sender = pieces.size() > 1 ? static_cast<LPARAM>(GetCurrentProcessId()) : 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        HandOverAtom = GlobalAddAtomA(pieces[i].c_str());
+        if (HandOverAtom == 0) {
+            MessageBoxA(nullptr, SysErrorMessage(GetLastError()).c_str(), "Parvolux", MB_OK | MB_ICONERROR);
+            return;
+        }
+        const WPARAM morePieces = i + 1 < pieces.size() ? 1 : 0;
+        DWORD_PTR answer = 0;
+        const LRESULT sent = SendMessageTimeoutA(FoundWindow, UM_PREVIOUSINSTPARAMS, MAKEWPARAM(HandOverAtom, morePieces),
+                                                 sender, SMTO_ABORTIFHUNG, kHandOverTimeout, &answer);
+        GlobalDeleteAtom(HandOverAtom);
+        HandOverAtom = 0;
+        if (!sent)
+            return;
     }
-    // Sent, not posted: the running instance has applied the command line when this returns.
-    SendMessageA(FoundWindow, UM_PREVIOUSINSTPARAMS, HandOverAtom, 0);
-    GlobalDeleteAtom(HandOverAtom);
 }
 
 // The play-list window as the player wires it: the engine plays its rows and fetches their
@@ -167,11 +182,15 @@ int RunParvolux()
         // 6.
         control = app.CreateForm<TControlForm>();
         control->HandleNeeded();  // from here a second start finds this instance
-        app.CreateForm<TAbout>(FormatVersion(programVersion));
+        auto* about = app.CreateForm<TAbout>(FormatVersion(programVersion));
+        control->AboutBox = about;
+        control->CreateAboutBox = [version = FormatVersion(programVersion)]() -> std::unique_ptr<IAboutBox> {
+            return std::make_unique<TAbout>(nullptr, version);
+        };
         AddSplashProgressDot(splash);
         auto* infoForm = app.CreateForm<TInfoForm>();
         AddSplashProgressDot(splash);
-        app.CreateForm<TURLForm>();
+        control->URLDialog = app.CreateForm<TURLForm>();
         AddSplashProgressDot(splash);
         auto* proxyForm = app.CreateForm<TProxyForm>();
         AddSplashProgressDot(splash);
@@ -226,8 +245,11 @@ int RunParvolux()
         control->PlayList = playlistForm->List();
         video->PlaylistForm = playlistForm;
         playlistForm->DockHost = video;
+        control->ChooseMediaFiles = [engine, control](std::vector<std::string>& names) {
+            return engine->OpenFilesDialog && ExecuteOpenDialog(*engine->OpenFilesDialog, control->Handle(), names);
+        };
+        control->ClearPlaylistChoice = [playlistForm] { playlistForm->ClearListChoice(); };
         AddSplashProgressDot(splash);
-        playlistForm->AddDirForm = app.CreateForm<TAddDirForm>();
         auto* settingsForm = app.CreateForm<TSettingsForm>();
         settingsForm->Engine = engineLink.get();
         settingsForm->ProxyDialog = proxyForm;
@@ -240,6 +262,8 @@ int RunParvolux()
         AddSplashProgressDot(splash);
         auto* startPlayback = app.CreateForm<TStartPlaybackForm>();
         engine->Services.StartPlaybackForm = startPlayback;
+        AddSplashProgressDot(splash);
+        playlistForm->AddDirForm = app.CreateForm<TAddDirForm>();
         AddSplashProgressDot(splash);
         auto* osd = app.CreateForm<TOSDForm>(*video);
         osd->RegionsEnabled = [engine] { return engine->FastProcessor; };
@@ -308,6 +332,10 @@ int RunParvolux()
         control->SRS_TS1 = nullptr;
         control->SRS_CS1 = nullptr;
         control->SettingsDialog = nullptr;
+        control->URLDialog = nullptr;
+        control->AboutBox = nullptr;
+        control->ChooseMediaFiles = nullptr;
+        control->ClearPlaylistChoice = nullptr;
         if (control->VideoForm) {
             control->VideoForm->Engine = nullptr;
             control->VideoForm->SysButtons = nullptr;

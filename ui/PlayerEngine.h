@@ -56,6 +56,13 @@ public:
     virtual bool AudioStreamHasSelector(int index) { (void)index; return false; }
     virtual void SelectAudioStream(int index) { (void)index; }
     virtual std::vector<std::string> ChapterNames() { return {}; }
+    // The filters of the open graph by name, and the property pages of one of them.
+    virtual std::vector<std::string> GraphFilterNames() { return {}; }
+    virtual HRESULT ShowFilterPages(int index, HWND parent)
+    {
+        (void)index; (void)parent;
+        return E_NOTIMPL;
+    }
     virtual bool AC3Connected() { return false; }
     // The subtitle filter: present in the graph, its languages, the shown one, hiding.
     virtual bool SubtitlesPresent() { return false; }

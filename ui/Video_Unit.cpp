@@ -10,6 +10,7 @@
 #include "menus/WindowSkin.h"
 #include "framework/SysUtils.h"
 
+#include <cstdlib>
 #include <float.h>
 #include <windowsx.h>
 
@@ -326,6 +327,19 @@ void TVideoForm::WndProc(TMessage& message)
     case WM_SYSCOMMAND:
         WMSysCommand(message);
         return;
+    case WM_LBUTTONDOWN:
+        // The renderer's own window hands its presses over one by one, never as a double
+        // click: a second press soon enough and near enough is made one here.
+        if (IsSecondClick(message)) {
+            message.Msg = WM_LBUTTONDBLCLK;
+            FLastPress = {};
+        } else {
+            FLastPress = {GetMessageTime(), GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam), true};
+        }
+        break;
+    case WM_LBUTTONDBLCLK:
+        FLastPress = {};
+        break;
     case WM_CONTEXTMENU: {
         int x = GET_X_LPARAM(message.LParam), y = GET_Y_LPARAM(message.LParam);
         if (x == -1 && y == -1) {
@@ -343,6 +357,16 @@ void TVideoForm::WndProc(TMessage& message)
         break;
     }
     TForm::WndProc(message);
+}
+
+bool TVideoForm::IsSecondClick(const TMessage& message) const
+{
+    if (!FLastPress.Valid)
+        return false;
+    const LONG elapsed = GetMessageTime() - FLastPress.Time;
+    return elapsed >= 0 && static_cast<UINT>(elapsed) <= GetDoubleClickTime() &&
+           std::abs(GET_X_LPARAM(message.LParam) - FLastPress.X) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+           std::abs(GET_Y_LPARAM(message.LParam) - FLastPress.Y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
 }
 
 void TVideoForm::WMGetMinMaxInfo(TMessage& message)
@@ -643,15 +667,17 @@ void TVideoForm::Timer1Timer(TObject*)
 
 void TVideoForm::VideoFrameMouseMove(TObject*, TShiftState shift, int, int)
 {
+    // A press records where it was, so a press without a real move starts no drag (whose
+    // modal loop would swallow the second click of a double click).
+    POINT cursor;
+    GetCursorPos(&cursor);
+    if (!IsMouseMovement(FLastMouse, cursor))
+        return;
     if ((shift & ssLeft) && !FFullScreen) {
         ReleaseCapture();
         SendMessageA(HandleOrNull(), WM_SYSCOMMAND, 0xF012, 0);
         return;
     }
-    POINT cursor;
-    GetCursorPos(&cursor);
-    if (!IsMouseMovement(FLastMouse, cursor))
-        return;
     FLastMouse = cursor;
     FLastMouseTicks = GetTickCount();
     if (FExclusive)

@@ -126,6 +126,8 @@ private:
     void PaintBox1Paint(TObject* sender, HDC dc);
     void Panel3Resize(TObject* sender);
     void WMGetMinMaxInfo(TMessage& message);
+    // A left press that completes a double click begun by the last one.
+    bool IsSecondClick(const TMessage& message) const;
     void WMSysCommand(TMessage& message);
     void SetBorder();
     void SetNoBorder();
@@ -149,6 +151,11 @@ private:
     bool FCreationStayOnTop = false;
     TPoint FLastMouse;
     uint32_t FLastMouseTicks = 0;
+    struct {
+        LONG Time;
+        int X, Y;
+        bool Valid;
+    } FLastPress{};
 
     // Renderer state.
     TVideoRendererKind FKind = vrNone;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 std::vector<std::string> Tokens(const char* text)
 {
@@ -86,4 +88,58 @@ TEST(CommandLine, ParamCountLeavesOutTheProgram)
     EXPECT_EQ(ParamCount(""), 0);
     EXPECT_EQ(ParamCount("\"C:\\a b\\p.exe\""), 0);
     EXPECT_EQ(ParamCount("p.exe \"x y\" /F"), 2);
+}
+
+namespace {
+// A stepper of a double-byte code page: a byte from 0x81 up leads a two-byte character.
+const char* DoubleByteStep(const char* p)
+{
+    if (!*p)
+        return p;
+    return static_cast<unsigned char>(*p) >= 0x81 && p[1] ? p + 2 : p + 1;
+}
+}
+
+TEST(CommandLine, HandOverPiecesJoinToTheWholeLine)
+{
+    std::string fifty = "\"C:\\Program Files\\Parvolux\\Parvolux.exe\"";
+    for (int i = 0; i < 50; ++i)
+        fifty += " \"C:\\Media\\A rather long folder name\\clip number " + std::to_string(i) + ".avi\"";
+    std::string hashes = "p.exe " + std::string(300, '#') + " #1 x";
+    std::string doubleByte = "p.exe ";
+    for (int i = 0; i < 200; ++i)
+        doubleByte += "\x82\xA0";  // a two-byte character, again and again
+    const struct {
+        const char* Name;
+        std::string Line;
+        size_t Limit;
+        TCharNext Step;
+    } cases[] = {{"short", "p.exe a.avi", 255, NextByte},
+                 {"fifty long names", fifty, 255, NextByte},
+                 {"exactly one piece", std::string(255, 'a'), 255, NextByte},
+                 {"hashes", hashes, 255, NextByte},
+                 {"hash at a cut", "abc#def#gh", 3, NextByte},
+                 {"double-byte", doubleByte, 255, DoubleByteStep},
+                 {"empty", "", 255, NextByte}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<std::string> pieces = SplitHandOver(c.Line, c.Limit, c.Step);
+        EXPECT_EQ(JoinHandOverPieces(pieces), c.Line);
+        std::vector<size_t> starts;  // where the line's characters begin
+        for (const char* p = c.Line.c_str(); *p; p = c.Step(p))
+            starts.push_back(static_cast<size_t>(p - c.Line.c_str()));
+        size_t offset = 0;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            // Every piece begins on a character.
+            EXPECT_TRUE(std::find(starts.begin(), starts.end(), offset) != starts.end()) << "piece " << i;
+            offset += pieces[i].size();
+            EXPECT_FALSE(pieces[i].empty());
+            EXPECT_LE(pieces[i].size(), c.Limit);
+            if (i > 0 && pieces[i][0] == '#')  // only where the piece before is all '#'
+                EXPECT_EQ(pieces[i - 1].find_first_not_of('#'), std::string::npos);
+        }
+    }
+    EXPECT_EQ(SplitHandOver("abc#def#gh", 3), (std::vector<std::string>{"ab", "c#d", "ef#", "gh"}));
+    EXPECT_EQ(SplitHandOver(std::string(255, 'a')).size(), 1u);
+    EXPECT_GT(SplitHandOver(fifty).size(), 10u);
 }

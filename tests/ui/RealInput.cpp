@@ -1,0 +1,168 @@
+#include "tests/ui/RealInput.h"
+
+#include "tests/support/WineGraph.h"
+
+namespace pvltest {
+
+namespace {
+
+// Lets the system deliver what was given and the target answer it.
+void Settle(DWORD ms = 60)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+void SendMouse(DWORD flags, POINT at, LONG data = 0)
+{
+    // Absolute coordinates in 1/65536 of the screen, rounded up so that they land on the pixel.
+    const LONG cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    input.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(at.x) * 65536 + cx - 1) / cx);
+    input.mi.dy = static_cast<LONG>((static_cast<LONGLONG>(at.y) * 65536 + cy - 1) / cy);
+    input.mi.mouseData = static_cast<DWORD>(data);
+    SendInput(1, &input, sizeof input);
+}
+
+void SendKey(WORD key, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    switch (key) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
+    case VK_INSERT: case VK_DELETE: case VK_APPS:
+        input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+        break;
+    default: break;
+    }
+    SendInput(1, &input, sizeof input);
+}
+
+bool IsSelfOrChild(HWND wnd, HWND found)
+{
+    return found && (found == wnd || IsChild(wnd, found));
+}
+
+}  // namespace
+
+POINT ScreenCentre(HWND wnd)
+{
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+POINT ScreenPoint(HWND wnd, int x, int y)
+{
+    POINT p{x, y};
+    ClientToScreen(wnd, &p);
+    return p;
+}
+
+bool ReachableAt(HWND wnd, POINT screen)
+{
+    return IsSelfOrChild(wnd, WindowFromPoint(screen));
+}
+
+void MouseMoveTo(POINT screen)
+{
+    SendMouse(0, screen);
+    Settle(30);
+}
+
+void MouseClickAt(POINT screen, TButton button, int count)
+{
+    const DWORD down = button == TButton::Left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
+    const DWORD up = button == TButton::Left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
+    SendMouse(0, screen);
+    Settle(30);
+    for (int i = 0; i < count; ++i) {
+        SendMouse(down, screen);
+        SendMouse(up, screen);
+    }
+    Settle();
+}
+
+void MouseDrag(POINT from, POINT to)
+{
+    SendMouse(0, from);
+    Settle(30);
+    SendMouse(MOUSEEVENTF_LEFTDOWN, from);
+    Settle(30);
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) {
+        SendMouse(0, POINT{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
+        Settle(30);
+    }
+    SendMouse(MOUSEEVENTF_LEFTUP, to);
+    Settle();
+}
+
+void MouseWheelAt(POINT screen, int notches)
+{
+    SendMouse(0, screen);
+    Settle(30);
+    SendMouse(MOUSEEVENTF_WHEEL, screen, notches * WHEEL_DELTA);
+    Settle();
+}
+
+bool BringToFront(HWND wnd)
+{
+    const HWND top = GetAncestor(wnd, GA_ROOT);
+    if (!top)
+        return false;
+    SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(top);
+    return PumpUntil([&] { return GetForegroundWindow() == top; }, 2000);
+}
+
+bool ClickWindowAt(HWND wnd, int x, int y, TButton button, int count)
+{
+    const POINT at = ScreenPoint(wnd, x, y);
+    if (!ReachableAt(wnd, at)) {
+        BringToFront(wnd);
+        if (!PumpUntil([&] { return ReachableAt(wnd, at); }, 2000))
+            return false;
+    }
+    MouseClickAt(at, button, count);
+    return true;
+}
+
+bool ClickWindow(HWND wnd, TButton button, int count)
+{
+    RECT r{};
+    GetClientRect(wnd, &r);
+    return ClickWindowAt(wnd, r.right / 2, r.bottom / 2, button, count);
+}
+
+void PressKey(WORD key, const std::vector<WORD>& modifiers)
+{
+    for (const WORD modifier : modifiers)
+        SendKey(modifier, false);
+    SendKey(key, false);
+    SendKey(key, true);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        SendKey(*it, true);
+    Settle();
+}
+
+void TypeText(const std::string& text)
+{
+    for (const char c : text) {
+        INPUT input[2]{};
+        for (INPUT& i : input) {
+            i.type = INPUT_KEYBOARD;
+            i.ki.wScan = static_cast<unsigned char>(c);
+            i.ki.dwFlags = KEYEVENTF_UNICODE;
+        }
+        input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+    }
+    Settle();
+}
+
+}  // namespace pvltest

@@ -1,0 +1,43 @@
+#pragma once
+// What a person does with the mouse and the keyboard, given to the system as input
+// (SendInput): the system then routes it to whatever window is at the point or has the focus,
+// as it would a person's. Nothing here posts or sends input messages to a window.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace pvltest {
+
+// The centre of a window on the screen, or a client point of it.
+POINT ScreenCentre(HWND wnd);
+POINT ScreenPoint(HWND wnd, int x, int y);
+
+// True when a press at the screen point reaches the window (or a child of it): nothing else
+// lies over it there.
+bool ReachableAt(HWND wnd, POINT screen);
+
+void MouseMoveTo(POINT screen);
+// A press and release of the button at the point; `count` 2 is a double click.
+enum class TButton { Left, Right };
+void MouseClickAt(POINT screen, TButton button = TButton::Left, int count = 1);
+// The left button pressed at `from`, moved in steps to `to` and let go there.
+void MouseDrag(POINT from, POINT to);
+// The wheel turned by `notches` (positive away from the user) at the point.
+void MouseWheelAt(POINT screen, int notches);
+
+// Clicks at a window's centre, or at a client point of it, after bringing its top-level window
+// to the front when something else covers the point; false when it still cannot be reached.
+bool ClickWindow(HWND wnd, TButton button = TButton::Left, int count = 1);
+bool ClickWindowAt(HWND wnd, int x, int y, TButton button = TButton::Left, int count = 1);
+
+// A key pressed and released, with modifier keys held around it (VK_SHIFT, VK_CONTROL, VK_MENU).
+void PressKey(WORD key, const std::vector<WORD>& modifiers = {});
+// Text typed as characters (each as a key of its own, whatever the keyboard layout).
+void TypeText(const std::string& text);
+
+// Raises the window's top-level window and makes it the foreground one (as the task bar
+// would), so keys reach it; true when it is.
+bool BringToFront(HWND wnd);
+
+}  // namespace pvltest
