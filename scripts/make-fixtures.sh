@@ -63,6 +63,13 @@ make two_audio_raw.avi -f lavfi -i testsrc=size=160x120:rate=10:duration=8 \
 # Sixteen seconds of picture: longer than the on-screen display's seven-second title.
 make clip_16s.avi -f lavfi -i testsrc=size=160x120:rate=10:duration=16 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=16 \
   -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi
+# Ten minutes: a person's walk through every control plays one movie all the while.
+make clip_10min.avi -f lavfi -i testsrc=size=160x120:rate=10:duration=600 -f lavfi -i sine=frequency=440:sample_rate=22050:duration=600 \
+  -c:v mpeg4 -q:v 8 -c:a libmp3lame -b:a 32k -f avi
+make two_audio_10min.avi -f lavfi -i testsrc=size=160x120:rate=10:duration=600 \
+  -f lavfi -i sine=frequency=440:sample_rate=22050:duration=600 -f lavfi -i sine=frequency=880:sample_rate=22050:duration=600 \
+  -map 0:v -map 1:a -map 2:a -c:v mpeg4 -q:v 8 -c:a libmp3lame -b:a 32k \
+  -metadata:s:a:0 language=eng -metadata:s:a:1 language=ger -f avi
 # Ten seconds of a tone that sweeps from 100 Hz to 4 kHz and back, for the visualisation.
 make sweep_10s.wav -f lavfi -i "aevalsrc=0.6*sin(2*PI*(100*t+780*t*t-52*t*t*t))|0.6*sin(2*PI*(100*t+780*t*t-52*t*t*t)):s=44100:d=10" \
   -c:a pcm_s16le -f wav

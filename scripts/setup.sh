@@ -71,7 +71,7 @@ packages=(
   wine wine64 xvfb xauth x11-utils imagemagick
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   gstreamer1.0-plugins-bad gstreamer1.0-libav libgl1 libgl1-mesa-dri libglx-mesa0
-  fonts-wine fonts-liberation ffmpeg python3
+  fonts-wine fonts-liberation ffmpeg python3 locales
 )
 if [ "$runs32" = 1 ]; then
   packages+=(
@@ -91,3 +91,12 @@ if [ "${#missing[@]}" -gt 0 ] || [ "$need_i386" = 1 ] || [ "$need_src" = 1 ]; th
   [ "${#missing[@]}" -gt 0 ] && as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 say "packages ready"
+
+# The Wine sessions run under en_US.UTF-8 (Wine's code pages follow it): a fresh machine has
+# no such locale until it is generated.
+if ! locale -a 2>/dev/null | grep -qix 'en_US.utf-\?8'; then
+  say "generating the en_US.UTF-8 locale"
+  as_root sed -i 's/^# *\(en_US.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^en_US.UTF-8 UTF-8' /etc/locale.gen || echo 'en_US.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+  as_root locale-gen >/dev/null
+fi

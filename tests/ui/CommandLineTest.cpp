@@ -135,8 +135,9 @@ TEST(CommandLine, HandOverPiecesJoinToTheWholeLine)
             offset += pieces[i].size();
             EXPECT_FALSE(pieces[i].empty());
             EXPECT_LE(pieces[i].size(), c.Limit);
-            if (i > 0 && pieces[i][0] == '#')  // only where the piece before is all '#'
-                EXPECT_EQ(pieces[i - 1].find_first_not_of('#'), std::string::npos);
+            // Only a run of '#' longer than a piece cannot be cut before a '#'.
+            if (i > 0 && std::string(c.Name) != "hashes")
+                EXPECT_NE(pieces[i][0], '#') << "piece " << i;
         }
     }
     EXPECT_EQ(SplitHandOver("abc#def#gh", 3), (std::vector<std::string>{"ab", "c#d", "ef#", "gh"}));

@@ -1,5 +1,6 @@
 // The main window's command line, hand-over queue and graph-event drain, with a stand-in
 // engine and a real play list.
+#include "ui/CommandLine.h"
 #include "ui/CommonModuleEngine.h"
 #include "ui/Control_Unit.h"
 #include "ui/SysCheck_Unit.h"
@@ -14,11 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
 
 namespace {
+// Runs what was posted to this thread's windows.
+void PumpMessages()
+{
+    pvltest::PumpUntil([] { return false; }, 200);
+}
 using TLog = std::vector<std::string>;
 
 // The graph's event queue: hands out queued events and logs what is done with them.
@@ -231,7 +238,44 @@ TEST_F(ControlForm, HandOversWaitForTheEndOfStartUp)
     EXPECT_EQ(List.ItemCount(), 2);
     Log.clear();
     handOver("p.exe third.avi");
+    EXPECT_TRUE(Log.empty()) << "the second start is answered before the command line is applied";
+    PumpMessages();
     EXPECT_EQ(Log, (TLog{"AddToHistory third.avi 0", "PlayPause"}));
+}
+
+TEST_F(ControlForm, LongHandOversArriveInPiecesAndApplyOnce)
+{
+    Form->StartupFinished();
+    std::string commandLine = "\"C:\\P\\Parvolux.exe\"";
+    std::vector<std::string> names;
+    for (int i = 0; i < 50; ++i) {
+        names.push_back("C:\\Media\\A long folder name for the hand-over\\clip number " + std::to_string(i) + ".avi");
+        commandLine += " \"" + names.back() + "\"";
+    }
+    const std::vector<std::string> pieces = SplitHandOver(commandLine);
+    ASSERT_GT(pieces.size(), 2u);
+    // Two second starts at once: a short one lands between the pieces of the long one.
+    const auto send = [this](const std::string& text, WPARAM more, LPARAM sender) {
+        const ATOM atom = GlobalAddAtomA(text.c_str());
+        SendMessageA(Form->Handle(), UM_PREVIOUSINSTPARAMS, MAKEWPARAM(atom, more), sender);
+        GlobalDeleteAtom(atom);
+    };
+    constexpr LPARAM kLongSender = 4242;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        send(pieces[i], i + 1 < pieces.size() ? 1 : 0, kLongSender);
+        if (i == 1)
+            send("p.exe /ADD short.avi", 0, 0);
+    }
+    PumpMessages();
+    std::vector<std::string> entries;
+    for (int32_t i = 0; i < List.ItemCount(); ++i) {
+        TPlayListItem item;
+        List.GetItem(i, item);
+        entries.push_back(item.FileName);
+    }
+    // The short one was complete first; the long one then replaced the list with its names.
+    EXPECT_EQ(entries, names);
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), "PlayPause"), 2) << "each command line is applied once";
 }
 
 TEST_F(ControlForm, PlayListChangedFollowsThePlayingEntry)

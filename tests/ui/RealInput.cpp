@@ -85,6 +85,15 @@ void MouseClickAt(POINT screen, TButton button, int count)
         SendMouse(up, screen);
     }
     Settle();
+    ParkMouse();
+}
+
+void ParkMouse()
+{
+    // The screen's bottom right corner: no window of the player lies there, so no hint
+    // window opens over the next control to be clicked.
+    SendMouse(0, POINT{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1});
+    Settle(30);
 }
 
 void MouseDrag(POINT from, POINT to)
@@ -125,12 +134,18 @@ bool ClickWindowAt(HWND wnd, int x, int y, TButton button, int count)
     const POINT at = ScreenPoint(wnd, x, y);
     if (!ReachableAt(wnd, at)) {
         BringToFront(wnd);
-        if (!PumpUntil([&] { return ReachableAt(wnd, at); }, 2000))
+        if (!PumpUntil([&] { return ReachableAt(wnd, at); }, 2000)) {
+            char name[64] = {};
+            GetClassNameA(WindowFromPoint(at), name, sizeof name);
+            LastUnreachable = IsWindowEnabled(wnd) ? std::string(name) + " lies over it" : "it is disabled";
             return false;
+        }
     }
     MouseClickAt(at, button, count);
     return true;
 }
+
+std::string LastUnreachable;
 
 bool ClickWindow(HWND wnd, TButton button, int count)
 {

@@ -20,7 +20,9 @@ bool ReachableAt(HWND wnd, POINT screen);
 void MouseMoveTo(POINT screen);
 // A press and release of the button at the point; `count` 2 is a double click.
 enum class TButton { Left, Right };
+// The pointer is then parked where no window lies (ParkMouse).
 void MouseClickAt(POINT screen, TButton button = TButton::Left, int count = 1);
+void ParkMouse();
 // The left button pressed at `from`, moved in steps to `to` and let go there.
 void MouseDrag(POINT from, POINT to);
 // The wheel turned by `notches` (positive away from the user) at the point.
@@ -30,6 +32,8 @@ void MouseWheelAt(POINT screen, int notches);
 // to the front when something else covers the point; false when it still cannot be reached.
 bool ClickWindow(HWND wnd, TButton button = TButton::Left, int count = 1);
 bool ClickWindowAt(HWND wnd, int x, int y, TButton button = TButton::Left, int count = 1);
+// The class of the window that lay over the last window that could not be reached.
+extern std::string LastUnreachable;
 
 // A key pressed and released, with modifier keys held around it (VK_SHIFT, VK_CONTROL, VK_MENU).
 void PressKey(WORD key, const std::vector<WORD>& modifiers = {});

@@ -1,0 +1,1010 @@
+// A person's walk through the real player: every control of the main window, its menus and
+// the small dialogs, the video window and the play list, reached with the mouse and the
+// keyboard as system input, each with the effect it must have. The tables and their counts
+// are written beside the test program ("walk-*.txt"), with screenshots ("walk-*.jpg").
+#include "tests/ui/WalkParts.h"
+
+#include "tests/ui/RemoteControls.h"
+#include "tests/ui/ScreenCapture.h"
+
+#include "ui/DisplayPanelCore.h"
+#include "ui/DialogServices.h"
+#include "ui/SettingsModel.h"
+
+#include "framework/Registry.h"
+#include "framework/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace pvltest;
+
+namespace {
+
+constexpr int kCaptionStrip = 16;  // the face's strip above the display panel
+// The main menu's "View": Playlist, Snapshot Browser, then (when it has pages) Extras, Visuals,
+// Display Color.
+constexpr int kVisualsRow = 3;
+
+// The transport row's buttons of the main window, left to right.
+enum TTransport { kPrev, kPlayPause, kStop, kNext, kOpen, kPlaylist, kShuffle, kRepeat, kBookmark, kSnapshot, kMute };
+
+std::vector<HWND> TransportButtons(HWND main)
+{
+    std::vector<HWND> buttons = Children(main, [](HWND wnd) {
+        RECT r{};
+        GetWindowRect(wnd, &r);
+        return r.right - r.left == 26 && r.bottom - r.top == 26;
+    });
+    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) {
+        RECT ra{}, rb{};
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.left < rb.left;
+    });
+    return buttons;
+}
+
+std::string Click(HWND main, TTransport button)
+{
+    const std::vector<HWND> buttons = TransportButtons(main);
+    if (buttons.size() <= static_cast<size_t>(button))
+        return "the transport row has " + std::to_string(buttons.size()) + " buttons";
+    return Expect(ClickWindow(buttons[static_cast<size_t>(button)]), "the button cannot be reached: " + LastUnreachable);
+}
+
+// A point of the display panel (its own coordinates) on the screen.
+POINT OnPanel(HWND main, int x, int y)
+{
+    return ScreenPoint(main, x, kCaptionStrip + y);
+}
+
+std::string ReadString(const std::string& key, const std::string& name)
+{
+    TRegistry reg(KEY_READ);
+    if (!reg.OpenKeyReadOnly(key) || !reg.ValueExists(name))
+        return {};
+    return reg.ReadString(name);
+}
+
+int ReadSetting(const std::string& section, const std::string& name, int missing = -12345)
+{
+    TRegistry reg(KEY_READ);
+    if (!reg.OpenKeyReadOnly(SettingsKeyPath(section)) || !reg.ValueExists(name))
+        return missing;
+    return reg.ReadInteger(name);
+}
+
+std::string PictureOf(HWND wnd, std::vector<uint32_t>& pixels)
+{
+    pixels = CaptureScreen(ClientOnScreen(wnd));
+    return {};
+}
+
+bool FileHolds(const std::string& fileName, const std::string& text, DWORD timeoutMs = 10000)
+{
+    return PumpUntil(
+        [&] {
+            const std::vector<uint8_t> bytes = ReadAll(fileName);
+            return std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos;
+        },
+        timeoutMs);
+}
+
+// The shell's "open" of a web address runs the handler of its protocol: here a command that
+// writes the address into a file, so that the test sees what a browser would have been given.
+class TBrowserStandIn {
+public:
+    explicit TBrowserStandIn(const std::string& file) : File(file)
+    {
+        DeleteFileA(File.c_str());
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        if (!reg.OpenKey(kKey, true))
+            return;
+        FHad = reg.ValueExists("");
+        if (FHad)
+            FSaved = reg.ReadString("");
+        reg.WriteString("", "cmd.exe /c echo %1> \"" + File + "\"");
+    }
+    ~TBrowserStandIn()
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        if (!reg.OpenKey(kKey, true))
+            return;
+        if (FHad)
+            reg.WriteString("", FSaved);
+        else
+            reg.DeleteValue("");
+    }
+    const std::string File;
+
+private:
+    static constexpr const char* kKey = "\\https\\shell\\open\\command";
+    bool FHad = false;
+    std::string FSaved;
+};
+
+class PlayerWalk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(Install.ChoosePlainVideoRenderer());
+        ASSERT_NO_FATAL_FAILURE(Install.StartFromTheBeginning());
+    }
+
+    // Starts the player with the clips in its play list, playing the first.
+    void StartWith(const std::vector<std::string>& clips)
+    {
+        Walk.Clips = clips;
+        std::string arguments;
+        for (const std::string& clip : clips)
+            arguments += "\"" + clip + "\" ";
+        Player.Start(arguments);
+        Walk.Main = Player.WaitForMainWindow();
+        ASSERT_NE(Walk.Main, nullptr) << "the main window";
+        Walk.Video = Player.WaitForWindow("TPvlForm", kVideoCaption, 30000);
+        ASSERT_NE(Walk.Video, nullptr) << "the video window";
+        ASSERT_TRUE(Walk.Plays(clips.front())) << "the first clip plays";
+        ASSERT_TRUE(Walk.TimeMoves(8000)) << "its time moves";
+    }
+
+    TPlayerInstall Install;
+    TPlayerProcess Player;
+    TWalk Walk{Install, Player};
+};
+
+}  // namespace
+
+TEST_F(PlayerWalk, MainWindowAndItsMenus)
+{
+    const std::string alpha = Install.Media("clip_10min.avi", "walk alpha.avi");
+    const std::string beta = Install.Media("clip_10min.avi", "walk beta.avi");
+    const std::string gamma = Install.Media("clip_8s.avi", "walk gamma.avi");
+    TBrowserStandIn browser(Install.Folder() + "browser.txt");
+    ASSERT_NO_FATAL_FAILURE(StartWith({alpha, beta}));
+    Walk.Shot("main-playing");
+
+    std::vector<uint32_t> before;
+    const std::vector<TWalkRow> rows = {
+        {"main window", "PlayPauseBtn", "click", "the playing clip pauses",
+         [](TWalk& w) { std::string o = Click(w.Main, kPlayPause);
+             return o + Expect(w.TimeStands(), "the time goes on"); }},
+        {"main window", "PlayPauseBtn", "click again", "it plays on",
+         [](TWalk& w) { std::string o = Click(w.Main, kPlayPause);
+             return o + Expect(w.TimeMoves(), "the time stands"); }},
+        {"main window", "key Space", "press", "pauses",
+         [](TWalk& w) {
+             BringToFront(w.Main);
+             PressKey(VK_SPACE);
+             return Expect(w.TimeStands(), "the time goes on");
+         }},
+        {"main window", "key Space", "press again", "plays on",
+         [](TWalk& w) {
+             PressKey(VK_SPACE);
+             return Expect(w.TimeMoves(), "the time stands");
+         }},
+        {"main window", "NextBtn", "click", "the next clip plays",
+         [&](TWalk& w) { std::string o = Click(w.Main, kNext);
+             return o + Expect(w.Plays(beta), "beta does not play"); }},
+        {"main window", "PrevBtn", "click", "the previous clip plays",
+         [&](TWalk& w) { std::string o = Click(w.Main, kPrev);
+             return o + Expect(w.Plays(alpha), "alpha does not play"); }},
+        {"main window", "key Page Down", "press", "the next clip plays",
+         [&](TWalk& w) {
+             BringToFront(w.Main);
+             PressKey(VK_NEXT);
+             return Expect(w.Plays(beta), "beta does not play");
+         }},
+        {"main window", "key Page Up", "press", "the previous clip plays",
+         [&](TWalk& w) {
+             PressKey(VK_PRIOR);
+             return Expect(w.Plays(alpha), "alpha does not play");
+         }},
+        {"main window", "key Media Next Track", "press", "the next clip plays",
+         [&](TWalk& w) {
+             PressKey(VK_MEDIA_NEXT_TRACK);
+             return Expect(w.Plays(beta), "beta does not play");
+         }},
+        {"main window", "key Media Previous Track", "press", "the previous clip plays",
+         [&](TWalk& w) {
+             PressKey(VK_MEDIA_PREV_TRACK);
+             return Expect(w.Plays(alpha), "alpha does not play");
+         }},
+        {"main window", "key Media Stop", "press", "stops at the start",
+         [](TWalk& w) {
+             PressKey(VK_MEDIA_STOP);
+             return Expect(PumpUntil([&] { return w.TimeSeconds() == 0; }, 5000) && w.TimeStands(), "it did not stop");
+         }},
+        {"main window", "key Media Play/Pause", "press", "plays",
+         [](TWalk& w) {
+             PressKey(VK_MEDIA_PLAY_PAUSE);
+             return Expect(w.TimeMoves(), "the time stands");
+         }},
+        {"main window", "StopBtn", "click", "stops at the start",
+         [](TWalk& w) {
+             const std::string o = Click(w.Main, kStop);
+             return o +
+                    Expect(PumpUntil([&] { return w.TimeSeconds() == 0; }, 5000) && w.TimeStands(), "it did not stop");
+         }},
+        {"main window", "PlayPauseBtn", "click after a stop", "plays from the start",
+         [](TWalk& w) { std::string o = Click(w.Main, kPlayPause);
+             return o + Expect(w.TimeMoves(), "the time stands"); }},
+        {"main window", "PaintBox327 (progress)", "click at three quarters", "the clip jumps there",
+         [](TWalk& w) {
+             const TRect& bar = kDisplayLayout.Progress;
+             MouseClickAt(OnPanel(w.Main, bar.left + bar.Width() * 3 / 4, (bar.top + bar.bottom) / 2));
+             return Expect(PumpUntil([&] { return w.TimeSeconds() >= 400; }, 5000),
+                           "the time is " + std::to_string(w.TimeSeconds()) + " s");
+         }},
+        {"main window", "PaintBox321 (time)", "click", "the time counts down (remaining)",
+         [](TWalk& w) {
+             const TRect& box = kDisplayLayout.Time;
+             MouseClickAt(OnPanel(w.Main, box.left + 10, box.top + 5));
+             const auto remaining = [&] {
+                 for (const std::string& text : ChildTexts(w.Video))
+                     if (text.size() == 9 && text[0] == '-' && text[3] == ':')
+                         return true;
+                 return false;
+             };
+             std::string o = Expect(PumpUntil(remaining, 3000), "the video window's time is not the remaining time");
+             o += w.WriteSettingsNow();
+             return o + Expect(ReadSetting("Interface", "TimeMode") == 1, "TimeMode is not 1");
+         }},
+        {"main window", "pbVisual", "click", "the next visualisation (stored)",
+         [](TWalk& w) {
+             const TRect& box = kDisplayLayout.Visual;
+             MouseClickAt(OnPanel(w.Main, (box.left + box.right) / 2, (box.top + box.bottom) / 2));
+             const std::string o = w.WriteSettingsNow();
+             return o + Expect(ReadSetting("Interface", "Visuals") == 3,
+                           "Visuals is " + std::to_string(ReadSetting("Interface", "Visuals")));
+         }},
+        {"main window", "Volume_TrkBar", "click on its track", "the volume changes (stored at close)",
+         [](TWalk& w) {
+             const std::vector<HWND> bars = Children(w.Main, [](HWND wnd) {
+                 return SameText(WindowClass(wnd), TRACKBAR_CLASSA) && SendMessageA(wnd, TBM_GETRANGEMAX, 0, 0) == 10000 &&
+                        IsWindowVisible(wnd);
+             });
+             if (bars.empty())
+                 return std::string("no volume bar");
+             const LRESULT was = SendMessageA(bars.front(), TBM_GETPOS, 0, 0);
+             RECT r{};
+             GetClientRect(bars.front(), &r);
+             ClickWindowAt(bars.front(), r.right * 7 / 8, r.bottom / 2);
+             const LRESULT now = SendMessageA(bars.front(), TBM_GETPOS, 0, 0);
+             std::string o = Expect(now != was, "the bar did not move");
+             o += w.WriteSettingsNow();
+             return o + Expect(ReadSetting("Audio", "MasterVolume") == now,
+                           "MasterVolume is " + std::to_string(ReadSetting("Audio", "MasterVolume")) + ", the bar " +
+                               std::to_string(now));
+         }},
+        {"main window", "Mute_Btn", "click", "muted (stored)",
+         [](TWalk& w) {
+             std::string o = Click(w.Main, kMute);
+             o += w.WriteSettingsNow();
+             return o + Expect(ReadSetting("Audio", "MasterVolumeMute") == 1,
+                                                  "MasterVolumeMute is not set");
+         }},
+        {"main window", "Shuffle_Btn", "click", "the button stays down",
+         [&](TWalk& w) {
+             const HWND button = TransportButtons(w.Main)[kShuffle];
+             PictureOf(button, before);
+             std::vector<uint32_t> after;
+             const std::string clicked = Click(w.Main, kShuffle);
+             PumpUntil([] { return false; }, 300);
+             PictureOf(button, after);
+             return clicked + Expect(ComparePictures(before, after).Changed > 20, "its face did not change");
+         }},
+        {"main window", "Shuffle_Btn", "click again", "the button is up again",
+         [&](TWalk& w) {
+             const HWND button = TransportButtons(w.Main)[kShuffle];
+             std::vector<uint32_t> after;
+             const std::string clicked = Click(w.Main, kShuffle);
+             PumpUntil([] { return false; }, 300);
+             PictureOf(button, after);
+             return clicked + Expect(ComparePictures(before, after).Changed < 20, "its face is not as before");
+         }},
+        {"main window", "Repeat_Btn", "click, then Next on the last clip", "the list starts again",
+         [&](TWalk& w) {
+             std::string outcome = Click(w.Main, kRepeat);
+             outcome += Click(w.Main, kNext);
+             outcome += Expect(w.Plays(beta), "beta does not play");
+             outcome += Click(w.Main, kNext);
+             return outcome + Expect(w.Plays(alpha), "Next on the last clip did not start alpha");
+         }},
+        {"main window", "ShowPlayListBtn", "click", "the play-list window shows, and goes at the next click",
+         [](TWalk& w) {
+             std::string outcome = Click(w.Main, kPlaylist);
+             outcome += Expect(PumpUntil([&] { return w.Playlist() && IsWindowVisible(w.Playlist()); }, 5000), "it does not show");
+             w.Shot("playlist");
+             outcome += Click(w.Main, kPlaylist);
+             return outcome + Expect(PumpUntil([&] { return !IsWindowVisible(w.Playlist()); }, 5000), "it does not go");
+         }},
+        {"main window", "AddBkmark_Btn", "click", "a bookmark row appears",
+         [](TWalk& w) {
+             const std::string outcome = Click(w.Main, kBookmark);
+             const auto rows = [&] {
+                 for (const HWND list : Children(w.Main, [](HWND wnd) { return SameText(WindowClass(wnd), "SysListView32"); }))
+                     if (!ListViewRows(list).empty())
+                         return true;
+                 return false;
+             };
+             return outcome + Expect(PumpUntil(rows, 5000), "no bookmark row");
+         }},
+        {"main window", "OpenBtn", "click, a file chosen in the dialog", "the file replaces the list and plays",
+         [&](TWalk& w) {
+             std::string outcome = Click(w.Main, kOpen);
+             w.Shot("open-dialog");
+             outcome += Expect(w.AnswerFileDialog(gamma), "the file dialog was not answered");
+             outcome += Expect(w.Plays(gamma), "gamma does not play");
+             return outcome + Expect(w.PlaylistCaptions().size() == 1, "the list has " +
+                                                                             std::to_string(w.PlaylistCaptions().size()) + " rows");
+         }},
+        {"main menu", "OpenFile1 \"Open File\"", "menu row, a file chosen", "the file plays",
+         [&](TWalk& w) {
+             const HWND menu = w.MainMenu();
+             if (!menu)
+                 return std::string("the main menu does not drop");
+             w.Shot("main-menu");
+             std::string outcome = Expect(w.ChooseMenuRow(menu, {0}), "the row was not chosen");
+             outcome += Expect(w.AnswerFileDialog(alpha), "the file dialog was not answered");
+             return outcome + Expect(w.Plays(alpha), "alpha does not play");
+         }},
+        {"main menu", "OpenURL1 \"Open URL\"", "menu row, an address typed, Enter", "it plays and joins the address history",
+         [&](TWalk& w) {
+             const HWND menu = w.MainMenu();
+             if (!menu)
+                 return std::string("the main menu does not drop");
+             std::string outcome = Expect(w.ChooseMenuRow(menu, {1}), "the row was not chosen");
+             const HWND dialog = w.WaitWindow("TPvlForm", "Open URL");
+             if (!dialog)
+                 return outcome + "the address dialog does not show";
+             w.Shot("open-url");
+             const HWND combo = TWalk::Child(dialog, "ComboBox");
+             if (!combo || !ClickWindow(combo))
+                 return outcome + "the address box cannot be reached";
+             TypeText(beta);
+             PressKey(VK_RETURN);
+             outcome += Expect(w.Plays(beta), "beta does not play");
+             return outcome + Expect(ReadString("\\Software\\Kestrel Forge\\Parvolux\\History\\URL", "URL0") == beta,
+                                     "the address history does not begin with it");
+         }},
+        {"main menu", "Reopen1 \"Reopen\"", "its first entry", "the last opened file plays",
+         [&](TWalk& w) {
+             const HWND menu = w.MainMenu();
+             if (!menu)
+                 return std::string("the main menu does not drop");
+             const std::string o = Expect(w.ChooseMenuRow(menu, {2, 0}), "the entry was not chosen");
+             return o +
+                    Expect(w.Plays(alpha), "alpha (the last file opened) does not play");
+         }},
+        {"main menu", "ViewPlaylist1 \"View / Playlist\"", "menu row", "the play-list window shows",
+         [](TWalk& w) {
+             const HWND menu = w.MainMenu();
+             if (!menu)
+                 return std::string("the main menu does not drop");
+             const std::string o = Expect(w.ChooseMenuRow(menu, {4, 0}), "the row was not chosen");
+             return o +
+                    Expect(PumpUntil([&] { return w.Playlist() && IsWindowVisible(w.Playlist()); }, 5000), "it does not show");
+         }},
+        {"main menu", "ViewSnapshotbrowser1 \"View / Snapshot Browser\"", "menu row", "the snapshot window shows",
+         [](TWalk& w) {
+             const HWND menu = w.MainMenu();
+             if (!menu)
+                 return std::string("the main menu does not drop");
+             std::string outcome = Expect(w.ChooseMenuRow(menu, {4, 1}), "the row was not chosen");
+             const HWND snapshots = w.WaitWindow("TPvlForm", "Snapshot's", 5000);
+             w.Shot("snapshots");
+             if (snapshots)
+                 PostMessageA(snapshots, WM_CLOSE, 0, 0);
+             return outcome + Expect(snapshots != nullptr, "it does not show");
+         }},
+        {"main menu", "ViewVisuals1 \"View / Visuals\"", "\"VU's\"", "the visualisation mode (stored)",
+         [](TWalk& w) {
+             const HWND menu = w.MainMenu();
+             if (!menu)
+                 return std::string("the main menu does not drop");
+             // Show Peaks, Show Fade effect, then the six modes: "VU's" last of them.
+             std::string o = Expect(w.ChooseMenuRow(menu, {4, kVisualsRow, 7}), "the row was not chosen");
+             o += w.WriteSettingsNow();
+             return o + Expect(ReadSetting("Interface", "Visuals") == 5,
+                           "Visuals is " + std::to_string(ReadSetting("Interface", "Visuals")));
+         }},
+        {"main menu", "ViewDisplayColor \"View / Display Color\"", "the second theme", "the display's theme (stored)",
+         [](TWalk& w) {
+             const HWND menu = w.MainMenu();
+             if (!menu)
+                 return std::string("the main menu does not drop");
+             std::string o = Expect(w.ChooseMenuRow(menu, {4, kVisualsRow + 1, 1}), "the row was not chosen");
+             o += w.WriteSettingsNow();
+             return o + Expect(ReadSetting("Interface", "DisplayColor") == 1,
+                           "DisplayColor is " + std::to_string(ReadSetting("Interface", "DisplayColor")));
+         }},
+        {"main menu", "Settings1 \"Settings\"", "menu row, then Cancel", "the settings dialog shows and goes",
+         [](TWalk& w) {
+             const HWND menu = w.MainMenu();
+             if (!menu)
+                 return std::string("the main menu does not drop");
+             std::string outcome = Expect(w.ChooseMenuRow(menu, {6}), "the row was not chosen");
+             const HWND dialog = w.WaitWindow("TPvlForm", "Settings");
+             if (!dialog)
+                 return outcome + "the settings do not show";
+             w.Shot("settings");
+             outcome += Expect(TWalk::PressButton(dialog, "Cancel"), "no Cancel");
+             return outcome + Expect(PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000), "it stays");
+         }},
+        {"main menu", "OnlineHelp1 \"Online Help\"", "menu row", "the help page opens in the browser",
+         [&](TWalk& w) {
+             const HWND menu = w.MainMenu();
+             if (!menu)
+                 return std::string("the main menu does not drop");
+             const std::string o = Expect(w.ChooseMenuRow(menu, {8}), "the row was not chosen");
+             return o +
+                    Expect(FileHolds(browser.File, kHelpAddress), "the browser was not given the help page");
+         }},
+        {"main menu", "ExitAbout1 \"About\"", "menu row, then Help and Close", "the about box shows; Help opens the page",
+         [&](TWalk& w) {
+             DeleteFileA(browser.File.c_str());
+             const HWND menu = w.MainMenu();
+             if (!menu)
+                 return std::string("the main menu does not drop");
+             std::string outcome = Expect(w.ChooseMenuRow(menu, {9}), "the row was not chosen");
+             const HWND about = w.WaitWindow("TPvlForm", "About Parvolux");
+             if (!about)
+                 return outcome + "the about box does not show";
+             w.Shot("about");
+             outcome += Expect(TWalk::PressButton(about, "Help"), "no Help button");
+             outcome += Expect(FileHolds(browser.File, kHelpAddress), "Help did not open the page");
+             outcome += Expect(TWalk::PressButton(about, "Close"), "no Close button");
+             return outcome + Expect(PumpUntil([&] { return !IsWindow(about) || !IsWindowVisible(about); }, 5000), "it stays");
+         }},
+        {"main window", "Image325 (minimise)", "click; a second start restores", "the player hides and comes back",
+         [](TWalk& w) {
+             const HWND strip = ChildAt(w.Main, 5, 5);
+             RECT r{};
+             GetClientRect(strip, &r);
+             ClickWindowAt(strip, r.right - 2 * 14 + 6, 8);
+             std::string outcome = Expect(PumpUntil([&] { return !IsWindowVisible(w.Main) || IsIconic(w.Main); }, 5000),
+                                          "the main window stays");
+             TPlayerProcess second;
+             second.Start();
+             second.WaitExit(10000);
+             return outcome + Expect(PumpUntil([&] { return IsWindowVisible(w.Main) && !IsIconic(w.Main); }, 5000),
+                                     "a second start did not bring it back");
+         }},
+        {"main window", "Image326 (close)", "click", "the player ends",
+         [](TWalk& w) {
+             const HWND strip = ChildAt(w.Main, 5, 5);
+             RECT r{};
+             GetClientRect(strip, &r);
+             ClickWindowAt(strip, r.right - 14 + 6, 8);
+             return Expect(w.Player.WaitExit(30000) == 0, "the player did not end");
+         }},
+    };
+    RunWalk("main", Walk, rows);
+}
+
+namespace {
+
+// The video popup's rows: Play/Pause, Stop, Previous, Next, -, Audio Tracks, Subtitles,
+// Chapters, Bookmarks, -, FullScreen, Stay On Top, -, Settings, View, -, Exit.
+enum TVideoRow {
+    kPlayPauseRow = 0, kStopRow = 1, kPreviousRow = 2, kNextRow = 3, kAudioRow = 5, kSubtitlesRow = 6, kBookmarksRow = 8,
+    kFullScreenRow = 10, kOnTopRow = 11, kVideoSettingsRow = 13, kViewRow = 14, kExitRow = 16
+};
+
+HWND VideoMenu(const TWalk& w)
+{
+    if (!ClickWindow(w.Video, TButton::Right))
+        return nullptr;
+    return w.Player.WaitForPopupMenu();
+}
+
+std::string ChooseVideoRow(const TWalk& w, const std::vector<int>& path)
+{
+    const HWND menu = VideoMenu(w);
+    if (!menu)
+        return "the video popup does not show";
+    return Expect(w.ChooseMenuRow(menu, path), "the row was not chosen");
+}
+
+bool CoversMonitor(HWND wnd)
+{
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoA(MonitorFromWindow(wnd, MONITOR_DEFAULTTONEAREST), &info);
+    return EqualRect(&r, &info.rcMonitor) != 0;
+}
+
+bool FullScreenBecomes(HWND video, bool full)
+{
+    return PumpUntil([&] { return CoversMonitor(video) == full; }, 5000);
+}
+
+// The video window's caption buttons: the strip that shows over its top right when the mouse
+// moves over the picture; its three buttons left to right (minimise, maximise, close).
+std::vector<HWND> CaptionButtons(const TWalk& w)
+{
+    RECT r{};
+    GetClientRect(w.Video, &r);
+    MouseMoveTo(ScreenPoint(w.Video, r.right / 2, r.bottom / 2));
+    MouseMoveTo(ScreenPoint(w.Video, r.right / 2 + 20, r.bottom / 2 + 10));
+    HWND strip = nullptr;
+    PumpUntil(
+        [&] {
+            for (const HWND wnd : w.Player.Windows())
+                if (IsWindowVisible(wnd) && WindowClass(wnd) == "TPvlForm" && wnd != w.Video && wnd != w.Main) {
+                    RECT s{};
+                    GetWindowRect(wnd, &s);
+                    if (s.bottom - s.top <= 24 && s.right - s.left <= 80)
+                        strip = wnd;
+                }
+            return strip != nullptr;
+        },
+        5000);
+    if (!strip)
+        return {};
+    std::vector<HWND> buttons = Children(strip, [](HWND) { return true; });
+    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) {
+        RECT ra{}, rb{};
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.left < rb.left;
+    });
+    return buttons;
+}
+
+}  // namespace
+
+TEST_F(PlayerWalk, VideoWindowAndItsMenu)
+{
+    const std::string alpha = Install.Media("two_audio_10min.avi", "walk video one.avi");
+    const std::string beta = Install.Media("clip_10min.avi", "walk video two.avi");
+    ASSERT_NO_FATAL_FAILURE(StartWith({alpha, beta}));
+    Walk.Shot("video-playing");
+
+    const std::vector<TWalkRow> rows = {
+        {"video window", "picture (VideoFrameDblClick)", "double click", "full screen",
+         [](TWalk& w) {
+             ClickWindow(w.Video, TButton::Left, 2);
+             const std::string outcome = Expect(FullScreenBecomes(w.Video, true), "it is not full screen");
+             w.Shot("video-full-screen");
+             return outcome;
+         }},
+        {"video window", "Shape2 (full-screen seek strip)", "the mouse to the top, a click at three quarters", "the clip jumps",
+         [](TWalk& w) {
+             RECT r{};
+             GetClientRect(w.Video, &r);
+             MouseMoveTo(ScreenPoint(w.Video, r.right / 2, 40));
+             MouseMoveTo(ScreenPoint(w.Video, r.right - 60, 12));
+             // The strip's seek frame is 188 wide at the right, 25 high at the top.
+             std::vector<HWND> panels;
+             PumpUntil([] { return false; }, 500);
+             w.Shot("video-seek-strip");
+             const int before = w.TimeSeconds();
+             MouseClickAt(ScreenPoint(w.Video, r.right - 8 - 188 / 4, 12));
+             return Expect(PumpUntil([&] { return w.TimeSeconds() >= before + 4; }, 5000),
+                           "the time went from " + std::to_string(before) + " to " + std::to_string(w.TimeSeconds()));
+         }},
+        {"video window", "picture (VideoFrameDblClick)", "double click in full screen", "back to the window",
+         [](TWalk& w) {
+             ClickWindow(w.Video, TButton::Left, 2);
+             return Expect(FullScreenBecomes(w.Video, false), "it stays full screen");
+         }},
+        {"video window", "key Alt+Enter", "press", "full screen",
+         [](TWalk& w) {
+             BringToFront(w.Video);
+             PressKey(VK_RETURN, {VK_MENU});
+             return Expect(FullScreenBecomes(w.Video, true), "it is not full screen");
+         }},
+        {"video window", "key Esc", "press in full screen", "back to the window",
+         [](TWalk& w) {
+             PressKey(VK_ESCAPE);
+             return Expect(FullScreenBecomes(w.Video, false), "it stays full screen");
+         }},
+        {"video popup", "PlayPause1 \"Play/Pause\"", "right click, the row", "pauses",
+         [](TWalk& w) {
+             const HWND menu = VideoMenu(w);
+             if (!menu)
+                 return std::string("the video popup does not show");
+             w.Shot("video-popup");
+             const std::string o = Expect(w.ChooseMenuRow(menu, {kPlayPauseRow}), "the row was not chosen");
+             return o +
+                    Expect(w.TimeStands(), "the time goes on");
+         }},
+        {"video popup", "PlayPause1 \"Play/Pause\"", "again", "plays on",
+         [](TWalk& w) { std::string o = ChooseVideoRow(w, {kPlayPauseRow});
+             return o + Expect(w.TimeMoves(), "the time stands"); }},
+        {"video popup", "Next1 \"Next\"", "the row", "the next clip plays",
+         [&](TWalk& w) { std::string o = ChooseVideoRow(w, {kNextRow});
+             return o + Expect(w.Plays(beta), "the second clip does not play"); }},
+        {"video popup", "Previous1 \"Previous\"", "the row", "the previous clip plays",
+         [&](TWalk& w) { std::string o = ChooseVideoRow(w, {kPreviousRow});
+             return o + Expect(w.Plays(alpha), "the first clip does not play"); }},
+        {"video popup", "AudioTracks1 \"Audio Tracks\"", "the second stream", "the popup lists both streams; the choice closes it",
+         [](TWalk& w) {
+             const HWND menu = VideoMenu(w);
+             if (!menu)
+                 return std::string("the video popup does not show");
+             const std::vector<RECT> rows = MenuRows(menu);
+             if (rows.size() <= kAudioRow)
+                 return std::string("the popup is short");
+             MouseClickAt(POINT{(rows[kAudioRow].left + rows[kAudioRow].right) / 2, (rows[kAudioRow].top + rows[kAudioRow].bottom) / 2});
+             const HWND tracks = w.Player.WaitForSubmenu(menu);
+             if (!tracks)
+                 return std::string("no submenu of streams");
+             w.Shot("video-audio-tracks");
+             const size_t count = MenuRows(tracks).size();
+             std::string outcome = Expect(count == 2, "it lists " + std::to_string(count) + " streams");
+             const std::vector<RECT> streams = MenuRows(tracks);
+             if (streams.size() >= 2)
+                 MouseClickAt(POINT{(streams[1].left + streams[1].right) / 2, (streams[1].top + streams[1].bottom) / 2});
+             return outcome + Expect(PumpUntil([&] { return w.Player.ShownMenus() == 0; }, 5000), "the popup stays");
+         }},
+        {"video popup", "Subtitles1 \"Subtitles\"", "\"Hide Subtitles.\"", "the choice closes the popup",
+         [](TWalk& w) { return ChooseVideoRow(w, {kSubtitlesRow, 1}); }},
+        {"video popup", "Chapters1 \"Chapters\"", "a chapter", "the clip jumps to it", nullptr,
+         "no media with chapters that this platform's splitters offer as streams can be made here"},
+        {"video popup", "Bookmarks1 \"Bookmarks\"", "a bookmark made with AddBkmark_Btn, chosen", "the clip jumps back to it",
+         [](TWalk& w) {
+             const std::vector<HWND> buttons = TransportButtons(w.Main);
+             if (buttons.size() <= kBookmark)
+                 return std::string("no bookmark button");
+             PumpUntil([&] { return w.TimeSeconds() >= 2; }, 5000);
+             const int marked = w.TimeSeconds();
+             ClickWindow(buttons[kBookmark]);
+             PumpUntil([&] { return w.TimeSeconds() >= marked + 3; }, 8000);
+             const std::string o = ChooseVideoRow(w, {kBookmarksRow, 0});
+             return o +
+                    Expect(PumpUntil([&] { return w.TimeSeconds() <= marked + 1; }, 5000),
+                           "marked at " + std::to_string(marked) + " s, now " + std::to_string(w.TimeSeconds()) + " s");
+         }},
+        {"video popup", "Fullscreen1 \"FullScreen\"", "the row, then Esc", "full screen, then back",
+         [](TWalk& w) {
+             std::string outcome = ChooseVideoRow(w, {kFullScreenRow});
+             outcome += Expect(FullScreenBecomes(w.Video, true), "not full screen");
+             BringToFront(w.Video);
+             PressKey(VK_ESCAPE);
+             return outcome + Expect(FullScreenBecomes(w.Video, false), "Esc did not leave it");
+         }},
+        {"video popup", "StayOnTop1 \"Stay On Top\"", "the row, twice", "the window stays on top, then no more",
+         [](TWalk& w) {
+             const auto topmost = [&] { return (GetWindowLongA(w.Video, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+             std::string outcome = ChooseVideoRow(w, {kOnTopRow});
+             outcome += Expect(PumpUntil(topmost, 3000), "not on top");
+             outcome += ChooseVideoRow(w, {kOnTopRow});
+             return outcome + Expect(PumpUntil([&] { return !topmost(); }, 3000), "still on top");
+         }},
+        {"video popup", "Settings2 \"Settings\"", "the row, then Cancel", "the settings dialog shows and goes",
+         [](TWalk& w) {
+             std::string outcome = ChooseVideoRow(w, {kVideoSettingsRow});
+             const HWND dialog = w.WaitWindow("TPvlForm", "Settings");
+             if (!dialog)
+                 return outcome + "the settings do not show";
+             outcome += Expect(TWalk::PressButton(dialog, "Cancel"), "no Cancel");
+             return outcome + Expect(PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000), "it stays");
+         }},
+        {"video popup", "ViewSnapshotBrowser1 \"View / Snapshot Browser\"", "the row", "the snapshot window shows",
+         [](TWalk& w) {
+             std::string outcome = ChooseVideoRow(w, {kViewRow, 0});
+             const HWND snapshots = w.WaitWindow("TPvlForm", "Snapshot's", 5000);
+             if (snapshots)
+                 PostMessageA(snapshots, WM_CLOSE, 0, 0);
+             return outcome + Expect(snapshots != nullptr, "it does not show");
+         }},
+        {"video window", "picture", "dragged with the left button", "the window moves",
+         [](TWalk& w) {
+             RECT before{}, r{};
+             GetWindowRect(w.Video, &before);
+             GetClientRect(w.Video, &r);
+             const POINT from = ScreenPoint(w.Video, r.right / 3, r.bottom / 3);
+             MouseDrag(from, POINT{from.x + 60, from.y + 40});
+             RECT after{};
+             return Expect(PumpUntil([&] { GetWindowRect(w.Video, &after); return after.left != before.left; }, 3000),
+                           "the window stays where it was");
+         }},
+        {"caption buttons", "Image2 (maximise)", "click, then again", "the window is maximised, then restored",
+         [](TWalk& w) {
+             std::vector<HWND> buttons = CaptionButtons(w);
+             if (buttons.size() != 3)
+                 return std::string("the caption buttons do not show");
+             w.Shot("video-caption-buttons");
+             ClickWindow(buttons[1]);
+             std::string outcome = Expect(PumpUntil([&] { return IsZoomed(w.Video) != 0; }, 3000), "not maximised");
+             buttons = CaptionButtons(w);
+             if (buttons.size() == 3)
+                 ClickWindow(buttons[1]);
+             return outcome + Expect(PumpUntil([&] { return !IsZoomed(w.Video); }, 3000), "not restored");
+         }},
+        {"caption buttons", "Image1 (minimise)", "click; a second start restores", "the windows hide and come back",
+         [](TWalk& w) {
+             const std::vector<HWND> buttons = CaptionButtons(w);
+             if (buttons.size() != 3)
+                 return std::string("the caption buttons do not show");
+             ClickWindow(buttons[0]);
+             std::string outcome = Expect(PumpUntil([&] { return IsIconic(w.Video) || !IsWindowVisible(w.Video); }, 3000),
+                                          "not minimised");
+             TPlayerProcess second;
+             second.Start();
+             second.WaitExit(10000);
+             return outcome + Expect(PumpUntil([&] { return IsWindowVisible(w.Main) && !IsIconic(w.Main); }, 5000),
+                                     "a second start did not bring the player back");
+         }},
+        {"video popup", "Stop1 \"Stop\"", "the row", "stops at the start",
+         [](TWalk& w) {
+             const std::string o = ChooseVideoRow(w, {kStopRow});
+             return o +
+                    Expect(PumpUntil([&] { return w.TimeSeconds() == 0; }, 5000) && w.TimeStands(), "it did not stop");
+         }},
+        {"caption buttons", "Image3 (close)", "click", "the player ends",
+         [](TWalk& w) {
+             const std::vector<HWND> buttons = CaptionButtons(w);
+             if (buttons.size() != 3)
+                 return std::string("the caption buttons do not show");
+             ClickWindow(buttons[2]);
+             return Expect(w.Player.WaitExit(30000) == 0, "the player did not end");
+         }},
+    };
+    RunWalk("video", Walk, rows);
+}
+
+namespace {
+
+// The play list's popup rows: Remove, -, New playlist, -, Add to favorit, -, Add File(s),
+// Add Directory, -, Undock (only while docked).
+enum TPlaylistRow { kRemoveRow = 0, kNewRow = 2, kFavoritRow = 4, kAddFilesRow = 6, kAddDirRow = 7, kUndockRow = 9 };
+
+HWND PlaylistList(const TWalk& w)
+{
+    const HWND playlist = w.Playlist();
+    if (!playlist)
+        return nullptr;
+    const std::vector<HWND> lists = Children(playlist, [](HWND wnd) { return SameText(WindowClass(wnd), "SysListView32"); });
+    return lists.empty() ? nullptr : lists.front();
+}
+
+POINT RowPoint(HWND list, int row)
+{
+    const RECT r = ListViewRowRect(list, row);
+    return ScreenPoint(list, r.left + 40, (r.top + r.bottom) / 2);
+}
+
+HWND PlaylistMenu(const TWalk& w, int row = 0)
+{
+    const HWND list = PlaylistList(w);
+    if (!list)
+        return nullptr;
+    BringToFront(list);
+    MouseClickAt(RowPoint(list, row));
+    MouseClickAt(RowPoint(list, row), TButton::Right);
+    return w.Player.WaitForPopupMenu();
+}
+
+std::string ChoosePlaylistRow(const TWalk& w, int menuRow, int listRow = 0)
+{
+    const HWND menu = PlaylistMenu(w, listRow);
+    if (!menu)
+        return "the play list's popup does not show";
+    return Expect(w.ChooseMenuRow(menu, {menuRow}), "the row was not chosen");
+}
+
+bool RowsBecome(const TWalk& w, size_t count)
+{
+    return PumpUntil([&] { return w.PlaylistCaptions().size() == count; }, 10000);
+}
+
+std::string RowCount(const TWalk& w)
+{
+    return std::to_string(w.PlaylistCaptions().size()) + " rows";
+}
+
+// A question box of the player answered by its button.
+bool Answer(const TWalk& w, const std::string& button)
+{
+    const HWND box = w.WaitWindow("#32770", {}, 5000);
+    return box && TWalk::PressButton(box, button) && PumpUntil([&] { return !IsWindow(box); }, 5000);
+}
+
+// The play list's speed buttons beside its combo: New, Load, Save.
+std::vector<HWND> ListButtons(const TWalk& w)
+{
+    const HWND playlist = w.Playlist();
+    std::vector<HWND> buttons = Children(playlist, [](HWND wnd) {
+        RECT r{};
+        GetWindowRect(wnd, &r);
+        return IsWindowVisible(wnd) && r.right - r.left <= 26 && r.bottom - r.top <= 26 && r.right - r.left >= 18 &&
+               !SameText(WindowClass(wnd), "ComboBox");
+    });
+    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) {
+        RECT ra{}, rb{};
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.left < rb.left;
+    });
+    return buttons;
+}
+
+}  // namespace
+
+TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
+{
+    const std::string alpha = Install.Media("clip_10min.avi", "walk list one.avi");
+    const std::string beta = Install.Media("clip_10min.avi", "walk list two.avi");
+    const std::string gamma = Install.Media("clip_8s.avi", "walk list three.avi");
+    const std::string folder = Install.Folder() + "walk folder";
+    ForceDirectories(folder);
+    CopyFileA(alpha.c_str(), (folder + "\\folder one.avi").c_str(), FALSE);
+    CopyFileA(alpha.c_str(), (folder + "\\folder two.avi").c_str(), FALSE);
+    const std::string saved = Install.Folder() + "walk saved.m3u";
+    ASSERT_NO_FATAL_FAILURE(StartWith({alpha, beta}));
+    {
+        const std::vector<HWND> buttons = TransportButtons(Walk.Main);
+        ASSERT_GT(buttons.size(), static_cast<size_t>(kPlaylist));
+        ClickWindow(buttons[kPlaylist]);
+        ASSERT_TRUE(PumpUntil([&] { return Walk.Playlist() && IsWindowVisible(Walk.Playlist()); }, 5000));
+    }
+    Walk.Shot("playlist-window");
+
+    const std::vector<TWalkRow> rows = {
+        {"play list", "ListView1", "double click on the second row", "that clip plays",
+         [&](TWalk& w) {
+             const HWND list = PlaylistList(w);
+             if (!list)
+                 return std::string("no list");
+             MouseClickAt(RowPoint(list, 1), TButton::Left, 2);
+             return Expect(w.Plays(beta), "the second clip does not play");
+         }},
+        {"play list", "PopupMenu20001 (ListView1)", "right click on a row", "the popup shows",
+         [](TWalk& w) {
+             const HWND menu = PlaylistMenu(w);
+             if (!menu)
+                 return std::string("the popup does not show");
+             w.Shot("playlist-popup");
+             PressKey(VK_ESCAPE);
+             return Expect(PumpUntil([&] { return w.Player.ShownMenus() == 0; }, 5000), "Esc did not close it");
+         }},
+        {"play list", "PopupMenu20001 (ListView1)", "Shift+F10", "the popup shows",
+         [](TWalk& w) {
+             const HWND list = PlaylistList(w);
+             if (!list)
+                 return std::string("no list");
+             BringToFront(list);
+             MouseClickAt(RowPoint(list, 0));
+             PressKey(VK_F10, {VK_SHIFT});
+             const HWND menu = w.Player.WaitForPopupMenu();
+             if (menu)
+                 PressKey(VK_ESCAPE);
+             return Expect(menu != nullptr, "the popup does not show");
+         }},
+        {"play-list popup", "AddFiles1 \"Add File(s)\"", "the row, a file chosen", "the file joins the list",
+         [&](TWalk& w) {
+             std::string outcome = ChoosePlaylistRow(w, kAddFilesRow);
+             outcome += Expect(w.AnswerFileDialog(gamma), "the file dialog was not answered");
+             return outcome + Expect(RowsBecome(w, 3), RowCount(w));
+         }},
+        {"play-list popup", "AddDirectory1 \"Add Directory\"", "the row; a folder clicked, OK", "its files join the list",
+         [&](TWalk& w) {
+             std::string outcome = ChoosePlaylistRow(w, kAddDirRow);
+             const HWND dialog = w.WaitWindow("TPvlForm", "Add Directory...");
+             if (!dialog)
+                 return outcome + "the dialog does not show";
+             const HWND tree = TWalk::Child(dialog, "SysTreeView32");
+             if (!tree)
+                 return outcome + "no folder tree";
+             // The tree opened down to the folder, which is then clicked as a person would.
+             if (TreeSelectPath(tree, folder) <= 0)
+                 return outcome + "the folder is not in the tree";
+             const auto selected = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+             TRemoteMemory memory(tree, sizeof(RECT));
+             RECT r{};
+             *reinterpret_cast<HTREEITEM*>(&r) = selected;
+             memory.Write(&r, sizeof r);
+             SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(memory.At()));
+             memory.Read(&r, sizeof r);
+             ClickWindowAt(tree, r.left + 8, (r.top + r.bottom) / 2);
+             w.Shot("add-directory");
+             outcome += Expect(TWalk::PressButton(dialog, "Ok"), "no Ok");
+             return outcome + Expect(RowsBecome(w, 5), RowCount(w));
+         }},
+        {"play-list popup", "Remove1 \"Remove\"", "the row on the last row", "the row goes",
+         [](TWalk& w) { std::string o = ChoosePlaylistRow(w, kRemoveRow, 4);
+             return o + Expect(RowsBecome(w, 4), RowCount(w)); }},
+        {"play-list popup", "AddToFavorit1 \"Add to favorit\"", "the row", "the list is kept as the favourites",
+         [&](TWalk& w) {
+             const std::string o = ChoosePlaylistRow(w, kFavoritRow);
+             return o +
+                    Expect(FileHolds(Install.DataFile("favorits.pls"), "walk list one"), "favorits.pls does not hold the list");
+         }},
+        {"play list", "SavePlaylistBtn", "click, a name typed", "the list is written",
+         [&](TWalk& w) {
+             const std::vector<HWND> buttons = ListButtons(w);
+             if (buttons.size() != 3)
+                 return "the list has " + std::to_string(buttons.size()) + " buttons";
+             ClickWindow(buttons[2]);
+             const std::string o = Expect(w.AnswerFileDialog(saved), "the save dialog was not answered");
+             return o +
+                    Expect(FileHolds(saved, "walk list three"), "the file does not hold the list");
+         }},
+        {"play list", "NewPlaylistBtn", "click", "the list is empty",
+         [](TWalk& w) {
+             const std::vector<HWND> buttons = ListButtons(w);
+             if (buttons.size() != 3)
+                 return std::string("no buttons");
+             ClickWindow(buttons[0]);
+             return Expect(RowsBecome(w, 0), RowCount(w));
+         }},
+        {"play list", "LoadPlaylistBtn", "click, the saved list chosen", "its rows come back",
+         [&](TWalk& w) {
+             const std::vector<HWND> buttons = ListButtons(w);
+             if (buttons.size() != 3)
+                 return std::string("no buttons");
+             ClickWindow(buttons[1]);
+             std::string o = Expect(w.AnswerFileDialog(saved), "the open dialog was not answered");
+             return o + Expect(RowsBecome(w, 4), RowCount(w));
+         }},
+        {"play-list popup", "Newplaylist1 \"New playlist\"", "the row", "the list is empty",
+         [](TWalk& w) {
+             std::string outcome = ChoosePlaylistRow(w, kNewRow);
+             // A list that was changed since it was loaded asks first; this one was not.
+             return outcome + Expect(RowsBecome(w, 0), RowCount(w));
+         }},
+        {"play list", "Playlist_ComboBox", "\"Favorites\" chosen from its list", "the favourites load",
+         [](TWalk& w) {
+             const HWND combo = TWalk::Child(w.Playlist(), "ComboBox");
+             if (!combo)
+                 return std::string("no combo");
+             ClickWindow(combo);
+             PumpUntil([] { return false; }, 300);
+             w.Shot("playlist-combo");
+             // The drop-down list's first item is "Favorites".
+             PressKey(VK_HOME);
+             PressKey(VK_RETURN);
+             return Expect(RowsBecome(w, 4), RowCount(w));
+         }},
+        {"play list", "ListView1", "a row dragged below the last", "it moves to the end",
+         [](TWalk& w) {
+             const HWND list = PlaylistList(w);
+             if (!list)
+                 return std::string("no list");
+             const std::string first = w.PlaylistCaptions().front();
+             MouseClickAt(RowPoint(list, 0));
+             RECT client{};
+             GetClientRect(list, &client);
+             const POINT below = ScreenPoint(list, 60, client.bottom - 10);
+             MouseDrag(RowPoint(list, 0), below);
+             return Expect(PumpUntil([&] { return w.PlaylistCaptions().back() == first; }, 5000),
+                           "the first row did not move to the end");
+         }},
+        {"play list", "window (docking)", "dragged by its caption onto the video window's right edge", "it docks",
+         [](TWalk& w) {
+             const HWND playlist = w.Playlist();
+             RECT from{}, video{};
+             GetWindowRect(playlist, &from);
+             GetWindowRect(w.Video, &video);
+             const POINT grip{from.left + 40, from.top + GetSystemMetrics(SM_CYSMCAPTION) / 2 + 2};
+             MouseDrag(grip, POINT{video.right - 30, (video.top + video.bottom) / 2});
+             const bool docked = PumpUntil([&] { return GetParent(playlist) != nullptr || GetAncestor(playlist, GA_ROOT) == w.Video; }, 5000);
+             w.Shot("playlist-docked");
+             return Expect(docked, "it stays floating");
+         }},
+        {"play-list popup", "Undock1 \"Undock\"", "the row while docked", "it floats again",
+         [](TWalk& w) {
+             const HWND playlist = w.Playlist();
+             const HWND menu = PlaylistMenu(w);
+             if (!menu)
+                 return std::string("the popup does not show");
+             const std::string chosen = Expect(w.ChooseMenuRow(menu, {kUndockRow}), "no Undock row");
+             return chosen + Expect(PumpUntil([&] { return GetAncestor(playlist, GA_ROOT) != w.Video; }, 5000), "it stays docked");
+         }},
+        {"video popup", "Exit1 \"Exit\"", "the row", "the player ends",
+         [](TWalk& w) { std::string o = ChooseVideoRow(w, {kExitRow});
+             return o + Expect(w.Player.WaitExit(30000) == 0, "the player did not end"); }},
+    };
+    RunWalk("playlist", Walk, rows);
+}

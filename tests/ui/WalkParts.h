@@ -1,0 +1,74 @@
+#pragma once
+// The walk through the real player: a table of every control a person can reach, each row the
+// input that reaches it (given as system input only) and the effect it must have. A row that
+// cannot work on this platform says why instead.
+#include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pvltest {
+
+// What the rows share: the player, its windows and the media it was given.
+struct TWalk {
+    TPlayerInstall& Install;
+    TPlayerProcess& Player;
+    HWND Main = nullptr;
+    HWND Video = nullptr;
+    std::vector<std::string> Clips;  // Windows paths of the media in the install folder
+
+    // A file name that the checks below can find as the playing title.
+    static std::string Title(const std::string& path);
+    // The play-list window ("Playlist..."), floating or docked; none when it does not exist.
+    HWND Playlist() const;
+    mutable HWND PlaylistWindow = nullptr;
+    // The play list's rows, by caption.
+    std::vector<std::string> PlaylistCaptions() const;
+    // True once the video window's title shows the file (the player opened it).
+    bool Plays(const std::string& path, DWORD timeoutMs = 20000) const;
+    // The video window's time in seconds (-1 without one), and whether it moves.
+    int TimeSeconds() const;
+    bool TimeMoves(DWORD timeoutMs = 4000) const;
+    bool TimeStands(DWORD forMs = 1500) const;
+    // A popup-menu row chosen by a click at its place: `path` names the rows from the top
+    // menu down, counting visible rows of each menu (separators included) from 0.
+    bool ChooseMenuRow(HWND menu, const std::vector<int>& path) const;
+    // The menu that drops from the main window's menu button.
+    HWND MainMenu() const;
+    // The visible top-level window of the player with the class and caption that shows in time.
+    HWND WaitWindow(const std::string& className, const std::string& caption, DWORD timeoutMs = 10000) const;
+    // A screenshot of the whole screen under the build folder, named after what it shows.
+    void Shot(const std::string& name) const;
+    // A dialog's child of the class with the text (any when empty), visible ones only.
+    static HWND Child(HWND parent, const std::string& className, const std::string& text = {});
+    // Presses a dialog's button by its caption with a click; false when there is none.
+    static bool PressButton(HWND dialog, const std::string& caption);
+    // A file dialog answered as a person would: the name typed into it, then Enter.
+    bool AnswerFileDialog(const std::string& fileName) const;
+    // Has the player write its settings now, as the settings dialog's "Ok" does; what went
+    // wrong, or empty.
+    std::string WriteSettingsNow() const;
+};
+
+struct TWalkRow {
+    const char* Window;
+    const char* Control;
+    const char* Input;
+    const char* Effect;
+    // Gives the input and checks the effect: empty when it held, else what went wrong.
+    std::function<std::string(TWalk&)> Do;
+    // Set for a control that cannot work on this platform: why.
+    const char* WhyNot = nullptr;
+};
+
+// Runs the rows in order, reports each (a failure with its reason) and writes the table,
+// with its counts, to "walk-<name>.txt" beside the test program. A row failing does not stop
+// the walk; every failure is a test failure.
+void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows);
+
+// "" when the condition became true in time, else the text.
+std::string Expect(bool held, const std::string& otherwise);
+
+}  // namespace pvltest
