@@ -390,10 +390,13 @@ int64_t TCommonModule::GetDurication()
 {
     if (!Graph || !MediaSeeking)
         return 0;
+    if (FGraphStuck)
+        return FKnownDuration;
     MediaSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
     LONGLONG duration = 0;
     if (FAILED(MediaSeeking->GetDuration(&duration)))
         return 0;
+    FKnownDuration = duration;
     return duration;
 }
 
@@ -401,10 +404,26 @@ int64_t TCommonModule::GetPosition()
 {
     if (!Graph || !MediaSeeking)
         return 0;
+    if (FGraphStuck)
+        return FKnownPosition;
     LONGLONG position = 0;
     if (FAILED(MediaSeeking->GetCurrentPosition(&position)))
         return 0;
+    FKnownPosition = position;
     return position;
+}
+
+void TCommonModule::NotePlace()
+{
+    GetPosition();
+    GetDurication();
+}
+
+void TCommonModule::ForgetPlace()
+{
+    FGraphStuck = false;
+    FKnownPosition = 0;
+    FKnownDuration = 0;
 }
 
 bool TCommonModule::SetPosition(int64_t position)
@@ -412,6 +431,7 @@ bool TCommonModule::SetPosition(int64_t position)
     ComPtr<IMediaControl> control;
     if (!Graph || !MediaSeeking || FAILED(Graph.As(&control)))
         return false;
+    NotePlace();
     const HRESULT result = SeekGraph(control.Get(), MediaSeeking.Get(), position);
     if (result == VFW_E_TIMEOUT)
         CloseStuckGraph();
@@ -471,6 +491,7 @@ void TCommonModule::FlushGraph()
     NetShowConfig.Reset();
     NetworkStatus.Reset();
     NetShowExProps.Reset();
+    Buffering = false;
     AudioChainInput.Reset();
     AudioRenderer.Reset();
     BasicAudio.Reset();
@@ -479,6 +500,7 @@ void TCommonModule::FlushGraph()
     GraphSite.Reset();
     GraphConfig.Reset();
     Graph.Reset();
+    ForgetPlace();
 }
 
 // The graph's own records of the engine: no filter is asked.
@@ -501,12 +523,16 @@ void TCommonModule::AbandonGraph()
                                 DirectVobSub1 ? DirectVobSub1->Filter() : nullptr})
         LeaveAbandonedGraph(filter);
     Graph.Reset();
+    ForgetPlace();
 }
 
 bool TCommonModule::StopPlayingGraph()
 {
     ComPtr<IMediaControl> control;
-    if (!Graph || FAILED(Graph.As(&control)) || StopGraph(control.Get()) != VFW_E_TIMEOUT)
+    if (!Graph || FAILED(Graph.As(&control)))
+        return true;
+    NotePlace();
+    if (StopGraph(control.Get()) != VFW_E_TIMEOUT)
         return true;
     CloseStuckGraph();
     return false;
@@ -514,6 +540,9 @@ bool TCommonModule::StopPlayingGraph()
 
 void TCommonModule::CloseStuckGraph()
 {
+    // Every call that reaches a splitter still stopping waits for ever: the memory takes the
+    // place read before the stop.
+    FGraphStuck = true;
     KeepMovieInfo();
     AbandonGraph();
     ClosePlayingFile();
@@ -532,7 +561,9 @@ void TCommonModule::ClosePlayingFile()
 {
     if (Graph && GetFilterState() != esNoGraph) {
         ComPtr<IMediaControl> control;
+        NotePlace();
         const bool stuck = SUCCEEDED(Graph.As(&control)) && StopGraph(control.Get()) == VFW_E_TIMEOUT;
+        FGraphStuck = stuck;
         KeepMovieInfo();
         if (stuck)
             AbandonGraph();

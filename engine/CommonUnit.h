@@ -88,6 +88,9 @@ public:
     ComPtr<IDispatch> NetShowConfig;     // IAMNetShowConfig of a network source
     ComPtr<IAMNetworkStatus> NetworkStatus;
     ComPtr<IDispatch> NetShowExProps;    // IAMNetShowExProps of a network source
+    // A network source buffers (set by the main window from the graph's events); the graph's
+    // own, so it ends with the graph.
+    bool Buffering = false;
 
     // Lists built with the graph, and the lists of the program's life.
     std::vector<TPinItem> VideoPins;
@@ -245,6 +248,13 @@ private:
     void LeaveGraphRecords();
     // SaveMovieInfo, whose failure never stops a close.
     void KeepMovieInfo();
+    // Reads the position and the duration while the graph still answers, before a stop that
+    // may never end; once one has not ended (FGraphStuck) they are answered from what was read.
+    void NotePlace();
+    void ForgetPlace();
+    int64_t FKnownPosition = 0;
+    int64_t FKnownDuration = 0;
+    bool FGraphStuck = false;
     // The steps both surround switches share; ranThrough tells whether the graph was stopped
     // and brought back.
     bool SwitchSurround(TExternalFilterCntl& effect, bool inGraph, bool active,

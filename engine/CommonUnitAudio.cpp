@@ -89,6 +89,7 @@ bool TCommonModule::SelectAudioStream(int pinIndex)
     for (const TPinItem& item : AudioPins)
         pins.push_back(item.Pin.Get());
     bool stopGivenUp = false;
+    NotePlace();
     const bool switched = SwitchAudioPin(Graph.Get(), pins, pins[static_cast<size_t>(pinIndex)], AudioChainInput.Get(), &stopGivenUp);
     if (stopGivenUp)
         CloseStuckGraph();
@@ -106,6 +107,7 @@ bool TCommonModule::SwitchSurround(TExternalFilterCntl& effect, bool inGraph, bo
     if (!Graph || !AudioChainInput)
         return effect.IsFilterConnected();
     // Stopped for the change; the position and the run state come back when it goes.
+    NotePlace();
     const TGraphPause pause(Graph.Get());
     if (pause.StopGivenUp()) {
         CloseStuckGraph();

@@ -5,6 +5,29 @@
 #include "engine/GraphBuildCore.h"
 #include "engine/MyDSUtils.h"
 
+namespace {
+
+// Where the opened entry stands now: the build's message boxes pump messages, so the list may
+// have been edited meanwhile. The entry at the index while it has the name, else the first
+// with the name; -1 when none has.
+int FindEntryAgain(const IPlayList& list, int index, const std::string& fileName)
+{
+    TPlayListItem entry;
+    if (index < list.ItemCount()) {
+        list.GetItem(index, entry);
+        if (entry.FileName == fileName)
+            return index;
+    }
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        list.GetItem(i, entry);
+        if (entry.FileName == fileName)
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
 TInfoTags& TCommonModule::Tags()
 {
     if (Services.InfoTags)
@@ -37,14 +60,18 @@ bool TCommonModule::PlayInList(int index, bool autoPlay)
 
     // 4.
     const HRESULT hr = Renderfile(AnsiToWide(item.FileName));
+    // The outcome goes to the entry as it is now, wherever it stands; nowhere when it is gone.
     list = PlayList();
+    const int entry = list ? FindEntryAgain(*list, index, item.FileName) : -1;
+    if (entry >= 0)
+        list->GetItem(entry, item);
 
     // 6. Failure.
     if (FAILED(hr)) {
         item.State = EntryStateFromResult(hr);
-        if (list) {
-            list->SetItem(index, item);
-            list->SetPlayingIndex(index);
+        if (entry >= 0) {
+            list->SetItem(entry, item);
+            list->SetPlayingIndex(entry);
         }
         if (Services.ControlForm) {
             Services.ControlForm->NewFileLoaded();
@@ -67,9 +94,9 @@ bool TCommonModule::PlayInList(int index, bool autoPlay)
         Services.ControlForm->SetTitleInfo(lines);
 
     // 5.3
-    if (list) {
-        list->SetItem(index, item);
-        list->SetPlayingIndex(index);
+    if (entry >= 0) {
+        list->SetItem(entry, item);
+        list->SetPlayingIndex(entry);
     }
     if (Services.VideoForm)
         Services.VideoForm->RefreshVideo();

@@ -145,7 +145,11 @@ int32_t EntryStateFromResult(int32_t result)
 
 int32_t LengthInTenths(int64_t duration)
 {
-    return static_cast<int32_t>(RoundToInt64(static_cast<double>(duration) / 1000000.0));
+    // A live stream or a broken file can report a duration no entry length can hold.
+    if (duration < 0)
+        return -1;
+    const int64_t tenths = RoundToInt64(static_cast<double>(duration) / 1000000.0);
+    return tenths <= INT32_MAX ? static_cast<int32_t>(tenths) : -1;
 }
 
 std::vector<std::string> TitleLines(const std::string& fileName, uint8_t kind, const TSimpleTag& tag, std::string& title)

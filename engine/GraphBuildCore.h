@@ -69,7 +69,8 @@ int ChooseAudioPin(const std::vector<int32_t>& states, int defaultStream);
 
 // The entry's state after a build: 2 for 0, 1 for the not-found codes, else the code.
 int32_t EntryStateFromResult(int32_t result);
-// A duration in 100-nanosecond units as tenths of a second, rounded.
+// A duration in 100-nanosecond units as tenths of a second, rounded; -1 (no length) when it is
+// negative or past what 32 bits hold.
 int32_t LengthInTenths(int64_t duration);
 
 // The main window's title lines of an opened file: "File: " and the tags' non-empty values.

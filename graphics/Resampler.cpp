@@ -147,8 +147,13 @@ void StretchResample(TCustomBitmap32* dst, const TRect& dstRect, const TRect& cl
         BuildMappingTable(dstRect.top, dstRect.bottom, clip.top, clip.bottom, srcRect.top, srcRect.bottom, filter);
     if (columns.Count() == 0 || lines.Count() == 0)
         return;
-    const int firstColumn = columns.Begin(0)->Position;
-    const int lastColumn = (columns.End(columns.Count() - 1) - 1)->Position;
+    // With zero weights dropped, any list can reach furthest out on either side.
+    int firstColumn = columns.Pairs.front().Position;
+    int lastColumn = firstColumn;
+    for (const TMappingTable::TPair& pair : columns.Pairs) {
+        firstColumn = std::min(firstColumn, pair.Position);
+        lastColumn = std::max(lastColumn, pair.Position);
+    }
     const int span = (lastColumn - firstColumn + 1) * 4;
     std::vector<int32_t> sums(static_cast<size_t>(span));
     const int width = clip.Width();

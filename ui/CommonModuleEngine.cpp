@@ -277,6 +277,16 @@ void TCommonModuleEngine::SetDisplayColors(uint32_t back, uint32_t text)
     FModule.VisualTextColor = text;
 }
 
+bool TCommonModuleEngine::Buffering()
+{
+    return FModule.Buffering;
+}
+
+void TCommonModuleEngine::SetBuffering(bool value)
+{
+    FModule.Buffering = value;
+}
+
 long TCommonModuleEngine::BufferingProgress()
 {
     long progress = 0;

@@ -45,7 +45,7 @@ public:
     void SetSurroundWanted(bool truSurround, bool value) override;
     bool SetSurroundActive(bool truSurround, bool active) override;
     void NextVisual() override;
-    bool Buffering() override { return FBuffering; }
+    bool Buffering() override;
     long BufferingProgress() override;
     const TStringList* KnownExtensions() override;
     std::vector<TRect> MonitorBounds() override;
@@ -58,14 +58,11 @@ public:
     void SetVisualInterval(int32_t interval) override;
     void SetDisplayColors(uint32_t back, uint32_t text) override;
     ComPtr<IMediaEventEx> MediaEvent() override;
-    void SetBuffering(bool value) override { FBuffering = value; }
+    void SetBuffering(bool value) override;
     std::string EventCodeText(long code) override;
     void AppClosing() override;
     void ApplySettings(const TPlayerSettings& settings) override;
     void StoreSettings(TPlayerSettings& settings) override;
-
-    // True while a network source buffers; the module has no field of its own for it yet.
-    bool FBuffering = false;
 
 private:
     TCommonModule& FModule;

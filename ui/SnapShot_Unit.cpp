@@ -176,9 +176,9 @@ void TSnapShotForm::SaveAs1Click(TObject*)
     try {
         SaveSnapshot(index, fileName);
     } catch (const Exception& e) {
-        const DWORD code = GetLastError();
+        // Says which file failed; the system's last error by now may be any later call's.
         if (ShowError)
-            ShowError(code != 0 ? SysErrorMessage(code) : std::string(e.what()));
+            ShowError(e.what());
     }
 }
 

@@ -14,6 +14,9 @@
 #include <float.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 const CLSID CLSID_VMR7 = {0x6BC1CFFA, 0x8FC1, 0x4261, {0xAC, 0x22, 0xCF, 0xB4, 0xCC, 0x38, 0xDB, 0x50}};
 const IID IID_VMRPresenterConfig7 = {0x9F3A1C85, 0x8555, 0x49BA, {0x93, 0x5F, 0xBE, 0x5B, 0x5B, 0x29, 0xD1, 0x78}};
@@ -48,6 +51,27 @@ HRESULT FirstInputPin(IBaseFilter* filter, ComPtr<IPin>& input)
         }
     }
     return VFW_E_NOT_FOUND;
+}
+
+// The graph's filters, to tell afterwards which ones an attempt added.
+std::vector<ComPtr<IBaseFilter>> GraphFilters(IGraphBuilder* graph)
+{
+    std::vector<ComPtr<IBaseFilter>> filters;
+    ComPtr<IEnumFilters> each;
+    if (FAILED(graph->EnumFilters(&each)))
+        return filters;
+    ComPtr<IBaseFilter> filter;
+    while (each->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK)
+        filters.push_back(filter);
+    return filters;
+}
+
+void RemoveFiltersAddedSince(IGraphBuilder* graph, const std::vector<ComPtr<IBaseFilter>>& before)
+{
+    // By address: this ComPtr has no equality of its own, only its truth value.
+    for (const ComPtr<IBaseFilter>& filter : GraphFilters(graph))
+        if (std::none_of(before.begin(), before.end(), [&](const ComPtr<IBaseFilter>& kept) { return kept.Get() == filter.Get(); }))
+            graph->RemoveFilter(filter.Get());
 }
 
 // Adds a mixing renderer, gives its windowless control the clipping window and connects the
@@ -992,9 +1016,11 @@ HRESULT TVideoForm::ConnectOverlayMixer(IGraphBuilder* graph, IPin* outputPin, c
                                   reinterpret_cast<void**>(FOverlayMixer.ReleaseAndGetAddressOf()));
     if (FAILED(hr))
         return hr;
+    const std::vector<ComPtr<IBaseFilter>> before = GraphFilters(graph);
     const auto fail = [&](HRESULT result) {
-        // 6.
-        graph->RemoveFilter(FOverlayMixer.Get());
+        // 6. The Sample Grabber and any filter the connection put in go with the mixer: left
+        // linked, they hold the pin the next renderer needs.
+        RemoveFiltersAddedSince(graph, before);
         FOverlayMixer.Reset();
         FGrabber.Reset();
         return result;

@@ -7,8 +7,13 @@
 
 #include "framework/Registry.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/TestFilters.h"
+#include "tests/support/TestSplitter.h"
 #include "tests/support/WavWriter.h"
 
+#include <atomic>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 using namespace pvltest;
@@ -363,6 +368,187 @@ TEST_F(EngineMemoryTest, TagKindFollowsTheExtensionOrTheSplitter)
     e.PlayingFileName = "movie.dat";
     EXPECT_EQ(e.SupportsTags(), 2);
     e.FlushGraph();
+}
+
+// A splitter (two outputs, each feeding a sink) whose stop does not end until the test lets it.
+class TStuckSplitter : public TBCBaseFilter {
+public:
+    TStuckSplitter() : TBCBaseFilter(L"Stuck splitter", nullptr, GUID_NULL)
+    {
+        for (const wchar_t* name : {L"Video", L"Audio"})
+            FPins.push_back(std::make_unique<TPin>(this, name));
+    }
+    HRESULT STDMETHODCALLTYPE Stop() override
+    {
+        if (!IsStopped()) {
+            Stopping = true;
+            WaitForSingleObject(FLet, INFINITE);
+        }
+        return TBCBaseFilter::Stop();
+    }
+    int GetPinCount() override { return static_cast<int>(FPins.size()); }
+    TBCBasePin* GetPin(int index) override { return index >= 0 && index < GetPinCount() ? FPins[static_cast<size_t>(index)].get() : nullptr; }
+    void Let() { SetEvent(FLet); }
+    std::atomic<bool> Stopping{false};
+
+private:
+    class TPin : public TBCBaseOutputPin {
+    public:
+        using TBCBaseOutputPin::TBCBaseOutputPin;
+        HRESULT CheckMediaType(const AM_MEDIA_TYPE* type) override { return type->majortype == MEDIATYPE_Video ? S_OK : S_FALSE; }
+        HRESULT GetMediaType(int position, TBCMediaType& type) override
+        {
+            if (position != 0)
+                return VFW_S_NO_MORE_ITEMS;
+            type = Rgb32VideoType();
+            return S_OK;
+        }
+        HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES*) override
+        {
+            ALLOCATOR_PROPERTIES wanted{1, 1 << 16, 1, 0}, actual{};
+            return allocator->SetProperties(&wanted, &actual);
+        }
+    };
+    std::vector<std::unique_ptr<TPin>> FPins;
+    HANDLE FLet = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // kept: the graph may outlive the test
+};
+
+// The graph's seeking as the engine reads it: a fixed place, and a count of the questions that
+// came while the splitter was stopping.
+class TPlaceSeeking final : public IMediaSeeking {
+public:
+    TPlaceSeeking(const std::atomic<bool>& stopping, LONGLONG position, LONGLONG duration)
+        : FStopping(stopping), FPosition(position), FDuration(duration) {}
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        *object = iid == IID_IUnknown || iid == IID_IMediaSeeking ? static_cast<IMediaSeeking*>(this) : nullptr;
+        if (!*object)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++FRefs); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        const LONG refs = --FRefs;
+        if (refs == 0)
+            delete this;
+        return static_cast<ULONG>(refs);
+    }
+    STDMETHODIMP GetDuration(LONGLONG* duration) override { return Answer(duration, FDuration); }
+    STDMETHODIMP GetCurrentPosition(LONGLONG* position) override { return Answer(position, FPosition); }
+    STDMETHODIMP GetStopPosition(LONGLONG* stop) override { return Answer(stop, FDuration); }
+    STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override
+    {
+        Answer(stop, FDuration);
+        return Answer(current, FPosition);
+    }
+    STDMETHODIMP SetTimeFormat(const GUID*) override { return Asked(); }
+    STDMETHODIMP GetCapabilities(DWORD* c) override { return Answer(c, DWORD{0}); }
+    STDMETHODIMP CheckCapabilities(DWORD*) override { return Asked(E_NOTIMPL); }
+    STDMETHODIMP IsFormatSupported(const GUID*) override { return Asked(E_NOTIMPL); }
+    STDMETHODIMP QueryPreferredFormat(GUID*) override { return Asked(E_NOTIMPL); }
+    STDMETHODIMP GetTimeFormat(GUID*) override { return Asked(E_NOTIMPL); }
+    STDMETHODIMP IsUsingTimeFormat(const GUID*) override { return Asked(E_NOTIMPL); }
+    STDMETHODIMP ConvertTimeFormat(LONGLONG*, const GUID*, LONGLONG, const GUID*) override { return Asked(E_NOTIMPL); }
+    STDMETHODIMP SetPositions(LONGLONG*, DWORD, LONGLONG*, DWORD) override { return Asked(); }
+    STDMETHODIMP GetAvailable(LONGLONG*, LONGLONG*) override { return Asked(E_NOTIMPL); }
+    STDMETHODIMP SetRate(double) override { return Asked(E_NOTIMPL); }
+    STDMETHODIMP GetRate(double*) override { return Asked(E_NOTIMPL); }
+    STDMETHODIMP GetPreroll(LONGLONG*) override { return Asked(E_NOTIMPL); }
+    std::atomic<int> AskedWhileStuck{0};
+
+private:
+    ~TPlaceSeeking() = default;
+    HRESULT Asked(HRESULT result = S_OK)
+    {
+        if (FStopping)
+            ++AskedWhileStuck;
+        return result;
+    }
+    template <class T>
+    HRESULT Answer(T* to, T value)
+    {
+        if (!to)
+            return E_POINTER;
+        *to = value;
+        return Asked();
+    }
+    std::atomic<LONG> FRefs{1};
+    const std::atomic<bool>& FStopping;
+    LONGLONG FPosition, FDuration;
+};
+
+class StuckGraphMemory : public EngineMemoryTest {
+protected:
+    void EveryRoadKeepsThePlaceReadBeforeTheStop();
+};
+
+// Closing, stopping and seeking a graph whose splitter never stops: the graph is given up, and
+// the movie memory keeps the place read before the stop; nothing asks the graph after it.
+// Ends the process: its exit code tells whether every road held.
+void StuckGraphMemory::EveryRoadKeepsThePlaceReadBeforeTheStop()
+{
+    const std::string movie = Dir.File("stuck.avi");
+    WriteAll(movie, std::vector<uint8_t>(16, 0));
+    const struct {
+        const char* Name;
+        std::function<void(TCommonModule&)> Road;
+    } roads[] = {
+        {"closing the file", [](TCommonModule& e) { e.ClosePlayingFile(); }},
+        {"the transport's stop", [](TCommonModule& e) { e.Stop(); }},
+        {"a seek", [](TCommonModule& e) { e.SetPosition(7 * Second); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Name);
+        auto splitter = NewComObject<TStuckSplitter>();
+        auto video = NewComObject<TTestSink>();
+        auto audio = NewComObject<TTestSink>();
+        ComPtr<IGraphBuilder> graph = NewGraph();
+        graph->AddFilter(splitter.Get(), L"Splitter");
+        graph->AddFilter(video.Get(), L"Video");
+        graph->AddFilter(audio.Get(), L"Audio");
+        ASSERT_EQ(graph->ConnectDirect(splitter->GetPin(0), video->InputPin(), nullptr), S_OK);
+        ASSERT_EQ(graph->ConnectDirect(splitter->GetPin(1), audio->InputPin(), nullptr), S_OK);
+        ComPtr<IMediaControl> control;
+        graph.As(&control);
+        control->Pause();
+        OAFilterState state;
+        control->GetState(2000, &state);
+
+        TCommonModule& e = Engine();
+        e.Graph = graph;
+        ComPtr<TPlaceSeeking> seeking;
+        seeking.Attach(new TPlaceSeeking(splitter->Stopping, 3 * Second, 10 * Second));
+        e.MediaSeeking = seeking;
+        e.PlayingFileName = movie;
+        e.MediaID = "0000ABCD-0001-0002-0003-000000000009";
+        FileDelete(MemoryFile());
+        road.Road(e);
+        TMovieMemory stored;
+        const bool saved = LoadMovieMemory(MemoryFile(), stored);
+        // The death test shows only what the child writes to the error stream.
+        std::fprintf(stderr, "%s: stop ended %d, graph kept %d, asked while stuck %d, memory saved %d at %lld\n", road.Name,
+                     !splitter->Stopping, e.Graph != nullptr, seeking->AskedWhileStuck.load(), saved,
+                     static_cast<long long>(stored.LastPosition));
+        EXPECT_TRUE(splitter->Stopping) << "the stop did not end";
+        EXPECT_FALSE(e.Graph);
+        EXPECT_EQ(seeking->AskedWhileStuck, 0);
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(stored.LastPosition, 3 * Second);
+        splitter->Let();
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), HasFailure() ? 1 : 0);
+}
+
+// This Wine crashes as a process with a graph left behind ends: the roads run in a child.
+TEST_F(StuckGraphMemory, EveryRoadKeepsThePlaceReadBeforeTheStop)
+{
+    EXPECT_EXIT(EveryRoadKeepsThePlaceReadBeforeTheStop(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -83,6 +83,29 @@ TEST(GraphBuildCore, EntryStateAndLength)
     EXPECT_EQ(LengthInTenths(0), 0);
 }
 
+// A live stream or a broken file can report a duration far past what an entry's 32-bit length
+// holds: that is no length at all, never a wrapped one.
+TEST(GraphBuildCore, LengthOutsideTheEntrysRangeIsNoLength)
+{
+    constexpr int64_t largest = int64_t{INT32_MAX} * 1000000;  // the longest length an entry holds
+    const struct {
+        int64_t Duration;
+        int32_t Length;
+    } cases[] = {
+        {largest, INT32_MAX},
+        {largest + 499999, INT32_MAX},
+        {largest + 500000, -1},
+        {int64_t{1} << 32, 4295},
+        {int64_t{UINT32_MAX} * 1000000, -1},
+        {int64_t{5} << 52, -1},
+        {INT64_MAX, -1},
+        {-1, -1},
+        {INT64_MIN, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LengthInTenths(c.Duration), c.Length) << c.Duration;
+}
+
 TEST(GraphBuildCore, TitleLinesFromTheTags)
 {
     std::string title = "before";

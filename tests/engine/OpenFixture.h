@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     HRESULT ConnectPreferredRenderer(IGraphBuilder* graph, IPin* outputPin) override
     {
         FLog.Add("ConnectPreferredRenderer");
+        if (OnConnect)
+            OnConnect();
         if (Refuse || RefuseFirst-- > 0)
             return E_FAIL;
         for (const TVideoRenderItem* item : Preferred) {
@@ -48,6 +51,7 @@ public:
     std::vector<TVideoRenderItem*> Preferred;
     bool Refuse = false;
     int RefuseFirst = 0;  // refuses this many calls, then connects
+    std::function<void()> OnConnect;  // runs inside the graph build, as a message box's loop would
     bool IsVisible = false;
 
 private:

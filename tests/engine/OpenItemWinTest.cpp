@@ -14,6 +14,7 @@
 #include "tests/support/TagWriter.h"
 #include "tests/support/WavWriter.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace pvltest;
@@ -359,6 +360,67 @@ TEST_F(OpenItemTest, NextAndPrevStepOverEntriesThatFail)
     EXPECT_TRUE(e.Prev());
     EXPECT_EQ(List.PlayingIndex, 0);
     EXPECT_EQ(e.PlayingFileName, Dir.File("a.wav"));
+}
+
+// The build's message boxes pump messages, and the play list can be edited meanwhile: the
+// outcome goes to the opened entry wherever it now stands, and nowhere when it is gone.
+TEST_F(OpenItemTest, ListEditedDuringTheBuildGetsTheOutcomeOnTheOpenedEntry)
+{
+    const std::string avi = FixturePath("uncompressed.avi");
+    const TPlayListItem before{Dir.File("before.wav"), "Before", 11, 0};
+    const TPlayListItem after{Dir.File("after.wav"), "After", 33, 0};
+    const TPlayListItem inserted{Dir.File("inserted.wav"), "Inserted", 55, 0};
+    const auto insertFirst = [&](std::vector<TPlayListItem>& l) { l.insert(l.begin(), inserted); };
+    const auto deleteIt = [](std::vector<TPlayListItem>& l) { l.erase(l.begin() + 1); };
+    const auto moveLast = [](std::vector<TPlayListItem>& l) { std::rotate(l.begin() + 1, l.begin() + 2, l.end()); };
+    const auto replaceIt = [&](std::vector<TPlayListItem>& l) { l[1] = inserted; };
+    const auto clearAll = [](std::vector<TPlayListItem>& l) { l.clear(); };
+    const struct {
+        const char* Name;
+        std::function<void(std::vector<TPlayListItem>&)> Edit;
+        bool Fails;  // video and sound refused: the build fails
+        int Opened;  // where the opened entry stands afterwards; -1 gone
+    } cases[] = {
+        {"an entry inserted before it", insertFirst, false, 2},
+        {"an entry inserted before it, the build failing", insertFirst, true, 2},
+        {"it deleted", deleteIt, false, -1},
+        {"it deleted, the build failing", deleteIt, true, -1},
+        {"it moved to the end", moveLast, false, 2},
+        {"it replaced by another file", replaceIt, false, -1},
+        {"the list cleared", clearAll, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        List.Items = {before, TPlayListItem{avi, "", -1, 0}, after};
+        List.PlayingIndex = -1;
+        Video.Refuse = c.Fails;
+        TCommonModule& e = Engine();
+        e.AudioRender = c.Fails ? VideoRendererDevice : DefaultAudioRender;
+        std::vector<TPlayListItem> expected = List.Items;
+        c.Edit(expected);
+        Video.OnConnect = [&] {
+            c.Edit(List.Items);
+            Video.OnConnect = nullptr;
+        };
+        EXPECT_EQ(e.PlayInList(1, false), !c.Fails);
+        ASSERT_EQ(List.Items.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const TPlayListItem& got = List.Items[i];
+            if (static_cast<int>(i) == c.Opened) {
+                EXPECT_EQ(got.FileName, avi);
+                EXPECT_EQ(got.State, c.Fails ? VFW_E_CANNOT_RENDER : plsOpened);
+                if (!c.Fails)
+                    EXPECT_NEAR(got.Length, 20, 1);
+                continue;
+            }
+            EXPECT_EQ(got.FileName, expected[i].FileName) << i;
+            EXPECT_EQ(got.Title, expected[i].Title) << i;
+            EXPECT_EQ(got.Length, expected[i].Length) << i;
+            EXPECT_EQ(got.State, expected[i].State) << i;
+        }
+        EXPECT_EQ(List.PlayingIndex, c.Opened);
+        e.ClosePlayingFile();
+    }
 }
 
 TEST_F(OpenItemTest, NoSecondOpenWhileTheRenderResultPageIsUp)

@@ -354,3 +354,33 @@ TEST(Transfer, DrawingABitmapOntoItselfReadsTheOriginal)
         for (int x = 1; x < 4; ++x)
             EXPECT_EQ(bmp->Pixel(x, y), original->Pixel(x - 1, y - 1)) << x << "," << y;
 }
+
+// A clipped stretch draws inside the clip exactly what the whole stretch draws there. With
+// zero weights dropped, a later column's list can start left of the first column's (a 4-pixel
+// source to 12 with Lanczos, clipped from column 7), which must not read outside the sums.
+TEST(Transfer, ClippedResampleDrawsWhatTheWholeStretchDrawsThere)
+{
+    const struct {
+        int Source;
+        int Destination;
+    } sizes[] = {{4, 12}, {3, 10}, {5, 13}, {6, 17}, {2, 9}, {7, 3}, {10, 4}, {9, 8}};
+    const TPixelCombineEvent none;
+    for (const TStretchFilter filter : kFilters) {
+        for (const auto& size : sizes) {
+            auto src = Make(size.Source, 2, [](int x, int y) { return MakeColor32(40 + 50 * (x % 4), 200 - 30 * x % 200, 90 + 100 * y); });
+            const TRect whole(0, 0, size.Destination, 2);
+            auto full = Solid(size.Destination, 2, 0xFF000000);
+            StretchResample(full.get(), whole, whole, src.get(), src->BoundsRect(), filter, dmOpaque, none);
+            for (int left = 0; left < size.Destination; ++left)
+                for (int right = left + 1; right <= size.Destination; ++right) {
+                    auto clipped = Solid(size.Destination, 2, 0xFF000000);
+                    StretchResample(clipped.get(), whole, TRect(left, 0, right, 2), src.get(), src->BoundsRect(), filter, dmOpaque, none);
+                    for (int y = 0; y < 2; ++y)
+                        for (int x = 0; x < size.Destination; ++x)
+                            ASSERT_EQ(clipped->Pixel(x, y), x >= left && x < right ? full->Pixel(x, y) : 0xFF000000u)
+                                << "filter " << filter << ", " << size.Source << " to " << size.Destination << ", clip "
+                                << left << ".." << right << ", pixel " << x << "," << y;
+                }
+        }
+    }
+}

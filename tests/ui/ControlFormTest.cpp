@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,36 @@ struct TWindowAndEngine {
     TCommonModule* Module;
     std::unique_ptr<TCommonModuleEngine> Link;
 };
+}
+
+// A network source's buffering belongs to its graph: whatever closes the file ends it, or the
+// main window would go on showing "Wait, Buffering n%".
+TEST(CommonModuleEngine, BufferingEndsWithTheFile)
+{
+    pvltest::TTempDir dir;
+    const std::string wav = dir.File("tone.wav");
+    pvltest::WriteWav(wav, pvltest::TWavSpec{.Seconds = 1}, pvltest::Sine(440, 0.25, 44100));
+    TWindowAndEngine w;
+    const struct {
+        const char* Name;
+        std::function<void(TCommonModule&)> Road;
+    } roads[] = {
+        {"the file closed", [](TCommonModule& m) { m.ClosePlayingFile(); }},
+        {"the graph flushed", [](TCommonModule& m) { m.FlushGraph(); }},
+        // Closes the open file first, whatever it makes of the next.
+        {"the next file opened", [&](TCommonModule& m) { m.Renderfile(AnsiToWide(wav)); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Name);
+        w.Module->Graph = pvltest::NewGraph();
+        ASSERT_TRUE(w.Module->Graph);
+        ASSERT_HRESULT_SUCCEEDED(w.Module->Graph->RenderFile(AnsiToWide(wav).c_str(), nullptr));
+        w.Link->SetBuffering(true);
+        EXPECT_TRUE(w.Link->Buffering());
+        road.Road(*w.Module);
+        EXPECT_FALSE(w.Link->Buffering());
+    }
+    w.Module->ClosePlayingFile();
 }
 
 TEST(CommonModuleEngine, SettingsReachTheModuleAndComeBack)

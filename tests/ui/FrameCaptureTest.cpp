@@ -7,6 +7,8 @@
 #include "engine/MyDSUtils.h"
 #include "framework/Graphics.h"
 #include "framework/SysUtils.h"
+#include "tests/support/ComDoubles.h"
+#include "tests/support/TestFilters.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WineGraph.h"
 
@@ -151,6 +153,56 @@ TEST(FrameCapture, FailedInsertionLeavesNoGrabber)
         // The caller's direct link takes where the renderer takes the type.
         EXPECT_EQ(SUCCEEDED(g.Graph->Connect(g.Upstream.Get(), g.RendererInput.Get())), c.DirectLinkTakes) << c.What;
     }
+}
+
+namespace {
+// The overlay mixer's double: takes any video and offers the same type on.
+class TMixerDouble : public TSameTypeTransform {
+public:
+    TMixerDouble() : TSameTypeTransform(L"Overlay Mixer double", nullptr, CLSID_OverlayMixer) {}
+    HRESULT CheckInputType(const AM_MEDIA_TYPE* type) override
+    {
+        return type->majortype == MEDIATYPE_Video ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES*) override
+    {
+        ALLOCATOR_PROPERTIES wanted{1, 1 << 20, 1, 0}, actual{};
+        return allocator->SetProperties(&wanted, &actual);
+    }
+};
+}  // namespace
+
+// An overlay mixer that reaches no renderer: the double passes YUY2 on, and this platform's
+// Video Renderer takes no YUY2. The attempt takes out all it put
+// in, the Sample Grabber too, so that the pin is free for the next renderer of the list.
+TEST(FrameCapture, OverlayThatReachesNoRendererLeavesThePinFree)
+{
+    TComInit com;
+    const TClassRegistration mixer(CLSID_OverlayMixer, [](IUnknown* outer, REFIID iid, void** object) -> HRESULT {
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        return NewComObject<TMixerDouble>()->QueryInterface(iid, object);
+    });
+    ASSERT_EQ(mixer.Result(), S_OK);
+    TApplication app;
+    app.ShowExceptions = false;
+    auto* video = app.CreateForm<TVideoForm>();
+    TVideoRenderItem overlay;
+    overlay.ShortName = "Overlay";
+    video->SetPreferredRenderers({&overlay});
+    TRendererGraph g = AviToRenderer("yuy2_bars.avi", CLSID_NullRendererFilter);
+    ASSERT_TRUE(g.Graph);
+    g.Graph->RemoveFilter(g.Renderer.Get());
+    const std::wstring before = FilterNames(g.Graph.Get());
+
+    EXPECT_EQ(video->ConnectPreferredRenderer(g.Graph.Get(), g.Upstream.Get()), E_FAIL);
+    EXPECT_EQ(video->RendererKind(), vrNone);
+    EXPECT_EQ(FilterNames(g.Graph.Get()), before);
+    EXPECT_NE(IsPinConnected(g.Upstream.Get()), S_OK);
+    // A renderer that takes the type connects where the mixer was tried.
+    ASSERT_EQ(g.Graph->AddFilter(g.Renderer.Get(), L"Null Renderer"), S_OK);
+    EXPECT_EQ(g.Graph->Connect(g.Upstream.Get(), g.RendererInput.Get()), S_OK);
+    video->ReleaseRenderer();
 }
 
 TEST(FrameCapture, PlainVideoRendererGivesNoFrame)

@@ -176,6 +176,27 @@ TEST_F(SnapShots, SaveAsWritesJpegOrBitmapByExtension)
     EXPECT_TRUE(Errors.empty());
 }
 
+// The system's last error by the time the message is shown can be any earlier call's: the
+// message says which file could not be written.
+TEST_F(SnapShots, FailedSaveSaysWhichFileItCouldNotWrite)
+{
+    TTempDir dir;
+    ForceDirectories(dir.File("folder.bmp"));
+    Form->AddSnapshot(BarsFrame(), "clip.avi", 0);
+    Select(0);
+    for (const char* name : {"missing\\a.jpg", "missing\\b.bmp", "folder.bmp"}) {
+        const std::string target = dir.File(name);
+        Form->ExecuteSave = [&](std::string& fileName) {
+            fileName = target;
+            return true;
+        };
+        Errors.clear();
+        Form->SaveAs1Click(nullptr);
+        ASSERT_EQ(Errors.size(), 1u) << name;
+        EXPECT_EQ(Errors[0], "Cannot create file \"" + target + "\"") << name;
+    }
+}
+
 TEST_F(SnapShots, FailedSaveShowsTheErrorAndKeepsTheSnapshot)
 {
     TTempDir dir;
