@@ -25,6 +25,9 @@ struct TCustomShellList::TRecord {
 
 namespace {
 
+// A refill refused during a label edit, done once the edit has ended.
+constexpr UINT kRefillMessage = WM_USER + 102;
+
 // Link, folder and file-system bits: what decides whether an item is listed.
 constexpr SFGAOF kListedMask = SFGAO_LINK | SFGAO_FOLDER | SFGAO_FILESYSTEM;
 
@@ -236,8 +239,14 @@ void TCustomShellList::FreeRecords()
 void TCustomShellList::SetFolder(PCIDLIST_ABSOLUTE List)
 {
     // 1.
-    if (FBusy || FClosing || (HandleAllocated() && ListView_GetEditControl(HandleOrNull())) || (!FFolderList && !List))
+    if (HandleAllocated() && ListView_GetEditControl(HandleOrNull())) {
+        // A change during a label edit shows once the edit has ended.
+        FRefillWanted = true;
         return;
+    }
+    if (FBusy || FClosing || (!FFolderList && !List))
+        return;
+    FRefillWanted = false;
     HandleNeeded();
     FBusy = true;
     THourglass hourglass;
@@ -511,6 +520,11 @@ void TCustomShellList::WndProc(TMessage& message)
     case WM_DESTROY:
         WindowGone();
         break;
+    case kRefillMessage:
+        if (FRefillWanted)
+            CallGuarded([this] { Refresh(); });
+        message.Result = 0;
+        return;
     case WM_DRAWCLIPBOARD:
     case WM_CHANGECBCHAIN:
         ShellClipboardChain(message.Msg, message.WParam, message.LParam, FLinks.NextViewer,
@@ -611,6 +625,9 @@ bool TCustomShellList::ReflectedMessage(TMessage& message)
             const int index = item.iItem;
             CallGuarded([&] { EndLabelEdit(index, text.c_str()); });
         }
+        // The edit control goes only after this notification.
+        if (FRefillWanted)
+            PostMessageA(HandleOrNull(), kRefillMessage, 0, 0);
         message.Result = FALSE;
         return true;
     }
@@ -698,9 +715,26 @@ void TCustomShellList::EndLabelEdit(int Index, const char* Text)
 {
     if (FBusy || !FFolder || Index < 0 || Index >= Count() || !Text || !*Text)
         return;
-    TRecord& record = *FRecords[static_cast<size_t>(Index)];
+    // Stopping the watch serves queued calls, which may drop the records (the window going):
+    // the item is found again afterwards, in the same folder or not at all.
+    const std::unique_ptr<ITEMIDLIST, decltype(&CoTaskMemFree)> folder(ILClone(FFolderList), CoTaskMemFree);
+    const std::unique_ptr<ITEMIDLIST, decltype(&CoTaskMemFree)> edited(
+        ILClone(FRecords[static_cast<size_t>(Index)]->List), CoTaskMemFree);
     // The rename itself is no change to show again.
     StopWatch();
+    if (!folder || !edited || !FFolder || !FFolderList || !ILIsEqual(FFolderList, folder.get())) {
+        StartWatch();
+        return;
+    }
+    Index = -1;
+    for (int i = 0; i < Count() && Index < 0; ++i)
+        if (SameItem(FFolder.Get(), FRecords[static_cast<size_t>(i)]->List, edited.get()))
+            Index = i;
+    if (Index < 0) {
+        StartWatch();
+        return;
+    }
+    TRecord& record = *FRecords[static_cast<size_t>(Index)];
     std::wstring wide(std::strlen(Text) + 1, L'\0');
     wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, Text, -1, wide.data(), static_cast<int>(wide.size()))));
     PITEMID_CHILD renamed = nullptr;

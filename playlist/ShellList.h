@@ -101,5 +101,6 @@ private:
     std::vector<TIdListBytes> FClipboardItems;  // absolute lists
     TIdListBytes FClipboardFolder;
     bool FEditWasSelected = false;
+    bool FRefillWanted = false;  // a refill came while a label was edited
     std::string FKindCaption[4];
 };

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 using namespace pvltest;
@@ -97,6 +99,78 @@ TEST(FileNotifyThread, OwnerStopsItByTheMutex)
     missing.OnEnded = [&] { ended = true; };
     missing.Start();
     EXPECT_TRUE(PumpUntil([&] { return ended; }));
+}
+
+namespace {
+
+// Runs a step on the watch thread while its watch is closed for renewal, at the first renewal.
+class TGapNotifyThread : public TFileNotifyThread {
+public:
+    TGapNotifyThread(const std::string& Folder, bool WatchSubtree, std::function<void()> Callback,
+                     std::function<void()> Gap)
+        : TFileNotifyThread(Folder, WatchSubtree, std::move(Callback)), FGap(std::move(Gap))
+    {
+    }
+    ~TGapNotifyThread() override
+    {
+        Stop();
+        Terminate();
+        WaitFor();
+    }
+    std::atomic<int> Renewals{0};
+
+protected:
+    void WatchClosed() override
+    {
+        if (Renewals++ == 0 && FGap)
+            FGap();
+    }
+
+private:
+    std::function<void()> FGap;
+};
+
+}  // namespace
+
+TEST(FileNotifyThread, ReportsWhatChangedWhileItsWatchWasRenewedAndNothingElse)
+{
+    SetMainThread(std::this_thread::get_id());
+    struct TCase {
+        const char* Name;
+        bool Subtree;
+        const char* GapFile;  // written in the gap; none: a quiet folder
+        size_t Bytes;
+    };
+    const TCase cases[] = {
+        {"new file", false, "gap.wav", 10},
+        {"grown file", false, "old.wav", 20},
+        {"new file below with the subtree", true, "sub\\gap.wav", 10},
+        {"quiet folder", false, nullptr, 0},
+        {"quiet subtree", true, nullptr, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        const std::string watched = dir.File("watched");
+        CreateDirectoryA(watched.c_str(), nullptr);
+        CreateDirectoryA((watched + "\\sub").c_str(), nullptr);
+        WriteBytes(watched + "\\old.wav", 10);
+        WriteBytes(watched + "\\sub\\below.wav", 10);
+        PumpUntilFor([] { return false; }, 300);  // the writes settle before the watch starts
+        int calls = 0;
+        TGapNotifyThread thread(watched, c.Subtree, [&] { ++calls; }, [&] {
+            if (c.GapFile)
+                WriteBytes(watched + "\\" + c.GapFile, c.Bytes);
+        });
+        thread.Start();
+        if (c.GapFile) {
+            EXPECT_TRUE(PumpUntil([&] { return calls > 0; }));
+        } else {
+            // Two renewals done and a third begun: renewing alone reports nothing.
+            ASSERT_TRUE(PumpUntil([&] { return thread.Renewals >= 3; }));
+            EXPECT_EQ(calls, 0);
+        }
+    }
 }
 
 namespace {
@@ -213,4 +287,35 @@ TEST_F(ShellListTest, RefillAfterAChangeKeepsTheSelection)
     EXPECT_EQ(List->SelectedIndexes(), std::vector<int>{IndexOf("c")});
     List->Refresh();
     EXPECT_EQ(List->SelectedIndexes(), std::vector<int>{IndexOf("c")});
+}
+
+TEST_F(ShellListTest, RenameKeepsItsRowAndAChangeDuringTheEditShowsAfterIt)
+{
+    ASSERT_TRUE(Tree->SetSelectedPath(Folder));
+    ASSERT_TRUE(List->Watching());
+    const HWND wnd = List->Handle();
+    ASSERT_NE(ListView_EditLabel(wnd, IndexOf("a")), nullptr);
+    const HWND edit = ListView_GetEditControl(wnd);
+    ASSERT_NE(edit, nullptr);
+    // A new file queues the watch's refill; stopping the watch for the rename serves it.
+    const auto queued = std::make_shared<std::atomic<bool>>(false);
+    SetWakeMainThread([queued] { *queued = true; });
+    // The watch arms on its own thread: the file is written again until it is seen.
+    for (size_t round = 1; round <= 50 && !*queued; ++round) {
+        WriteBytes(Dir.File("0new.wav"), round);
+        Sleep(100);
+    }
+    ASSERT_TRUE(*queued);
+    SetWindowTextA(edit, "renamed.wav");
+    SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(FileExists(Dir.File("renamed.wav")));
+    EXPECT_FALSE(FileExists(Dir.File("a.wav")));
+    // The row renamed is the file renamed.
+    EXPECT_EQ(IndexOf("a"), -1);
+    EXPECT_NE(IndexOf("renamed"), -1);
+    // The refill the edit held back comes once it has ended, with the new file.
+    EXPECT_TRUE(PumpUntil([&] { return List->Count() == 5; }));
+    EXPECT_EQ(IndexOf("0new"), 0);
+    EXPECT_NE(IndexOf("renamed"), -1);
+    EXPECT_EQ(IndexOf("a"), -1);
 }
