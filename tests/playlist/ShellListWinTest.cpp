@@ -240,7 +240,7 @@ TEST_F(ShellListTest, ListsTheTreesFolderFilesOnlyWithTheirColumns)
     EXPECT_EQ(List->ColumnCaptions().size(), 4u);
     EXPECT_EQ(List->CellText(3, 1), "0 KB");
     EXPECT_EQ(List->CellText(0, 1), "1 KB");
-    EXPECT_EQ(List->CellText(2, 1), "4 KB");
+    EXPECT_EQ(List->CellText(2, 1), "5 KB");  // 5000 bytes
     EXPECT_FALSE(List->CellText(0, 2).empty());
     EXPECT_FALSE(List->CellText(0, 3).empty());
     EXPECT_TRUE(List->Watching());
