@@ -287,8 +287,8 @@ void TCustomShellList::SetFolder(PCIDLIST_ABSOLUTE List)
     if (List && FFolder) {
         // 5.
         ComPtr<IEnumIDList> items;
-        const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
-        if (FFolder->EnumObjects(nullptr, SHCONTF_NONFOLDERS, &items) == S_OK && items) {
+        TNoCriticalErrors quiet;
+        if (FFolder->EnumObjects(GetAncestor(HandleOrNull(), GA_ROOT), SHCONTF_NONFOLDERS, &items) == S_OK && items) {
             PITEMID_CHILD child = nullptr;
             ULONG fetched = 0;
             // 6.
@@ -321,7 +321,6 @@ void TCustomShellList::SetFolder(PCIDLIST_ABSOLUTE List)
                 FRecords.push_back(std::move(record));
             }
         }
-        SetErrorMode(oldMode);
     }
     // 7.
     SortRecords();
@@ -532,9 +531,14 @@ void TCustomShellList::WndProc(TMessage& message)
         message.Result = 0;
         return;
     case WM_KEYDOWN:
-    case WM_KEYUP: {
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
         const WPARAM key = message.WParam;
-        // Back, Insert and F5 belong to the folder tree.
+        const bool system = message.Msg == WM_SYSKEYDOWN || message.Msg == WM_SYSKEYUP;
+        if (system && key != VK_F5)
+            break;
+        // Back, Insert and F5 (Alt+F5 a system key) belong to the folder tree.
         if ((key == VK_BACK || key == VK_INSERT || key == VK_F5) && FTree && FTree->HandleAllocated()) {
             SendMessageA(FTree->HandleOrNull(), message.Msg, message.WParam, message.LParam);
             message.Result = 0;

@@ -319,3 +319,16 @@ TEST_F(ShellListTest, RenameKeepsItsRowAndAChangeDuringTheEditShowsAfterIt)
     EXPECT_NE(IndexOf("renamed"), -1);
     EXPECT_EQ(IndexOf("a"), -1);
 }
+
+TEST_F(ShellListTest, AltF5OnTheListRefreshesTheTree)
+{
+    CreateDirectoryA(Dir.File("sub\\deeper").c_str(), nullptr);
+    ASSERT_EQ(Tree->ChildTexts(Dir.File("sub")), std::vector<std::string>{"deeper"});
+    const HWND tree = Tree->Handle();
+    const HTREEITEM sub = TreeView_GetSelection(tree);
+    ASSERT_NE(TreeView_GetChild(tree, sub), nullptr);
+    // Alt+F5 arrives as a system key; the tree drops the read children of collapsed branches.
+    SendMessageA(List->Handle(), WM_SYSKEYDOWN, VK_F5, 1 << 29);
+    EXPECT_EQ(TreeView_GetChild(tree, sub), nullptr);
+    EXPECT_EQ(List->FolderPath(), Dir.File("sub"));
+}
