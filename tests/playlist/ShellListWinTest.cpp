@@ -332,3 +332,130 @@ TEST_F(ShellListTest, AltF5OnTheListRefreshesTheTree)
     EXPECT_EQ(TreeView_GetChild(tree, sub), nullptr);
     EXPECT_EQ(List->FolderPath(), Dir.File("sub"));
 }
+
+namespace {
+
+// A real click of a button at a screen point, through the system's input queue.
+void ClickAt(POINT at, DWORD down, DWORD up)
+{
+    const auto send = [&](DWORD flags) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+        in.mi.dx = static_cast<LONG>((at.x * 65536LL + GetSystemMetrics(SM_CXSCREEN) / 2) / GetSystemMetrics(SM_CXSCREEN));
+        in.mi.dy = static_cast<LONG>((at.y * 65536LL + GetSystemMetrics(SM_CYSCREEN) / 2) / GetSystemMetrics(SM_CYSCREEN));
+        SendInput(1, &in, sizeof in);
+    };
+    send(MOUSEEVENTF_MOVE);
+    PumpUntilFor([] { return false; }, 100);
+    send(down);
+    send(up);
+}
+
+void TapKey(WORD key)
+{
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = key;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof in[0]);
+}
+
+int HeaderFormat(HWND list, int index)
+{
+    HDITEMA item{};
+    item.mask = HDI_FORMAT;
+    Header_GetItem(ListView_GetHeader(list), index, &item);
+    return item.fmt;
+}
+
+}  // namespace
+
+TEST_F(ShellListTest, ColumnMenuHidesAndShowsColumnsKeepingTheirWidths)
+{
+    ASSERT_TRUE(Tree->SetSelectedPath(Folder));
+    const std::vector<std::string> all = List->ColumnCaptions();
+    ASSERT_EQ(all.size(), 4u);
+    ListView_SetColumnWidth(List->Handle(), 1, 123);
+    // The size column goes; the next column shows the type.
+    List->ColumnMenuClick(sckSize);
+    EXPECT_EQ(List->ColumnCaptions(), (std::vector<std::string>{all[0], all[2], all[3]}));
+    EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(List->Handle())), 3);
+    EXPECT_EQ(List->CellText(IndexOf("c"), 1).find("KB"), std::string::npos);
+    // The name column stays.
+    List->ColumnMenuClick(sckName);
+    EXPECT_EQ(List->ColumnCaptions().size(), 3u);
+
+    // A new window keeps the choice; showing the column again puts it back in its place with
+    // its width.
+    List->DestroyHandle();
+    List->HandleNeeded();
+    EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(List->Handle())), 3);
+    List->ColumnMenuClick(sckSize);
+    EXPECT_EQ(List->ColumnCaptions(), all);
+    EXPECT_EQ(ListView_GetColumnWidth(List->Handle(), 1), 123);
+}
+
+TEST_F(ShellListTest, SortArrowComesBackAfterTheHeadersNotifications)
+{
+    ASSERT_TRUE(Tree->SetSelectedPath(Folder));
+    List->ColumnClick(1);
+    const HWND wnd = List->Handle();
+    const int arrows = HDF_SORTUP | HDF_SORTDOWN | HDF_BITMAP;
+    ASSERT_NE(HeaderFormat(wnd, 1) & arrows, 0);
+    EXPECT_EQ(HeaderFormat(wnd, 0) & arrows, 0);
+    const HWND header = ListView_GetHeader(wnd);
+    for (const UINT code : {HDN_ENDTRACKA, HDN_ENDTRACKW, HDN_ENDDRAG, HDN_DIVIDERDBLCLICKA, HDN_DIVIDERDBLCLICKW}) {
+        HDITEMA item{};
+        item.mask = HDI_FORMAT;
+        item.fmt = HDF_RIGHT | HDF_STRING;
+        Header_SetItem(header, 1, &item);
+        ASSERT_EQ(HeaderFormat(wnd, 1) & arrows, 0);
+        NMHEADERA notify{};
+        notify.hdr.hwndFrom = header;
+        notify.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(header));
+        notify.hdr.code = code;
+        notify.iItem = 1;
+        SendMessageA(wnd, WM_NOTIFY, notify.hdr.idFrom, reinterpret_cast<LPARAM>(&notify));
+        EXPECT_NE(HeaderFormat(wnd, 1) & arrows, 0) << static_cast<int>(code);
+    }
+}
+
+TEST_F(ShellListTest, RightClicksOpenTheColumnMenuOnTheHeaderAndTheShellMenuOnItems)
+{
+    ASSERT_TRUE(Tree->SetSelectedPath(Folder));
+    Tree->SetBounds(500, 0, 100, 300);  // beside the list, not over it
+    Form->Show();
+    SetForegroundWindow(Form->Handle());
+    const HWND wnd = List->Handle();
+    const HWND header = ListView_GetHeader(wnd);
+    RECT column{};
+    Header_GetItemRect(header, 1, &column);
+    POINT at{(column.left + column.right) / 2, (column.top + column.bottom) / 2};
+    ClientToScreen(header, &at);
+    ASSERT_EQ(WindowFromPoint(at), header);
+    // On the header: the column menu; the second entry (size) is chosen by the keys, which
+    // wait in the input queue for the menu.
+    ClickAt(at, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    TapKey(VK_DOWN);
+    TapKey(VK_DOWN);
+    TapKey(VK_RETURN);
+    EXPECT_TRUE(PumpUntil([&] { return List->ColumnCaptions().size() == 3; }));
+    EXPECT_EQ(Header_GetItemCount(header), 3);
+
+    // On a selected item: the shell's menu, whose selected entry sets the hint.
+    List->ShowHint = true;
+    Application->SetHint("none");
+    const int b = IndexOf("b");
+    List->SetSelected(b, true);
+    RECT row{};
+    ListView_GetItemRect(wnd, b, &row, LVIR_LABEL);
+    at = {row.left + 5, (row.top + row.bottom) / 2};
+    ClientToScreen(wnd, &at);
+    ClickAt(at, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    TapKey(VK_DOWN);
+    TapKey(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return Application->Hint() != "none"; }));
+    EXPECT_EQ(List->SelectedIndexes(), std::vector<int>{b});
+    Form->Hide();
+}
