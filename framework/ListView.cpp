@@ -278,6 +278,13 @@ bool TListView::CustomDraw(NMLVCUSTOMDRAW& draw, LRESULT& result)
     }
 }
 
+void TListView::WndProc(TMessage& message)
+{
+    if (message.Msg == WM_CAPTURECHANGED && OnCaptureLost)
+        CallGuarded([this] { OnCaptureLost(this); });
+    TWinControl::WndProc(message);
+}
+
 bool TListView::ReflectedMessage(TMessage& message)
 {
     if (message.Msg != WM_NOTIFY)

@@ -63,6 +63,8 @@ public:
     std::function<void(TListView* Sender, int Index, TColor& Background, TColor& Text, bool& Bold)> OnCustomDrawItem;
     // The control's own drag of rows began (left button).
     TNotifyEvent OnBeginDrag;
+    // The list lost the mouse capture (to another window, a dialog, or its own release).
+    TNotifyEvent OnCaptureLost;
     // A row was selected or unselected.
     std::function<void(TListView* Sender, int Index, bool Selected)> OnSelectItem;
     // The info-tip text of a row; empty: none.
@@ -78,6 +80,7 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWindowHandle() override;
     bool ReflectedMessage(TMessage& message) override;
+    void WndProc(TMessage& message) override;
     void Resize() override;
 
 private:

@@ -24,6 +24,8 @@ public:
 
 protected:
     void Execute() override;
+    // On the thread, while the watch is closed for its periodic renewal.
+    virtual void WatchClosed() {}
 
 private:
     std::string FFolder;

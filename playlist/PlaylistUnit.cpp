@@ -97,14 +97,20 @@ TPlaylistForm::TPlaylistForm(TComponent* owner, IPlayListEngine* engine, IPlayLi
         return item.FileName;
     };
     ListView1->OnBeginDrag = [this](TObject*) {
-        FDragging = true;
         SetCapture(ListView1->Handle());
+        FDragging = true;
     };
+    // A dialog or another window taking the mouse ends the drag without a drop.
+    ListView1->OnCaptureLost = [this](TObject*) { FDragging = false; };
     ListView1->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int x, int y) {
         if (button == mbLeft && FDragging) {
             FDragging = false;
             ReleaseCapture();
-            ListView1DragDrop(ListView1->ItemAt(x, y));
+            // Only the list itself takes the drop.
+            RECT client{};
+            GetClientRect(ListView1->Handle(), &client);
+            if (PtInRect(&client, POINT{x, y}))
+                ListView1DragDrop(ListView1->ItemAt(x, y));
             return;
         }
     };

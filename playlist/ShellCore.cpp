@@ -88,7 +88,7 @@ std::string ShellSizeText(int64_t Size, const std::string& SizeTemplate, char Th
     else if (Size < 1024)
         number = "1";
     else
-        number = GroupThousands(static_cast<uint64_t>(Size) / 1024, ThousandSeparator);
+        number = GroupThousands((static_cast<uint64_t>(Size) + 512) / 1024, ThousandSeparator);
     const std::string& pattern = SizeTemplate.empty() ? std::string("%s KB") : SizeTemplate;
     const size_t at = pattern.find("%s");
     if (at == std::string::npos)

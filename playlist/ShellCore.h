@@ -33,7 +33,7 @@ std::string NewFolderName(const std::string& FolderPath, const std::string& NewF
                           const std::function<bool(const std::string&)>& DirectoryExists);
 
 // The list's size column: "0" for a size of 0 or less, "1" below 1024 bytes, else the size in
-// KB with grouped thousands, put into the size template ("%s KB" where the platform has none).
+// KB rounded to the nearest with grouped thousands, put into the size template ("%s KB" where the platform has none).
 std::string ShellSizeText(int64_t Size, const std::string& SizeTemplate, char ThousandSeparator = ',');
 
 // A listed file and the columns it sorts by.

@@ -5,6 +5,7 @@
 #include "framework/SysUtils.h"
 
 #include <shellapi.h>
+#include <windowsx.h>
 #include <shlwapi.h>
 #include <wrl/client.h>
 
@@ -16,6 +17,7 @@ using Microsoft::WRL::ComPtr;
 namespace {
 
 constexpr UINT kShellChangeMessage = WM_USER + 101;  // 0x465
+constexpr int kAllSources = 0xFF;                      // interrupt, shell and the rest
 constexpr SFGAOF kKeptMask = SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR;  // 0x50000000
 constexpr SFGAOF kNodeDataMask = SFGAO_HASSUBFOLDER | SFGAO_SHARE;     // 0x80020000
 
@@ -84,11 +86,10 @@ void TShellTree::CreateWindowHandle()
     TreeView_SetImageList(wnd, ShellSmallImages(), TVSIL_NORMAL);
     TreeView_SetIndent(wnd, 19);
     FillRoot();
-    // Every change of the namespace, from the desktop down.
+    // Every change of the namespace from every source, from the desktop down.
     PIDLIST_ABSOLUTE desktop = ShellSpecialFolderList(CSIDL_DESKTOP);
     SHChangeNotifyEntry entry{desktop, TRUE};
-    FNotifyId = SHChangeNotifyRegister(wnd, SHCNRF_InterruptLevel | SHCNRF_ShellLevel, SHCNE_ALLEVENTS,
-                                       kShellChangeMessage, 1, &entry);
+    FNotifyId = SHChangeNotifyRegister(wnd, kAllSources, SHCNE_ALLEVENTS, kShellChangeMessage, 1, &entry);
     CoTaskMemFree(desktop);
     FLinks.Join(wnd, this);
 }
@@ -99,10 +100,7 @@ void TShellTree::WndProc(TMessage& message)
         message.Result = 0;
         return;
     }
-    if (FContextMenu2 && (message.Msg == WM_INITMENUPOPUP || message.Msg == WM_DRAWITEM ||
-                          message.Msg == WM_MEASUREITEM || message.Msg == WM_MENUCHAR)) {
-        // The shell's menu draws and fills its own items.
-        FContextMenu2->HandleMenuMsg(message.Msg, message.WParam, message.LParam);
+    if (ShellContextMenuMessage(FContextMenu2, message.Msg, message.WParam, message.LParam, ShowHint)) {
         message.Result = 0;
         return;
     }
@@ -130,13 +128,30 @@ void TShellTree::WndProc(TMessage& message)
         FLinks.Leave(HandleOrNull());
         break;
     case WM_KEYDOWN:
-        if (!TreeView_GetEditControl(HandleOrNull())) {
-            const WPARAM key = message.WParam;
-            CallGuarded([&] { KeyDown(key); });
-            if (key == VK_F2 || key == VK_F5 || key == VK_DELETE || key == VK_INSERT) {
-                message.Result = 0;
-                return;
-            }
+    case WM_SYSKEYDOWN: {
+        // Alt+F5 comes as a system key.
+        const WPARAM key = message.WParam;
+        const bool alt = message.Msg == WM_SYSKEYDOWN ? (message.LParam & (1 << 29)) != 0 : GetKeyState(VK_MENU) < 0;
+        if (message.Msg == WM_SYSKEYDOWN && key != VK_F5)
+            break;
+        if (TreeView_GetEditControl(HandleOrNull()))
+            break;
+        const bool consumed = key == VK_F2 || key == VK_F5 || key == VK_DELETE || key == VK_INSERT;
+        // The tree view's own handling first (Back selects the parent); the consumed keys it never sees.
+        if (!consumed)
+            TWinControl::WndProc(message);
+        else
+            message.Result = 0;
+        CallGuarded([&] { KeyDown(key, alt); });
+        return;
+    }
+    case WM_RBUTTONDOWN:
+        // The context menu is for the folder under the pointer.
+        if (RightClickSelect) {
+            TVHITTESTINFO hit{};
+            hit.pt = {GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
+            if (TreeView_HitTest(HandleOrNull(), &hit) && (hit.flags & TVHT_ONITEM))
+                CallGuarded([&] { SelectQuietly(hit.hItem); });
         }
         break;
     case WM_CHAR:
@@ -249,7 +264,7 @@ void TShellTree::FillChildren(HTREEITEM Item)
         return;
     // 1.
     THourglass hourglass;
-    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
+    TNoCriticalErrors quiet;
     // 2.
     ComPtr<IShellFolder> folder = ShellBindFolder(node->List);
     ComPtr<IEnumIDList> items;
@@ -272,7 +287,6 @@ void TShellTree::FillChildren(HTREEITEM Item)
         // 4.
         SortChildren(Item);
     }
-    SetErrorMode(oldMode);
     // 5.
     if (started && !ChildrenLoaded(Item))
         SetHasChildren(Item, false);
@@ -422,13 +436,15 @@ bool TShellTree::SelectedIsCut()
     return item && (TreeView_GetItemState(HandleOrNull(), item, TVIS_CUT) & TVIS_CUT) != 0;
 }
 
-HTREEITEM TShellTree::FindNode(PCIDLIST_ABSOLUTE Target)
+HTREEITEM TShellTree::FindNode(PCIDLIST_ABSOLUTE Target, HTREEITEM* Deepest)
 {
     HTREEITEM at = TreeView_GetRoot(Handle());
+    HTREEITEM reached = at;
     while (at) {
+        reached = at;
         TShellNode* node = NodeOf(at);
         if (ShellSameList(node->List, Target))
-            return at;
+            break;
         FillChildren(at);
         HTREEITEM child = TreeView_GetChild(HandleOrNull(), at);
         while (child && !ShellIsAncestor(NodeOf(child)->List, Target))
@@ -437,13 +453,16 @@ HTREEITEM TShellTree::FindNode(PCIDLIST_ABSOLUTE Target)
             TreeView_Expand(HandleOrNull(), at, TVE_EXPAND);
         at = child;
     }
-    return nullptr;
+    if (Deepest)
+        *Deepest = reached;
+    return at;
 }
 
 void TShellTree::SelectByList(PCIDLIST_ABSOLUTE Target)
 {
-    const HTREEITEM found = FindNode(Target);
-    SelectQuietly(found ? found : TreeView_GetRoot(HandleOrNull()));
+    HTREEITEM deepest = nullptr;
+    FindNode(Target, &deepest);
+    SelectQuietly(deepest);
 }
 
 bool TShellTree::SetSelectedPath(const std::string& Path)
@@ -451,12 +470,13 @@ bool TShellTree::SetSelectedPath(const std::string& Path)
     PIDLIST_ABSOLUTE parsed = ShellParsePath(Path);
     if (!parsed)
         return false;
-    const HTREEITEM found = FindNode(parsed);
+    // A folder the tree does not hold leaves the deepest of its ancestors that it does selected.
+    HTREEITEM deepest = nullptr;
+    const HTREEITEM found = FindNode(parsed, &deepest);
     CoTaskMemFree(parsed);
-    if (!found)
-        return false;
-    SelectQuietly(found);
-    return true;
+    if (deepest)
+        SelectQuietly(deepest);
+    return found != nullptr;
 }
 
 PCIDLIST_ABSOLUTE TShellTree::SelectedList()
@@ -535,6 +555,7 @@ PIDLIST_ABSOLUTE TShellTree::LookUpInParent(HTREEITEM ParentNode, PCIDLIST_ABSOL
     PCIDLIST_ABSOLUTE parentList = ListOf(ParentNode);
     ComPtr<IShellFolder> folder = ShellBindFolder(parentList);
     ComPtr<IEnumIDList> items;
+    TNoCriticalErrors quiet;
     if (!folder || folder->EnumObjects(HandleOrNull(), SHCONTF_FOLDERS, &items) != S_OK || !items)
         return nullptr;
     PITEMID_CHILD child = nullptr;
@@ -604,6 +625,7 @@ void TShellTree::RefreshChildren(HTREEITEM Item, bool DropCollapsed)
         bool added = false;
         ComPtr<IShellFolder> folder = ShellBindFolder(node->List);
         ComPtr<IEnumIDList> items;
+        TNoCriticalErrors quiet;
         if (ChildrenLoaded(Item) || node->Loaded) {
             if (folder && folder->EnumObjects(wnd, SHCONTF_FOLDERS, &items) == S_OK && items) {
                 PITEMID_CHILD child = nullptr;

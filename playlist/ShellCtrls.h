@@ -27,7 +27,8 @@ public:
 
     // The file-system path of the selected folder; empty with none, or for a virtual item.
     std::string SelectedPath();
-    // Opens the branches down to a folder and selects it; false when it is not in the tree.
+    // Opens the branches down to a folder and selects it; false when it is not in the tree,
+    // which leaves the deepest node reached on the way selected.
     bool SetSelectedPath(const std::string& Path);
     // The children's texts of the node of a folder (the root for an empty path), read
     // when needed.
@@ -47,6 +48,8 @@ public:
     void SetShellList(TCustomShellList* List);
 
     bool AutoContext = true;
+    // A right click selects the folder under the pointer before the context menu opens.
+    bool RightClickSelect = true;
     // Raised after a folder was renamed in place or by the shell.
     std::function<void(TShellTree* Sender, HTREEITEM Node)> OnRenamed;
     // A selection change, told once the selection has rested for the change delay (500 ms
@@ -90,7 +93,8 @@ private:
     void SetNodeData(HTREEITEM Item);
     void FillChildren(HTREEITEM Item);
     void SortChildren(HTREEITEM Item);
-    HTREEITEM FindNode(PCIDLIST_ABSOLUTE Target);
+    // The node of Target, opening the branches on the way; Deepest gets the last node reached.
+    HTREEITEM FindNode(PCIDLIST_ABSOLUTE Target, HTREEITEM* Deepest = nullptr);
     // The loaded node whose list equals Target; none when it has none.
     HTREEITEM LoadedNodeOf(PCIDLIST_ABSOLUTE Target, HTREEITEM From = nullptr) const;
     void LocateItem(PCIDLIST_ABSOLUTE Target, HTREEITEM& Node, HTREEITEM& ParentNode) const;
@@ -126,7 +130,7 @@ private:
     // Rename in place.
     bool CanRename(HTREEITEM Item);
     void EndLabelEdit(HTREEITEM Item, const char* Text);
-    void KeyDown(WPARAM Key);
+    void KeyDown(WPARAM Key, bool Alt);
 
     // Drag source and context menu through the shell.
     void BeginDrag(HTREEITEM Item, int Button);

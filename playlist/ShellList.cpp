@@ -8,6 +8,7 @@
 #include <oleauto.h>
 #include <shellapi.h>
 #include <shlwapi.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,6 +25,9 @@ struct TCustomShellList::TRecord {
 };
 
 namespace {
+
+// A refill refused during a label edit, done once the edit has ended.
+constexpr UINT kRefillMessage = WM_USER + 102;
 
 // Link, folder and file-system bits: what decides whether an item is listed.
 constexpr SFGAOF kListedMask = SFGAO_LINK | SFGAO_FOLDER | SFGAO_FILESYSTEM;
@@ -70,6 +74,13 @@ std::string Upper(std::string Text)
     return Text;
 }
 
+std::string Lower(std::string Text)
+{
+    for (char& c : Text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return Text;
+}
+
 bool SameItem(IShellFolder* Folder, PCUITEMID_CHILD A, PCUITEMID_CHILD B)
 {
     return Folder && A && B && HRESULT_CODE(Folder->CompareIDs(0, A, B)) == 0;
@@ -89,6 +100,10 @@ TCustomShellList::TCustomShellList(TComponent* owner) : TWinControl(owner)
     FKindCaption[sckModified] = ShellLibraryString("shell32.dll", 8980, "Date Modified");
     FSizeTemplate = ShellLibraryString("shlwapi.dll", 260, "%s KB");
     FColumnKinds = {sckName, sckSize, sckType, sckModified};
+    FColumnMenu = CreatePopupMenu();
+    for (TShellColumnKind kind : FColumnKinds)
+        AppendMenuA(FColumnMenu, MF_STRING | MF_CHECKED | (kind == sckName ? MF_GRAYED : 0), kind + 1u,
+                    FKindCaption[kind].c_str());
 }
 
 TCustomShellList::~TCustomShellList()
@@ -103,6 +118,7 @@ TCustomShellList::~TCustomShellList()
         CoTaskMemFree(list);
     CoTaskMemFree(FRememberedFocus);
     CoTaskMemFree(FFolderList);
+    DestroyMenu(FColumnMenu);
 }
 
 void TCustomShellList::CreateParams(TCreateParams& params)
@@ -176,6 +192,57 @@ void TCustomShellList::ShowSortArrow(bool Show)
     Header_SetItem(header, index, &item);
 }
 
+void TCustomShellList::ColumnMenuClick(TShellColumnKind Kind)
+{
+    const UINT id = Kind + 1u;
+    const UINT state = GetMenuState(FColumnMenu, id, MF_BYCOMMAND);
+    if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)))
+        return;
+    const HWND wnd = HandleOrNull();
+    if (!(state & MF_CHECKED)) {
+        CheckMenuItem(FColumnMenu, id, MF_BYCOMMAND | MF_CHECKED);
+        if (wnd)
+            for (size_t i = 0; i < FColumnKinds.size(); ++i)
+                FKindWidth[FColumnKinds[i]] = ListView_GetColumnWidth(wnd, static_cast<int>(i));
+        FColumnKinds.clear();
+        for (UINT kind = sckName; kind <= sckModified; ++kind)
+            if (GetMenuState(FColumnMenu, kind + 1, MF_BYCOMMAND) & MF_CHECKED)
+                FColumnKinds.push_back(static_cast<TShellColumnKind>(kind));
+        if (wnd)
+            BuildColumns();
+    } else {
+        CheckMenuItem(FColumnMenu, id, MF_BYCOMMAND | MF_UNCHECKED);
+        const auto at = std::find(FColumnKinds.begin(), FColumnKinds.end(), Kind);
+        if (at != FColumnKinds.end()) {
+            const int index = static_cast<int>(at - FColumnKinds.begin());
+            if (wnd) {
+                FKindWidth[Kind] = ListView_GetColumnWidth(wnd, index);
+                ListView_DeleteColumn(wnd, index);
+            }
+            FColumnKinds.erase(at);
+        }
+    }
+    ShowSortArrow(true);
+    if (wnd)
+        InvalidateRect(wnd, nullptr, TRUE);
+}
+
+void TCustomShellList::ShowColumnMenu(POINT Screen)
+{
+    const int chosen = TrackPopupMenu(FColumnMenu, TPM_RETURNCMD | TPM_RIGHTBUTTON, Screen.x, Screen.y, 0,
+                                      HandleOrNull(), nullptr);
+    if (chosen >= 1 && chosen <= sckModified + 1)
+        ColumnMenuClick(static_cast<TShellColumnKind>(chosen - 1));
+}
+
+void TCustomShellList::HeaderNotified(UINT Code)
+{
+    // The header redraws its items after these; the arrow is put back.
+    if (Code == HDN_ENDDRAG || Code == HDN_ENDTRACKA || Code == HDN_ENDTRACKW || Code == HDN_DIVIDERDBLCLICKA ||
+        Code == HDN_DIVIDERDBLCLICKW)
+        ShowSortArrow(true);
+}
+
 std::string TCustomShellList::FolderPath() const { return ShellPathOf(FFolderList); }
 
 bool TCustomShellList::Watching() const { return FWatch && !FWatchEnded; }
@@ -236,8 +303,14 @@ void TCustomShellList::FreeRecords()
 void TCustomShellList::SetFolder(PCIDLIST_ABSOLUTE List)
 {
     // 1.
-    if (FBusy || FClosing || (HandleAllocated() && ListView_GetEditControl(HandleOrNull())) || (!FFolderList && !List))
+    if (HandleAllocated() && ListView_GetEditControl(HandleOrNull())) {
+        // A change during a label edit shows once the edit has ended.
+        FRefillWanted = true;
         return;
+    }
+    if (FBusy || FClosing || (!FFolderList && !List))
+        return;
+    FRefillWanted = false;
     HandleNeeded();
     FBusy = true;
     THourglass hourglass;
@@ -278,8 +351,8 @@ void TCustomShellList::SetFolder(PCIDLIST_ABSOLUTE List)
     if (List && FFolder) {
         // 5.
         ComPtr<IEnumIDList> items;
-        const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
-        if (FFolder->EnumObjects(nullptr, SHCONTF_NONFOLDERS, &items) == S_OK && items) {
+        TNoCriticalErrors quiet;
+        if (FFolder->EnumObjects(GetAncestor(HandleOrNull(), GA_ROOT), SHCONTF_NONFOLDERS, &items) == S_OK && items) {
             PITEMID_CHILD child = nullptr;
             ULONG fetched = 0;
             // 6.
@@ -312,7 +385,6 @@ void TCustomShellList::SetFolder(PCIDLIST_ABSOLUTE List)
                 FRecords.push_back(std::move(record));
             }
         }
-        SetErrorMode(oldMode);
     }
     // 7.
     SortRecords();
@@ -507,10 +579,52 @@ void TCustomShellList::WindowGone()
 
 void TCustomShellList::WndProc(TMessage& message)
 {
+    if (ShellContextMenuMessage(FContextMenu2, message.Msg, message.WParam, message.LParam, ShowHint)) {
+        message.Result = 0;
+        return;
+    }
     switch (message.Msg) {
+    case WM_NOTIFY: {
+        const auto* notify = reinterpret_cast<const NMHDR*>(message.LParam);
+        if (!notify || !HandleAllocated() || notify->hwndFrom != ListView_GetHeader(HandleOrNull()))
+            break;
+        if (notify->code == static_cast<UINT>(NM_RCLICK)) {
+            // The header's right click is the column menu's, not the items'.
+            POINT at{};
+            GetCursorPos(&at);
+            CallGuarded([&] { ShowColumnMenu(at); });
+            message.Result = TRUE;
+            return;
+        }
+        const UINT code = notify->code;
+        TWinControl::WndProc(message);
+        CallGuarded([&] { HeaderNotified(code); });
+        return;
+    }
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(message.WParam) != HandleOrNull() || !AutoContext)
+            break;
+        if (!FFolder) {
+            message.Result = 0;
+            return;
+        }
+        if (!SelectedIndexes().empty()) {
+            POINT at{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
+            if (message.LParam == -1)
+                GetCursorPos(&at);
+            CallGuarded([&] { ShowContextMenu(at); });
+            message.Result = 0;
+            return;
+        }
+        break;
     case WM_DESTROY:
         WindowGone();
         break;
+    case kRefillMessage:
+        if (FRefillWanted)
+            CallGuarded([this] { Refresh(); });
+        message.Result = 0;
+        return;
     case WM_DRAWCLIPBOARD:
     case WM_CHANGECBCHAIN:
         ShellClipboardChain(message.Msg, message.WParam, message.LParam, FLinks.NextViewer,
@@ -518,9 +632,14 @@ void TCustomShellList::WndProc(TMessage& message)
         message.Result = 0;
         return;
     case WM_KEYDOWN:
-    case WM_KEYUP: {
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
         const WPARAM key = message.WParam;
-        // Back, Insert and F5 belong to the folder tree.
+        const bool system = message.Msg == WM_SYSKEYDOWN || message.Msg == WM_SYSKEYUP;
+        if (system && key != VK_F5)
+            break;
+        // Back, Insert and F5 (Alt+F5 a system key) belong to the folder tree.
         if ((key == VK_BACK || key == VK_INSERT || key == VK_F5) && FTree && FTree->HandleAllocated()) {
             SendMessageA(FTree->HandleOrNull(), message.Msg, message.WParam, message.LParam);
             message.Result = 0;
@@ -611,6 +730,9 @@ bool TCustomShellList::ReflectedMessage(TMessage& message)
             const int index = item.iItem;
             CallGuarded([&] { EndLabelEdit(index, text.c_str()); });
         }
+        // The edit control goes only after this notification.
+        if (FRefillWanted)
+            PostMessageA(HandleOrNull(), kRefillMessage, 0, 0);
         message.Result = FALSE;
         return true;
     }
@@ -618,6 +740,8 @@ bool TCustomShellList::ReflectedMessage(TMessage& message)
         CallGuarded([&] {
             if (OnDblClick)
                 OnDblClick(this);
+            else if (GetKeyState(VK_MENU) < 0)
+                InvokeVerb("properties");
             else
                 OpenSelected();
         });
@@ -643,6 +767,58 @@ void TCustomShellList::InvokeVerb(const char* Verb)
     const std::vector<PCUITEMID_CHILD> items = SelectedItems();
     if (FFolder && !items.empty())
         ShellInvokeVerb(FFolder.Get(), items, Verb, GetAncestor(HandleOrNull(), GA_ROOT));
+}
+
+void TCustomShellList::ShowContextMenu(POINT Screen)
+{
+    const HWND wnd = HandleOrNull();
+    std::vector<PCUITEMID_CHILD> items = SelectedItems();
+    if (!FFolder || items.empty())
+        return;
+    ComPtr<IContextMenu> menu;
+    if (FAILED(FFolder->GetUIObjectOf(GetAncestor(wnd, GA_ROOT), static_cast<UINT>(items.size()), items.data(),
+                                      IID_IContextMenu, nullptr, &menu)) || !menu)
+        return;
+    struct TPopup {
+        HMENU Menu = CreatePopupMenu();
+        ~TPopup() { DestroyMenu(Menu); }
+    } popup;
+    const UINT flags = CMF_NORMAL | ((GetWindowLongA(wnd, GWL_STYLE) & LVS_EDITLABELS) ? CMF_CANRENAME : 0);
+    HRESULT filled = E_FAIL;
+    {
+        TNoCriticalErrors quiet;
+        filled = menu->QueryContextMenu(popup.Menu, 0, 1, 0x7FFF, flags);
+    }
+    if (FAILED(filled))
+        return;
+    ComPtr<IContextMenu2> menu2;
+    menu.As(&menu2);
+    FContextMenu2 = menu2.Get();
+    const int result = TrackPopupMenu(popup.Menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, Screen.x, Screen.y, 0, wnd, nullptr);
+    FContextMenu2 = nullptr;
+    if (result < 2)
+        return;
+    const UINT offset = static_cast<UINT>(result - 1);
+    char verb[256] = {};
+    if (FAILED(menu->GetCommandString(offset, GCS_VERBA, nullptr, verb, sizeof verb)))
+        verb[0] = '\0';
+    const std::string lower = Lower(verb);
+    if (lower.rfind("open", 0) == 0) {
+        OpenSelected();
+        return;
+    }
+    if (lower == "rename") {
+        const std::vector<int> selected = SelectedIndexes();
+        if (!selected.empty())
+            ListView_EditLabel(wnd, selected.front());
+        return;
+    }
+    CMINVOKECOMMANDINFO invoke{};
+    invoke.cbSize = sizeof invoke;
+    invoke.hwnd = GetAncestor(wnd, GA_ROOT);
+    invoke.lpVerb = MAKEINTRESOURCEA(offset);
+    invoke.nShow = SW_SHOWNORMAL;
+    menu->InvokeCommand(&invoke);
 }
 
 void TCustomShellList::BeginDrag(int Button)
@@ -698,9 +874,26 @@ void TCustomShellList::EndLabelEdit(int Index, const char* Text)
 {
     if (FBusy || !FFolder || Index < 0 || Index >= Count() || !Text || !*Text)
         return;
-    TRecord& record = *FRecords[static_cast<size_t>(Index)];
+    // Stopping the watch serves queued calls, which may drop the records (the window going):
+    // the item is found again afterwards, in the same folder or not at all.
+    const std::unique_ptr<ITEMIDLIST, decltype(&CoTaskMemFree)> folder(ILClone(FFolderList), CoTaskMemFree);
+    const std::unique_ptr<ITEMIDLIST, decltype(&CoTaskMemFree)> edited(
+        ILClone(FRecords[static_cast<size_t>(Index)]->List), CoTaskMemFree);
     // The rename itself is no change to show again.
     StopWatch();
+    if (!folder || !edited || !FFolder || !FFolderList || !ILIsEqual(FFolderList, folder.get())) {
+        StartWatch();
+        return;
+    }
+    Index = -1;
+    for (int i = 0; i < Count() && Index < 0; ++i)
+        if (SameItem(FFolder.Get(), FRecords[static_cast<size_t>(i)]->List, edited.get()))
+            Index = i;
+    if (Index < 0) {
+        StartWatch();
+        return;
+    }
+    TRecord& record = *FRecords[static_cast<size_t>(Index)];
     std::wstring wide(std::strlen(Text) + 1, L'\0');
     wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, Text, -1, wide.data(), static_cast<int>(wide.size()))));
     PITEMID_CHILD renamed = nullptr;

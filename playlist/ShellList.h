@@ -43,6 +43,11 @@ public:
     void SetSelected(int Index, bool Value);
     // Whether a watch thread runs on the shown folder.
     bool Watching() const;
+    // The header's column menu: a shown column hides (its width kept), a hidden one shows again
+    // in the menu's order; the name column stays.
+    void ColumnMenuClick(TShellColumnKind Kind);
+    // The shell's context menu for the selected items on a right click.
+    bool AutoContext = true;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -79,6 +84,10 @@ private:
     bool CanRename(int Index);
     void EndLabelEdit(int Index, const char* Text);
     void ClipboardChanged();
+    void ShowColumnMenu(POINT Screen);
+    void ShowContextMenu(POINT Screen);
+    // After the header's own handling of its notifications.
+    void HeaderNotified(UINT Code);
     bool AmongClipboardItems(PCIDLIST_ABSOLUTE List) const;
 
     std::vector<std::unique_ptr<TRecord>> FRecords;
@@ -101,5 +110,8 @@ private:
     std::vector<TIdListBytes> FClipboardItems;  // absolute lists
     TIdListBytes FClipboardFolder;
     bool FEditWasSelected = false;
+    bool FRefillWanted = false;  // a refill came while a label was edited
     std::string FKindCaption[4];
+    HMENU FColumnMenu = nullptr;              // owned; one item per kind, checked when shown
+    IContextMenu2* FContextMenu2 = nullptr;   // while the shell's menu is open
 };

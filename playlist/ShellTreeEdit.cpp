@@ -186,7 +186,7 @@ void TShellTree::NewFolder()
     }
 }
 
-void TShellTree::KeyDown(WPARAM Key)
+void TShellTree::KeyDown(WPARAM Key, bool Alt)
 {
     const HWND wnd = HandleOrNull();
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
@@ -197,7 +197,7 @@ void TShellTree::KeyDown(WPARAM Key)
             TreeView_EditLabel(wnd, selected);
         break;
     case VK_F5:
-        RefreshCommand(ctrl ? selected : TreeView_GetRoot(wnd), GetKeyState(VK_MENU) < 0);
+        RefreshCommand(ctrl ? selected : TreeView_GetRoot(wnd), Alt);
         break;
     case VK_INSERT: NewFolder(); break;
     case VK_DELETE: InvokeVerb("delete"); break;
@@ -280,10 +280,12 @@ void TShellTree::ShowContextMenu()
         ~TPopup() { DestroyMenu(Menu); }
     } popup;
     const HTREEITEM selected = TreeView_GetSelection(wnd);
-    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
-    const HRESULT filled = menu->QueryContextMenu(popup.Menu, 0, 1, 0x7FFF,
-                                                  CMF_EXPLORE | (CanRename(selected) ? CMF_CANRENAME : 0));
-    SetErrorMode(oldMode);
+    const UINT flags = CMF_EXPLORE | (CanRename(selected) ? CMF_CANRENAME : 0);
+    HRESULT filled = E_FAIL;
+    {
+        TNoCriticalErrors quiet;
+        filled = menu->QueryContextMenu(popup.Menu, 0, 1, 0x7FFF, flags);
+    }
     if (FAILED(filled))
         return;
     // 3.

@@ -4,6 +4,7 @@
 #include "playlist/ShellDrop.h"
 
 #include "framework/Controls.h"
+#include "framework/Forms.h"
 #include "framework/SysUtils.h"
 
 #include <commctrl.h>
@@ -96,7 +97,10 @@ bool ShellInvokeVerb(IShellFolder* Folder, const std::vector<PCUITEMID_CHILD>& I
         return false;
     // Some menus know their verbs only once they were asked to fill a menu.
     HMENU scratch = CreatePopupMenu();
-    menu->QueryContextMenu(scratch, 0, 1, 0x7FFF, CMF_NORMAL);
+    {
+        TNoCriticalErrors quiet;
+        menu->QueryContextMenu(scratch, 0, 1, 0x7FFF, CMF_NORMAL);
+    }
     CMINVOKECOMMANDINFO invoke{};
     invoke.cbSize = sizeof invoke;
     invoke.hwnd = Owner;
@@ -105,6 +109,36 @@ bool ShellInvokeVerb(IShellFolder* Folder, const std::vector<PCUITEMID_CHILD>& I
     const bool done = SUCCEEDED(menu->InvokeCommand(&invoke));
     DestroyMenu(scratch);
     return done;
+}
+
+std::string ShellMenuHelpText(IContextMenu* Menu, UINT Item, UINT Flags)
+{
+    char text[256] = {};
+    if (!Menu || (Flags & (MF_POPUP | MF_SEPARATOR)) || Item == 0 ||
+        FAILED(Menu->GetCommandString(Item - 1, GCS_HELPTEXTA, nullptr, text, sizeof text)) || !text[0])
+        return "\t";
+    text[sizeof text - 1] = '\0';
+    return text;
+}
+
+bool ShellContextMenuMessage(IContextMenu2* Menu, UINT Msg, WPARAM WParam, LPARAM LParam, bool ShowHint)
+{
+    if (!Menu)
+        return false;
+    switch (Msg) {
+    case WM_INITMENUPOPUP:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_MENUCHAR:
+        Menu->HandleMenuMsg(Msg, WParam, LParam);
+        return true;
+    case WM_MENUSELECT:
+        if (ShowHint && Application)
+            Application->SetHint(ShellMenuHelpText(Menu, LOWORD(WParam), HIWORD(WParam)));
+        return false;
+    default:
+        return false;
+    }
 }
 
 bool ShellReadClipboardIdLists(HWND Owner, std::vector<TIdListBytes>& Items, TIdListBytes& Folder)

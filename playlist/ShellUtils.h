@@ -73,6 +73,26 @@ bool ShellStillAFolder(PCIDLIST_ABSOLUTE List);
 // The list without its last item. The caller frees it.
 PIDLIST_ABSOLUTE ShellParentList(PCIDLIST_ABSOLUTE List);
 
+// The shell's context menu's part of the messages while it is open: it draws, measures and
+// fills its own items (true: handled), and a selected item's help text becomes the
+// application's hint when ShowHint is on.
+bool ShellContextMenuMessage(IContextMenu2* Menu, UINT Msg, WPARAM WParam, LPARAM LParam, bool ShowHint);
+// The help text of a shell menu's item (command offset = Item - 1); a tab for a popup, a
+// separator or an item without one.
+std::string ShellMenuHelpText(IContextMenu* Menu, UINT Item, UINT Flags);
+
+// No critical-error box (an empty removable drive) for a scope.
+class TNoCriticalErrors {
+public:
+    TNoCriticalErrors() : FOld(SetErrorMode(SEM_FAILCRITICALERRORS)) {}
+    ~TNoCriticalErrors() { SetErrorMode(FOld); }
+    TNoCriticalErrors(const TNoCriticalErrors&) = delete;
+    TNoCriticalErrors& operator=(const TNoCriticalErrors&) = delete;
+
+private:
+    UINT FOld;
+};
+
 // The hourglass for a scope.
 class THourglass {
 public:

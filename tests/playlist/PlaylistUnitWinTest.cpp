@@ -252,3 +252,47 @@ TEST_F(PlaylistFormTest, AddFilesAddsOneOrSeveral)
     EXPECT_EQ(Names(*Form->List()), (std::vector<std::string>{"C:\\m\\one.mp3", "C:\\m\\two.mp3", "C:\\m\\three.mp3"}));
     EXPECT_EQ(Form->ListView1->Count(), 3);
 }
+
+TEST_F(PlaylistFormTest, DragDropsOnlyOnTheListAndEndsWithItsCapture)
+{
+    AddEntries({{"a.mp3", "A", 1, 2}, {"b.mp3", "B", 1, 2}, {"c.mp3", "C", 1, 2}});
+    TListView* list = Form->ListView1;
+    const auto captions = [list] {
+        std::string text;
+        for (int i = 0; i < list->Count(); ++i)
+            text += list->Caption(i);
+        return text;
+    };
+    RECT client{};
+    GetClientRect(list->Handle(), &client);
+    const auto drag = [list](int row, int x, int y) {
+        for (int i = 0; i < list->Count(); ++i)
+            list->SetSelected(i, i == row);
+        list->OnBeginDrag(list);
+        list->OnMouseUp(list, mbLeft, TShiftState{}, x, y);
+    };
+    // Released outside the list: nothing moves.
+    const POINT outside[] = {{-5, 10}, {client.right + 5, 10}, {10, client.bottom + 5}, {10, -30}};
+    for (const POINT at : outside) {
+        drag(0, at.x, at.y);
+        EXPECT_EQ(captions(), "ABC") << at.x << "," << at.y;
+    }
+    // Released on the list below the rows: the row goes to the end.
+    drag(0, 10, client.bottom - 2);
+    EXPECT_EQ(captions(), "BCA");
+    EXPECT_EQ(Names(*Form->List()), (std::vector<std::string>{"b.mp3", "c.mp3", "a.mp3"}));
+
+    // Another window takes the mouse mid-drag: the next plain click on a row drops nothing.
+    RECT row2{};
+    ListView_GetItemRect(list->Handle(), 2, &row2, LVIR_BOUNDS);
+    for (int i = 0; i < list->Count(); ++i)
+        list->SetSelected(i, i == 0);
+    list->OnBeginDrag(list);
+    SetCapture(Form->Handle());
+    ReleaseCapture();
+    list->OnMouseUp(list, mbLeft, TShiftState{}, row2.left + 5, (row2.top + row2.bottom) / 2);
+    EXPECT_EQ(captions(), "BCA");
+    // A drag that keeps its capture drops on that row.
+    drag(0, row2.left + 5, (row2.top + row2.bottom) / 2);
+    EXPECT_EQ(captions(), "CBA");
+}

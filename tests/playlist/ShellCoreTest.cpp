@@ -135,9 +135,16 @@ TEST(ShellCore, SizeTexts)
         {100, "1 KB"},
         {1023, "1 KB"},
         {1024, "1 KB"},
-        {2047, "1 KB"},
+        // Whole KB rounded to the nearest, halves up.
+        {1535, "1 KB"},
+        {1536, "2 KB"},
+        {2047, "2 KB"},
+        {5000, "5 KB"},
         {1024 * 1000, "1,000 KB"},
+        {1024 * 999 + 512, "1,000 KB"},
         {5LL << 30, "5,242,880 KB"},
+        {(5LL << 30) + 511, "5,242,880 KB"},
+        {(5LL << 30) + 512, "5,242,881 KB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShellSizeText(c.size, "%s KB"), c.text) << c.size;

@@ -342,3 +342,144 @@ TEST(DropSource, GoesOnWhileItsButtonIsDown)
         source->Release();
     }
 }
+
+TEST_F(ShellTreeTest, APathFoundInPartSelectsTheDeepestNodeReached)
+{
+    TShellTree& tree = *Dialog->ShellTree1;
+    // The branch of "sub" is read now; a folder made later is not in it until a refresh.
+    EXPECT_EQ(tree.ChildTexts(Dir.File("sub")), std::vector<std::string>{"deeper"});
+    ASSERT_TRUE(tree.SetSelectedPath(Dir.File("sub\\deeper")));
+    CreateDirectoryA(Dir.File("sub\\late").c_str(), nullptr);
+    CreateDirectoryA(Dir.File("sub\\late\\inner").c_str(), nullptr);
+    EXPECT_FALSE(tree.SetSelectedPath(Dir.File("sub\\late\\inner")));
+    EXPECT_EQ(tree.SelectedPath(), Dir.File("sub"));
+}
+
+TEST_F(ShellTreeTest, KeysRunAfterTheTreeViewsOwnAndAltF5ComesAsASystemKey)
+{
+    TShellTree& tree = *Dialog->ShellTree1;
+    const HWND wnd = tree.Handle();
+    // Alt+F5 (a system key) refreshes from the root and drops the read children of a
+    // collapsed branch.
+    ASSERT_EQ(tree.ChildTexts(Dir.File("sub")), std::vector<std::string>{"deeper"});
+    const HTREEITEM sub = TreeView_GetSelection(wnd);
+    ASSERT_NE(TreeView_GetChild(wnd, sub), nullptr);
+    ASSERT_FALSE(TreeView_GetItemState(wnd, sub, TVIS_EXPANDED) & TVIS_EXPANDED);
+    SendMessageA(wnd, WM_SYSKEYDOWN, VK_F5, 1 << 29);
+    EXPECT_EQ(TreeView_GetChild(wnd, sub), nullptr);
+    EXPECT_EQ(tree.SelectedPath(), Dir.File("sub"));
+
+    // Back: the tree view selects the parent, the root here, so the tree re-roots at the
+    // desktop keeping that folder selected.
+    const std::string folder = ExcludeTrailingPathDelimiter(Dir.Path());
+    tree.SetRoot(folder);
+    ASSERT_EQ(tree.Root(), folder);
+    ASSERT_TRUE(tree.SetSelectedPath(Dir.File("sub")));
+    SendMessageA(wnd, WM_KEYDOWN, VK_BACK, 0);
+    EXPECT_EQ(tree.Root(), "rsDesktop");
+    EXPECT_EQ(tree.SelectedPath(), folder);
+}
+
+TEST_F(ShellTreeTest, ARightClickSelectsTheFolderUnderThePointer)
+{
+    TShellTree& tree = *Dialog->ShellTree1;
+    tree.AutoContext = false;  // no shell menu to close
+    Dialog->Show();
+    SetForegroundWindow(Dialog->Handle());
+    const HWND wnd = tree.Handle();
+    ASSERT_TRUE(tree.SetSelectedPath(Dir.File("sub\\deeper")));
+    const HTREEITEM sub = TreeView_GetParent(wnd, TreeView_GetSelection(wnd));
+    TreeView_EnsureVisible(wnd, sub);
+    RECT rect{};
+    ASSERT_TRUE(TreeView_GetItemRect(wnd, sub, &rect, TRUE));
+    POINT at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ClientToScreen(wnd, &at);
+    const auto mouse = [&](DWORD flags) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+        in.mi.dx = static_cast<LONG>((at.x * 65536LL + GetSystemMetrics(SM_CXSCREEN) / 2) / GetSystemMetrics(SM_CXSCREEN));
+        in.mi.dy = static_cast<LONG>((at.y * 65536LL + GetSystemMetrics(SM_CYSCREEN) / 2) / GetSystemMetrics(SM_CYSCREEN));
+        SendInput(1, &in, sizeof in);
+    };
+    mouse(MOUSEEVENTF_MOVE);
+    PumpFor([] { return false; }, 100);
+    mouse(MOUSEEVENTF_RIGHTDOWN);
+    mouse(MOUSEEVENTF_RIGHTUP);
+    EXPECT_TRUE(PumpFor([&] { return tree.SelectedPath() == Dir.File("sub"); }));
+    Dialog->Hide();
+}
+
+namespace {
+
+// A shell menu with one help text, at command offset 4, that counts the menu messages it gets.
+class TFakeShellMenu : public IContextMenu2 {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IContextMenu || iid == IID_IContextMenu2) {
+            *out = static_cast<IContextMenu2*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE QueryContextMenu(HMENU, UINT, UINT, UINT, UINT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InvokeCommand(CMINVOKECOMMANDINFO*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCommandString(UINT_PTR offset, UINT type, UINT*, CHAR* text, UINT size) override
+    {
+        if (type != GCS_HELPTEXTA || size == 0)
+            return E_INVALIDARG;
+        if (offset == 4) {
+            lstrcpynA(text, "Opens the folder.", static_cast<int>(size));
+            return S_OK;
+        }
+        if (offset == 5) {
+            text[0] = '\0';
+            return S_OK;
+        }
+        return E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE HandleMenuMsg(UINT, WPARAM, LPARAM) override
+    {
+        ++Handled;
+        return S_OK;
+    }
+    int Handled = 0;
+};
+
+}  // namespace
+
+TEST_F(ShellTreeTest, ShellMenuMessagesGoToTheMenuAndASelectedItemsHelpBecomesTheHint)
+{
+    TFakeShellMenu menu;
+    const struct {
+        UINT item, flags;
+        const char* text;
+    } cases[] = {
+        {5, 0, "Opens the folder."},
+        {5, MF_POPUP, "\t"},
+        {5, MF_SEPARATOR, "\t"},
+        {6, 0, "\t"},  // an empty help text
+        {7, 0, "\t"},  // none
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShellMenuHelpText(&menu, c.item, c.flags), c.text) << c.item << " " << c.flags;
+
+    Application->SetHint("");
+    EXPECT_FALSE(ShellContextMenuMessage(&menu, WM_MENUSELECT, MAKEWPARAM(5, 0), 0, false));
+    EXPECT_EQ(Application->Hint(), "");
+    EXPECT_FALSE(ShellContextMenuMessage(&menu, WM_MENUSELECT, MAKEWPARAM(5, 0), 0, true));
+    EXPECT_EQ(Application->Hint(), "Opens the folder.");
+    EXPECT_FALSE(ShellContextMenuMessage(&menu, WM_MENUSELECT, MAKEWPARAM(5, MF_POPUP), 0, true));
+    EXPECT_EQ(Application->Hint(), "\t");
+
+    for (const UINT msg : {WM_INITMENUPOPUP, WM_DRAWITEM, WM_MEASUREITEM, WM_MENUCHAR})
+        EXPECT_TRUE(ShellContextMenuMessage(&menu, msg, 0, 0, true)) << msg;
+    EXPECT_EQ(menu.Handled, 4);
+    EXPECT_FALSE(ShellContextMenuMessage(&menu, WM_COMMAND, 0, 0, true));
+    EXPECT_FALSE(ShellContextMenuMessage(nullptr, WM_DRAWITEM, 0, 0, true));
+    EXPECT_EQ(menu.Handled, 4);
+}
