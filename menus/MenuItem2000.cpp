@@ -29,6 +29,7 @@ TMenuItem2000::~TMenuItem2000()
         else
             parent = nullptr;
     }
+    ForgetMenuItemInWindows(this);  // before its children go: an open submenu still shows them
     Destroying();
     ReleaseAccessibility();
     FOptions.reset();

@@ -167,10 +167,12 @@ TPopupMenu2000Form::TPopupMenu2000Form(TComponent* owner, TCustomPopupMenu2000* 
     TWinControl::SetBounds(0, 0, 0, 0);
     FPictures = std::make_unique<TSkinPictures>();
     AllocateBuffer(1, 1);
+    EnterMenuWindowList(this);
 }
 
 TPopupMenu2000Form::~TPopupMenu2000Form()
 {
+    LeaveMenuWindowList(this);
     if (TimerId && HandleAllocated())
         StopMenuTimer();
     FToolTip.reset();
@@ -1040,6 +1042,8 @@ void TPopupMenu2000Form::RebuildItems()
     AllocateBuffer(FTargetWidth, FTargetHeight);
     if (FSelection >= RowCount())
         FSelection = -1;
+    // Rows may have gone while the menu was scrolled down.
+    FFirstRow = State(wsScroll) ? ClampFirstRow(FLayout, FLayoutInput, FTargetHeight, FFirstRow) : 0;
     FLastRow = State(wsScroll) ? LastRowThatFits(FLayout, FLayoutInput, FTargetHeight, FFirstRow) : RowCount() - 1;
     if (FShadow)
         FShadow->Update();

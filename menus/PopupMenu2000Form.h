@@ -81,6 +81,10 @@ void FloatingPress(HWND target);
 void NoticeFloatingWindows(TMenuItem* item, int kind);
 // An item going away: a floating window that shows its level hides, a submenu of one closes.
 void ForgetFloatingLevel(const TMenuItem* item);
+// An item going away, once it has left its parent's list: every menu window opened for it (its
+// level, or a submenu opened from its row) closes with what it opened, and forgets its items; a
+// window that lists it is built again without it (a submenu left without rows closes).
+void ForgetMenuItemInWindows(const TMenuItem* item);
 
 class TCustomPopupMenu2000Form : public TForm {
 public:
@@ -115,6 +119,8 @@ public:
     void HideMenu() override;
     bool IsShowing() const override;
     void RebuildItems() override;
+    // Closes the window and what it opened, and drops its root and rows: nothing is read of them.
+    void ForgetLevel();
     void ItemChanged(TMenuItem* item, int kind) override;
     bool Cancelled() const override { return FCancelled; }
     IAccessible* AccessibleObject() override;

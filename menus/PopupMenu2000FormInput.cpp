@@ -539,7 +539,7 @@ void TPopupMenu2000Form::OpenSubmenu(bool keyboard)
     anchor.TopRightToLeft = !FParentWindow && FMenu && FMenu->BiDiMode != bdLeftToRight;
     anchor.OpensLeftwards = State(wsOpensLeftwards);
     anchor.RowTop = FLayout.Rows[static_cast<size_t>(row)].Top;
-    anchor.ScrollShift = FLayout.Rows[static_cast<size_t>(FFirstRow)].Top - FLayout.FirstTop;
+    anchor.ScrollShift = ScrollShift(FLayout, FFirstRow);
     const TPoint a = SubmenuAnchor(anchor, FLayoutInput);
     const POINT origin = ClientOrigin();
     OpenChild(root, handle, row, POINT{origin.x + a.x, origin.y + BufferTop() + a.y}, keyboard);
