@@ -136,6 +136,20 @@ void T_AM2000_EditControl::Paint(HDC dc, const RECT& itemRect)
     DrawTextA(dc, visible.c_str(), static_cast<int>(visible.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     SetTextColor(dc, color);
     SetBkMode(dc, mode);
+    if (Editing) {
+        // The caret: a line as tall as "|", at the caret's place in the shown text.
+        const int first = std::min<int>(Buffer.ScrollOffset(), static_cast<int>(Buffer.Text.size()));
+        const int before = std::max(0, std::min<int>(Buffer.Caret(), static_cast<int>(Buffer.Text.size())) - first);
+        const std::string_view shown = std::string_view(Buffer.Text).substr(static_cast<size_t>(first));
+        const int x = box.left + width(shown.substr(0, static_cast<size_t>(before)));
+        SIZE bar{};
+        GetTextExtentPoint32A(dc, "|", 1, &bar);
+        const int top = (box.top + box.bottom - bar.cy) / 2;
+        if (x < box.right) {
+            const RECT caret{x, std::max<LONG>(top, box.top), x + 1, std::min<LONG>(top + bar.cy, box.bottom)};
+            FillRect(dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
+        }
+    }
 }
 
 void T_AM2000_EditControl::AfterKey(const TMenuEditBuffer::TResult& result, HDC dc)

@@ -41,6 +41,8 @@ public:
     void Assign(const TPersistent& source) override;
 
     TMenuEditBuffer Buffer;
+    // Being edited in an open menu: the caret shows.
+    bool Editing = false;
     bool AutoSelect = true;
     int MinWidth = 0, MaxWidth = 0;
     std::function<void(TMenuItem2000* item, const std::string& text)> OnChange;

@@ -175,6 +175,8 @@ public:
     int ParentRow() const { return FParentRow; }
     TMenuItem* Root() const { return FRoot; }
     TMenuItem* ItemAtRow(int row) const { return RowItem(row); }
+    // The item whose hosted edit box takes the keys, or none.
+    TMenuItem2000* EditingItem() const { return FEditing; }
     // A keyboard message of the deepest menu window: True when it answers 1.
     bool KeyMessage(UINT msg, WPARAM key, LPARAM data);
 
@@ -198,6 +200,7 @@ private:
     void Paint();
     void PaintFrame();
     void PaintRow(int row);
+    void PaintControlRow(T_AM2000_MenuControl& control, const RECT& r, T_AM2000_its its);
     void PaintSeparator(const RECT& r, const std::string& caption, T_AM2000_its its);
     void PaintExpandButton();
     void PaintScrollBar();
@@ -241,6 +244,11 @@ private:
     void ExpandHidden();
     void FollowInParent();
     void EditCursor(int x, int y);
+    // The hosted control of a row's item, or none.
+    T_AM2000_MenuControl* RowControl(int row) const;
+    void StartEditing(int row);
+    void EndEditing();
+    bool EditingKey(UINT msg, WPARAM key, LPARAM data);
     void TrackItemDrag();
     void EndItemDrag(bool accept);
     void ContextPopup(int x, int y);
@@ -308,4 +316,5 @@ private:
     int FPressedArea = -1;     // the row or area of the last press
     RECT FSelectedRow{};       // the selected row in client coordinates (item mouse events)
     bool FScrollRepeat = false;
+    TMenuItem2000* FEditing = nullptr;  // its edit box is being edited
 };

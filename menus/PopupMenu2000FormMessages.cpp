@@ -36,6 +36,7 @@ void TPopupMenu2000Form::ForgetLevel()
     TPopupMenu2000Form* parent = FParentWindow;
     FRoot = nullptr;  // the close reads nothing of the item
     FRootHandle = nullptr;
+    FEditing = nullptr;
     if (parent && parent->FChild == this)
         parent->CloseSubmenu();
     else if (IsShowing())

@@ -323,6 +323,20 @@ void TPopupMenu2000Form::PaintFrame()
         Fill(FBufferDC, FFrameOpening, Color(C::Menu));
 }
 
+// A hosted control paints itself over the row's background, in the row's text colour.
+void TPopupMenu2000Form::PaintControlRow(T_AM2000_MenuControl& control, const RECT& r, T_AM2000_its its)
+{
+    const bool selected = (its & ItsBit(isSelected)) && !(its & ItsBit(isDisabled));
+    if (!(its & ItsBit(isGraphBack)))
+        Fill(FBufferDC, r, Color(selected ? C::Highlight : C::Menu));
+    const COLORREF text = SetTextColor(FBufferDC, Color(selected ? C::HighlightText : C::MenuText));
+    const int saved = SaveDC(FBufferDC);
+    IntersectClipRect(FBufferDC, r.left, r.top, r.right, r.bottom);
+    control.Paint(FBufferDC, r);
+    RestoreDC(FBufferDC, saved);
+    SetTextColor(FBufferDC, text);
+}
+
 void TPopupMenu2000Form::PaintRow(int row)
 {
     const HDC dc = FBufferDC;
@@ -344,6 +358,10 @@ void TPopupMenu2000Form::PaintRow(int row)
         FPictures->CopyBackground(dc, rowRect);
     if (IsSeparatorCaption(caption)) {
         PaintSeparator(rowRect, caption, its);
+        return;
+    }
+    if (T_AM2000_MenuControl* control = RowControl(row)) {
+        PaintControlRow(*control, rowRect, its);
         return;
     }
     const bool selected = its & ItsBit(isSelected), disabled = its & ItsBit(isDisabled);

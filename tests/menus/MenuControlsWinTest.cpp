@@ -1,10 +1,14 @@
 #include "menus/MenuControls.h"
+#include "menus/MenuHooks.h"
 #include "menus/MenuItem2000.h"
 #include "menus/MenuUtils.h"
+#include "menus/PopupMenu2000Form.h"
+#include "tests/support/WineGraph.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -136,4 +140,196 @@ TEST_F(MenuControls, TextWrapsAndBitmapsCountTheirGlyphs)
         EXPECT_EQ("Value must be between 1 and 4.", e.Message);
     }
     EXPECT_EQ(4, bitmap.NumGlyphs());
+}
+
+namespace {
+
+bool ScreenHasColor(const RECT& r, COLORREF color)
+{
+    const HDC dc = GetDC(nullptr);
+    bool found = false;
+    for (int y = r.top; y < r.bottom && !found; ++y)
+        for (int x = r.left; x < r.right && !found; ++x)
+            found = GetPixel(dc, x, y) == color;
+    ReleaseDC(nullptr, dc);
+    return found;
+}
+
+COLORREF ScreenPixel(int x, int y)
+{
+    const HDC dc = GetDC(nullptr);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(nullptr, dc);
+    return c;
+}
+
+// A real menu window hosting controls: Play/Pause, a button, an edit box "Name:", Exit.
+class MenuHostedControls : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        MenuUnitStart();
+        UseMenuWindows();
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
+        SetMenuControlBeep([this] { ++Beeps; });
+        Form = new TForm(nullptr);
+        Form->SetBounds(20, 20, 200, 100);
+        Form->Show();
+        Menu = NewComponent<TPopupMenu2000>(Form);
+        Menu->Options().SetAnimation(anNone);
+        Add("Play/Pause");
+        Button = Add("Repeat");
+        Button->SetControl(ctlButton);
+        Name = Add("Name:");
+        Name->SetControl(ctlEditbox);
+        Add("Exit");
+    }
+    void TearDown() override
+    {
+        CloseMenus();
+        delete Form;
+        SetPopupWindowFactory(nullptr);
+        SetMenuControlBeep([] { MessageBeep(0); });
+    }
+    TMenuItem2000* Add(const std::string& caption)
+    {
+        auto* item = NewComponent<TMenuItem2000>(Menu);
+        item->Caption = caption;
+        Menu->Items()->Add(item);
+        return item;
+    }
+    TPopupMenu2000Form& Window() { return dynamic_cast<TPopupMenu2000Form&>(Menu->GetPopupForm()); }
+    HWND Open()
+    {
+        Menu->ShowPopup(100, 100);
+        EXPECT_TRUE(pvltest::PumpUntil([this] { return Menu->IsShowing(); }, 2000));
+        return Window().HandleOrNull();
+    }
+    RECT Row(int row)
+    {
+        RECT r{};
+        SendMessageA(Window().HandleOrNull(), WM_AM2000_ROWRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+        return r;
+    }
+    int TextWidth(const std::string& text)
+    {
+        SIZE size{};
+        GetTextExtentPoint32A(Window().BufferDC(), text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    }
+    static void Pump(int ms) { pvltest::PumpUntil([] { return false; }, static_cast<DWORD>(ms)); }
+    TForm* Form = nullptr;
+    TPopupMenu2000* Menu = nullptr;
+    TMenuItem2000 *Button = nullptr, *Name = nullptr;
+    int Beeps = 0;
+};
+
+}  // namespace
+
+TEST_F(MenuHostedControls, ControlsSizeTheirRowsAndPaintThemselves)
+{
+    Open();
+    const HDC dc = Window().BufferDC();  // the menu's font
+    const RECT button = Row(1), edit = Row(2);
+    EXPECT_EQ(button.bottom - button.top, Button->ControlOptions().GetHeight(dc));
+    EXPECT_EQ(edit.bottom - edit.top, Name->ControlOptions().GetHeight(dc));
+    EXPECT_GE(edit.right - edit.left, Name->ControlOptions().GetWidth(dc));
+    // The button's face with its shadowed edge; the edit box's sunken box in the window colour.
+    EXPECT_TRUE(ScreenHasColor(button, GetSysColor(COLOR_BTNSHADOW)));
+    EXPECT_TRUE(ScreenHasColor(RECT{edit.left + TextWidth("Name:") + 8, edit.top + 4, edit.right - 6, edit.bottom - 4},
+                               GetSysColor(COLOR_WINDOW)));
+}
+
+TEST_F(MenuHostedControls, AnEditRowTakesTypedTextAndShowsItsCaretUntilEnterOrEsc)
+{
+    const HWND wnd = Open();
+    auto& edit = Name->AsEditbox();
+    edit.Buffer.Text = "ab";
+    // A release on the edit row starts the editing (it selects the text); nothing is executed.
+    int clicks = 0;
+    Name->OnClick = [&clicks](TObject*) { ++clicks; };
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 2, 0);
+    RECT row = Row(2);
+    POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    ScreenToClient(wnd, &at);
+    PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    Pump(30);
+    ASSERT_EQ(Window().EditingItem(), Name);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(edit.Buffer.SelLength(), 2);
+
+    // Characters replace the selection and go on; Backspace deletes; a plain key gives its character.
+    for (char c : std::string("xyz"))
+        PostMessageA(wnd, WM_CHAR, static_cast<WPARAM>(c), 0);
+    PostMessageA(wnd, WM_KEYDOWN, VK_BACK, 0);
+    PostMessageA(wnd, WM_KEYDOWN, VK_LEFT, 0);
+    Pump(50);
+    EXPECT_EQ(edit.Buffer.Text, "xy");
+    EXPECT_EQ(edit.Buffer.Caret(), 1);
+    // A key the box does not use itself gives its character (the menus took it before translation).
+    PostMessageA(wnd, WM_KEYDOWN, 'Q', MAKELPARAM(1, MapVirtualKeyA('Q', MAPVK_VK_TO_VSC)));
+    Pump(50);
+    EXPECT_EQ(edit.Buffer.Text, "xqy");
+    PostMessageA(wnd, WM_KEYDOWN, VK_BACK, 0);
+    Pump(30);
+    ASSERT_EQ(edit.Buffer.Text, "xy");
+    EXPECT_TRUE(Menu->IsShowing());
+    EXPECT_EQ(Window().Selection(), 2);
+
+    // The caret: the one column that Esc turns from the window-text colour to the box's.
+    row = Row(2);
+    const int middle = (row.top + row.bottom) / 2;
+    auto line = [&row, middle] {
+        std::vector<COLORREF> pixels;
+        for (int x = row.left; x < row.right; ++x)
+            pixels.push_back(ScreenPixel(x, middle));
+        return pixels;
+    };
+    const std::vector<COLORREF> editing = line();
+
+    // Esc ends the editing (the caret goes, the menu stays); the next Esc closes the menu.
+    PostMessageA(wnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump(30);
+    EXPECT_EQ(Window().EditingItem(), nullptr);
+    EXPECT_TRUE(Menu->IsShowing());
+    const std::vector<COLORREF> done = line();
+    ASSERT_EQ(editing.size(), done.size());
+    std::vector<int> changed;
+    for (size_t x = 0; x < done.size(); ++x)
+        if (editing[x] != done[x]) {
+            changed.push_back(static_cast<int>(x));
+            EXPECT_EQ(editing[x], GetSysColor(COLOR_WINDOWTEXT));
+            EXPECT_EQ(done[x], GetSysColor(COLOR_WINDOW));
+        }
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_GT(changed[0], TextWidth("Name:x"));  // after the caption, the box's edge and "x"
+    EXPECT_LT(changed[0], TextWidth("Name:xy") + 12);
+    PostMessageA(wnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump(30);
+    EXPECT_FALSE(Menu->IsShowing());
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(MenuHostedControls, EnterEndsTheEditingAndAReleaseOnAnotherRowToo)
+{
+    const HWND wnd = Open();
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 2, 0);
+    PostMessageA(wnd, WM_KEYDOWN, VK_RETURN, 0);  // Enter is a release on the selected row
+    Pump(30);
+    ASSERT_EQ(Window().EditingItem(), Name);
+    PostMessageA(wnd, WM_KEYDOWN, VK_RETURN, 0);
+    Pump(30);
+    EXPECT_EQ(Window().EditingItem(), nullptr);
+    EXPECT_TRUE(Menu->IsShowing());
+
+    PostMessageA(wnd, WM_KEYDOWN, VK_RETURN, 0);
+    Pump(30);
+    ASSERT_EQ(Window().EditingItem(), Name);
+    const RECT exit = Row(3);
+    POINT at{(exit.left + exit.right) / 2, (exit.top + exit.bottom) / 2};
+    ScreenToClient(wnd, &at);
+    PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    Pump(30);
+    EXPECT_EQ(Window().EditingItem(), nullptr);
+    EXPECT_TRUE(Menu->IsShowing());  // the release only ended the editing
 }
