@@ -47,10 +47,27 @@ struct TSystemClipboard : IEditClipboard {
 
 void SetMenuControlBeep(TMenuBeep beep) { Beeper() = std::move(beep); }
 
+void ResetMenuItemGroup(TMenuItem2000* item)
+{
+    TMenuItem* parent = item->Parent();
+    if (!parent)
+        return;
+    for (int k = 0; k < parent->Count(); ++k) {
+        auto* other = dynamic_cast<TMenuItem2000*>(parent->Items(k));
+        if (!other || other == item || other->GroupIndex != item->GroupIndex)
+            continue;
+        if (other->Control() == ctlButton)
+            static_cast<T_AM2000_ButtonControl&>(other->ControlOptions()).FDown = false;
+        else if (other->Control() == ctlButtonArray)
+            static_cast<T_AM2000_ButtonArrayControl&>(other->ControlOptions()).FItemIndex = -1;
+    }
+}
+
 std::unique_ptr<T_AM2000_MenuControl> MakeMenuControl(T_AM2000_MenuControlType type, TMenuItem2000* item)
 {
     switch (type) {
     case ctlButton: return std::make_unique<T_AM2000_ButtonControl>(item);
+    case ctlButtonArray: return std::make_unique<T_AM2000_ButtonArrayControl>(item);
     case ctlEditbox: return std::make_unique<T_AM2000_EditControl>(item);
     case ctlBitmap: return std::make_unique<T_AM2000_BitmapControl>(item);
     case ctlText: return std::make_unique<T_AM2000_TextControl>(item);
@@ -202,13 +219,7 @@ void T_AM2000_ButtonControl::SetDown(bool value)
     if (value == FDown)
         return;
     if (value) {
-        if (TMenuItem* parent = Item()->Parent())
-            for (int k = 0; k < parent->Count(); ++k) {
-                auto* other = dynamic_cast<TMenuItem2000*>(parent->Items(k));
-                if (other && other != Item() && other->GroupIndex == Item()->GroupIndex && other->Control() == ctlButton)
-                    if (auto* button = dynamic_cast<T_AM2000_ButtonControl*>(&other->ControlOptions()))
-                        button->FDown = false;
-            }
+        ResetMenuItemGroup(Item());
     } else if (!AllowAllUp) {
         return;
     }
@@ -225,6 +236,120 @@ void T_AM2000_ButtonControl::Paint(HDC dc, const RECT& itemRect)
     const int mode = SetBkMode(dc, TRANSPARENT);
     DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &face, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
     SetBkMode(dc, mode);
+}
+
+// ---- Button array ----
+
+T_AM2000_ButtonArrayControl::~T_AM2000_ButtonArrayControl()
+{
+    if (FBitmap)
+        DeleteObject(FBitmap);
+}
+
+void T_AM2000_ButtonArrayControl::Assign(const TPersistent& source)
+{
+    T_AM2000_MenuControl::Assign(source);
+    if (const auto* other = dynamic_cast<const T_AM2000_ButtonArrayControl*>(&source)) {
+        Rows = other->Rows;
+        Columns = other->Columns;
+        Count = other->Count;
+        AllowAllUp = other->AllowAllUp;
+        FItemIndex = other->FItemIndex;
+        SetBitmap(other->FBitmap ? static_cast<HBITMAP>(CopyImage(other->FBitmap, IMAGE_BITMAP, 0, 0, 0)) : nullptr);
+    }
+}
+
+void T_AM2000_ButtonArrayControl::SetBitmap(HBITMAP bitmap)
+{
+    if (FBitmap)
+        DeleteObject(FBitmap);
+    FBitmap = bitmap;
+}
+
+int T_AM2000_ButtonArrayControl::CellCount() const
+{
+    const int grid = std::max(Rows, 1) * std::max(Columns, 1);
+    return Count > 0 ? std::min(Count, grid) : grid;
+}
+
+SIZE T_AM2000_ButtonArrayControl::CellSize() const
+{
+    BITMAP info{};
+    if (!FBitmap || !GetObjectA(FBitmap, sizeof info, &info))
+        return SIZE{};
+    return SIZE{info.bmWidth / std::max(Columns, 1), info.bmHeight / std::max(Rows, 1)};
+}
+
+int T_AM2000_ButtonArrayControl::GetWidth(HDC)
+{
+    return CellSize().cx * std::max(Columns, 1);
+}
+
+int T_AM2000_ButtonArrayControl::GetHeight(HDC)
+{
+    return CellSize().cy * std::max(Rows, 1) + 4;
+}
+
+RECT T_AM2000_ButtonArrayControl::Cell(const RECT& itemRect, int index) const
+{
+    const SIZE cell = CellSize();
+    const int column = index % std::max(Columns, 1), row = index / std::max(Columns, 1);
+    const int left = itemRect.left + column * cell.cx, top = itemRect.top + 2 + row * cell.cy;
+    return RECT{left, top, left + cell.cx, top + cell.cy};
+}
+
+int T_AM2000_ButtonArrayControl::CellAt(const RECT& itemRect, POINT point) const
+{
+    for (int k = 0; k < CellCount(); ++k) {
+        const RECT r = Cell(itemRect, k);
+        if (PtInRect(&r, point))
+            return k;
+    }
+    return -1;
+}
+
+void T_AM2000_ButtonArrayControl::Paint(HDC dc, const RECT& itemRect)
+{
+    if (!FBitmap)
+        return;
+    const SIZE size = CellSize();
+    const HDC source = CreateCompatibleDC(dc);
+    const HGDIOBJ old = SelectObject(source, FBitmap);
+    for (int k = 0; k < CellCount(); ++k) {
+        RECT r = Cell(itemRect, k);
+        const bool down = k == FItemIndex;
+        // Flat buttons: the down cell sunken, the hot one raised; the glyph inside by 1.
+        if (down)
+            DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+        else if (k == HotIndex)
+            DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+        const int shift = down ? 1 : 0;
+        const int column = k % std::max(Columns, 1), row = k / std::max(Columns, 1);
+        BitBlt(dc, r.left + 1 + shift, r.top + 1 + shift, size.cx - 2 - shift, size.cy - 2 - shift, source,
+               column * size.cx + 1, row * size.cy + 1, SRCCOPY);
+    }
+    SelectObject(source, old);
+    DeleteDC(source);
+}
+
+void T_AM2000_ButtonArrayControl::SetItemIndex(int value)
+{
+    if (value < -1 || value >= CellCount())
+        value = -1;
+    if (value != -1)
+        ResetMenuItemGroup(Item());
+    FItemIndex = value;
+    if (!Item()->InState(TComponent::csLoading | TComponent::csDestroying))
+        RefreshAllMenus();
+}
+
+void T_AM2000_ButtonArrayControl::Click()
+{
+    const int pressed = PressedIndex;
+    PressedIndex = -1;
+    if (pressed < 0)
+        return;
+    SetItemIndex(pressed == FItemIndex && AllowAllUp ? -1 : pressed);
 }
 
 // ---- Bitmap ----

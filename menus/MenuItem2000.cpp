@@ -216,11 +216,11 @@ T_AM2000_MenuControl& TMenuItem2000::ControlOptions()
     return *FControlObject;
 }
 
-T_AM2000_MenuControl& TMenuItem2000::AsButtonArray()
+T_AM2000_ButtonArrayControl& TMenuItem2000::AsButtonArray()
 {
     if (FControl != ctlButtonArray)
         throw EMenuError(Name + ": This is not a Button Array control");
-    return ControlOptions();
+    return static_cast<T_AM2000_ButtonArrayControl&>(ControlOptions());
 }
 
 T_AM2000_ButtonControl& TMenuItem2000::AsButton()

@@ -201,6 +201,8 @@ private:
     void PaintFrame();
     void PaintRow(int row);
     void PaintControlRow(T_AM2000_MenuControl& control, const RECT& r, T_AM2000_its its);
+    // A row's item rectangle in the back buffer, as its painter gets it.
+    RECT ItemRectOfRow(int row) const;
     void PaintSeparator(const RECT& r, const std::string& caption, T_AM2000_its its);
     void PaintExpandButton();
     void PaintScrollBar();
@@ -249,6 +251,8 @@ private:
     void StartEditing(int row);
     void EndEditing();
     bool EditingKey(UINT msg, WPARAM key, LPARAM data);
+    // Button arrays: the hot cell follows the pointer (client point) on the selected row.
+    void TrackHotCells(int x, int y);
     void TrackItemDrag();
     void EndItemDrag(bool accept);
     void ContextPopup(int x, int y);

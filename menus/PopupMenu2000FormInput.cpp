@@ -163,6 +163,21 @@ bool TPopupMenu2000Form::EditingKey(UINT msg, WPARAM key, LPARAM data)
     return true;
 }
 
+void TPopupMenu2000Form::TrackHotCells(int x, int y)
+{
+    bool changed = false;
+    for (int row = 0; row < RowCount(); ++row)
+        if (auto* array = dynamic_cast<T_AM2000_ButtonArrayControl*>(RowControl(row))) {
+            const int hot = row == FSelection ? array->CellAt(ItemRectOfRow(row), POINT{x, y - BufferTop()}) : -1;
+            changed = changed || hot != array->HotIndex;
+            array->HotIndex = hot;
+        }
+    if (changed && Width() > 0) {
+        SetState(wsFullRepaint, true);
+        Paint();
+    }
+}
+
 TPopupMenu2000Form* TPopupMenu2000Form::TopWindow()
 {
     TPopupMenu2000Form* top = this;
@@ -221,6 +236,7 @@ void TPopupMenu2000Form::MouseLeave()
     const bool wasInside = FMouseState & 1;
     FMouseState = 0;
     TCustomPopupMenu2000Form::MouseLeave();
+    TrackHotCells(-1, -1);
     if (!wasInside || State(wsAnimating) || FEditing || FSelection < 0)
         return;
     if (TMenuItem2000* item = Skinned(RowItem(FSelection)); item && item->OnExit && !item->InState(csDestroying))
@@ -332,6 +348,7 @@ void TPopupMenu2000Form::MouseMove(TShiftState shift, int x, int y)
         }
         if (TMenuItem2000* item = Skinned(RowItem(FSelection)); item && item->OnMouseMove)
             item->OnMouseMove(item, shift, x - FSelectedRow.left, y - FSelectedRow.top);
+        TrackHotCells(x, y);
         // With the button held here, another menu window under the pointer still hears the move.
         auto* other = dynamic_cast<TPopupMenu2000Form*>(under);
         if (other && other != this && GetCapture() == HandleOrNull() && other->HandleAllocated()) {
@@ -364,6 +381,7 @@ void TPopupMenu2000Form::MouseMove(TShiftState shift, int x, int y)
         (RowItem(FPressedArea) || (MenuDragState().Dragged && CurrentDragWindow())))
         TrackItemDrag();
     // 11.
+    TrackHotCells(x, y);
     Paint();
     ShowMenuHint("");
     ShowItemHint(RowItem(FSelection), nullptr);
@@ -403,6 +421,9 @@ void TPopupMenu2000Form::MouseDown(TMouseButton button, TShiftState shift, int x
         const RECT r = RowRect(FPressedArea);
         item->OnMouseDown(item, button, shift, x - (r.left - ClientOrigin().x), y - (r.top - ClientOrigin().y));
     }
+    // A button array takes the press on its cell; the item's click applies it.
+    if (auto* array = dynamic_cast<T_AM2000_ButtonArrayControl*>(RowControl(FPressedArea)))
+        array->PressedIndex = array->CellAt(ItemRectOfRow(FPressedArea), POINT{x, y - BufferTop()});
     switch (FPressedArea) {
     case selScrollUp:
     case selScrollDown:

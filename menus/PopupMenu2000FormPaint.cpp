@@ -337,6 +337,15 @@ void TPopupMenu2000Form::PaintControlRow(T_AM2000_MenuControl& control, const RE
     SetTextColor(FBufferDC, text);
 }
 
+RECT TPopupMenu2000Form::ItemRectOfRow(int row) const
+{
+    const T_AM2000_MenuItemRect rect =
+        MenuItemRect(FLayout, FLayoutInput, FBufferWidth, !ColorNone(C::Gutter), State(wsScroll));
+    const TMenuRow& r = FLayout.Rows[static_cast<size_t>(row)];
+    const int top = r.Top - ScrollShift(FLayout, FFirstRow);
+    return RECT{rect.ContentLeft, top, rect.ContentRight, top + r.Height};
+}
+
 void TPopupMenu2000Form::PaintRow(int row)
 {
     const HDC dc = FBufferDC;

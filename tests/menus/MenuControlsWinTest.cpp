@@ -116,6 +116,29 @@ TEST_F(MenuControls, ButtonsOfAGroupAndTheirSizes)
     EXPECT_EQ(0, first.GetWidth(Dc));
 }
 
+TEST_F(MenuControls, AButtonAndAButtonArrayOfOneGroupResetEachOther)
+{
+    TMenuItem2000* array = Add("Speed");
+    for (TMenuItem2000* i : {Item, array})
+        i->GroupIndex = 2;
+    Item->SetControl(ctlButton);
+    array->SetControl(ctlButtonArray);
+    T_AM2000_ButtonArrayControl& cells = array->AsButtonArray();
+    cells.Columns = 4;
+    EXPECT_EQ(cells.CellCount(), 4);
+    cells.Count = 3;
+    EXPECT_EQ(cells.CellCount(), 3);
+    Item->AsButton().SetDown(true);
+    cells.SetItemIndex(2);
+    EXPECT_EQ(cells.ItemIndex(), 2);
+    EXPECT_FALSE(Item->AsButton().Down());
+    Item->AsButton().SetDown(true);
+    EXPECT_EQ(cells.ItemIndex(), -1);
+    cells.SetItemIndex(3);  // past the cells
+    EXPECT_EQ(cells.ItemIndex(), -1);
+    EXPECT_TRUE(Item->AsButton().Down());
+}
+
 TEST_F(MenuControls, TextWrapsAndBitmapsCountTheirGlyphs)
 {
     Item->SetCaption("first line\\nsecond");
@@ -332,4 +355,74 @@ TEST_F(MenuHostedControls, EnterEndsTheEditingAndAReleaseOnAnotherRowToo)
     Pump(30);
     EXPECT_EQ(Window().EditingItem(), nullptr);
     EXPECT_TRUE(Menu->IsShowing());  // the release only ended the editing
+}
+
+TEST_F(MenuHostedControls, AButtonArraysCellsAreHotTrackedAndPressedDown)
+{
+    TMenuItem2000* speed = Add("Speed");
+    speed->SetControl(ctlButtonArray);
+    T_AM2000_ButtonArrayControl& array = speed->AsButtonArray();
+    array.Columns = 3;
+    // Three 16 x 16 glyphs: red, green, blue.
+    const HDC screen = GetDC(nullptr);
+    const HBITMAP glyphs = CreateCompatibleBitmap(screen, 48, 16);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HGDIOBJ old = SelectObject(dc, glyphs);
+    const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200)};
+    for (int k = 0; k < 3; ++k) {
+        const HBRUSH brush = CreateSolidBrush(colours[k]);
+        const RECT cell{16 * k, 0, 16 * k + 16, 16};
+        FillRect(dc, &cell, brush);
+        DeleteObject(brush);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    array.SetBitmap(glyphs);
+    int clicks = 0;
+    speed->OnClick = [&clicks](TObject*) { ++clicks; };
+
+    HWND wnd = Open();
+    RECT row = Row(4);
+    EXPECT_EQ(row.bottom - row.top, 16 + 4);
+    // The green glyph's first column on the row's middle line.
+    auto greenLeft = [&row] {
+        const int middle = (row.top + row.bottom) / 2;
+        for (int x = row.left; x < row.right; ++x)
+            if (ScreenPixel(x, middle) == RGB(0, 200, 0))
+                return x;
+        return -1;
+    };
+    int green = greenLeft();
+    ASSERT_GT(green, row.left);
+    const int middle = (row.top + row.bottom) / 2;
+    POINT at{green + 6, middle};
+    SetCursorPos(at.x, at.y);
+    ScreenToClient(wnd, &at);
+    PostMessageA(wnd, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    Pump(50);
+    EXPECT_EQ(Window().Selection(), 4);
+    EXPECT_EQ(array.HotIndex, 1);
+    EXPECT_EQ(ScreenPixel(green - 1, middle), GetSysColor(COLOR_BTNHIGHLIGHT));  // raised
+
+    // A press on the cell puts it down and runs the item.
+    PostMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    Pump(50);
+    EXPECT_EQ(array.ItemIndex(), 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(Menu->IsShowing());
+
+    // Shown again, the down cell is sunken; pressed again, it comes up (AllowAllUp).
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
+    wnd = Open();
+    row = Row(4);
+    green = greenLeft();
+    EXPECT_EQ(ScreenPixel(green - 2, middle), GetSysColor(COLOR_BTNSHADOW));
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 4, 0);
+    PostMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    Pump(50);
+    EXPECT_EQ(array.ItemIndex(), -1);
+    EXPECT_EQ(clicks, 2);
 }
