@@ -3,6 +3,7 @@
 #include "MenuItem2000.h"
 #include "MenuUtils.h"
 #include "MenuUtilsCore.h"
+#include "framework/Graphics.h"
 
 #include <algorithm>
 
@@ -113,6 +114,7 @@ void T_AM2000_EditControl::Assign(const TPersistent& source)
     T_AM2000_MenuControl::Assign(source);
     if (const auto* other = dynamic_cast<const T_AM2000_EditControl*>(&source)) {
         AutoSelect = other->AutoSelect;
+        Color = other->Color;
         MinWidth = other->MinWidth;
         MaxWidth = other->MaxWidth;
         Buffer.Text = other->Buffer.Text;
@@ -146,11 +148,30 @@ void T_AM2000_EditControl::Paint(HDC dc, const RECT& itemRect)
     box.left += 2;
     DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT);
     InflateRect(&box, -2, -2);
-    FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
+    const HBRUSH fill = CreateSolidBrush(ColorToRGB(Color));
+    FillRect(dc, &box, fill);
+    DeleteObject(fill);
     FBoxWidth = box.right - box.left;
     const std::string visible = Buffer.Text.substr(static_cast<size_t>(std::min<int>(Buffer.ScrollOffset(), static_cast<int>(Buffer.Text.size()))));
     const COLORREF color = SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     DrawTextA(dc, visible.c_str(), static_cast<int>(visible.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    // The selection of the shown text, in the highlight colours over the text drawn plain.
+    const int shownFrom = std::min<int>(Buffer.ScrollOffset(), static_cast<int>(Buffer.Text.size()));
+    const int selFrom = std::max(Buffer.SelStart(), shownFrom) - shownFrom;
+    const int selTo = std::min<int>(Buffer.SelStart() + Buffer.SelLength(), static_cast<int>(Buffer.Text.size())) - shownFrom;
+    if (selTo > selFrom) {
+        const std::string_view shown(visible);
+        RECT sel = box;
+        sel.left = box.left + width(shown.substr(0, static_cast<size_t>(selFrom)));
+        sel.right = std::min<LONG>(box.left + width(shown.substr(0, static_cast<size_t>(selTo))), box.right);
+        const std::string part(shown.substr(static_cast<size_t>(selFrom), static_cast<size_t>(selTo - selFrom)));
+        SetBkMode(dc, OPAQUE);
+        const COLORREF back = SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        ExtTextOutA(dc, sel.left, sel.top, ETO_OPAQUE | ETO_CLIPPED, &sel, nullptr, 0, nullptr);
+        DrawTextA(dc, part.c_str(), static_cast<int>(part.size()), &sel, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        SetBkColor(dc, back);
+    }
     SetTextColor(dc, color);
     SetBkMode(dc, mode);
     if (Editing) {

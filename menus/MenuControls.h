@@ -4,6 +4,7 @@
 // without a window are in MenuControlsCore.
 #include "MenuControl.h"
 #include "MenuControlsCore.h"
+#include "framework/ColorNames.h"
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,7 @@ public:
     // Being edited in an open menu: the caret shows.
     bool Editing = false;
     bool AutoSelect = true;
+    TColor Color = clWindow;  // the box's fill
     int MinWidth = 0, MaxWidth = 0;
     std::function<void(TMenuItem2000* item, const std::string& text)> OnChange;
 

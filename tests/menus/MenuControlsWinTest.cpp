@@ -265,9 +265,18 @@ TEST_F(MenuHostedControls, ControlsSizeTheirRowsAndPaintThemselves)
 
 TEST_F(MenuHostedControls, AnEditRowTakesTypedTextAndShowsItsCaretUntilEnterOrEsc)
 {
-    const HWND wnd = Open();
     auto& edit = Name->AsEditbox();
     edit.Buffer.Text = "ab";
+    edit.Color = clYellow;
+    const HWND wnd = Open();
+    // The highlight-coloured pixels of the edit row's middle line.
+    auto highlighted = [this] {
+        const RECT r = Row(2);
+        int count = 0;
+        for (int x = r.left; x < r.right; ++x)
+            count += ScreenPixel(x, (r.top + r.bottom) / 2) == GetSysColor(COLOR_HIGHLIGHT);
+        return count;
+    };
     // A release on the edit row starts the editing (it selects the text); nothing is executed.
     int clicks = 0;
     Name->OnClick = [&clicks](TObject*) { ++clicks; };
@@ -280,6 +289,8 @@ TEST_F(MenuHostedControls, AnEditRowTakesTypedTextAndShowsItsCaretUntilEnterOrEs
     ASSERT_EQ(Window().EditingItem(), Name);
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(edit.Buffer.SelLength(), 2);
+    const int withSelection = highlighted();
+    EXPECT_TRUE(ScreenHasColor(Row(2), RGB(255, 255, 0)));  // the box in its Color
 
     // Characters replace the selection and go on; Backspace deletes; a plain key gives its character.
     for (char c : std::string("xyz"))
@@ -289,6 +300,7 @@ TEST_F(MenuHostedControls, AnEditRowTakesTypedTextAndShowsItsCaretUntilEnterOrEs
     Pump(50);
     EXPECT_EQ(edit.Buffer.Text, "xy");
     EXPECT_EQ(edit.Buffer.Caret(), 1);
+    EXPECT_LT(highlighted(), withSelection);  // the selected text was shown highlighted
     // A key the box does not use itself gives its character (the menus took it before translation).
     PostMessageA(wnd, WM_KEYDOWN, 'Q', MAKELPARAM(1, MapVirtualKeyA('Q', MAPVK_VK_TO_VSC)));
     Pump(50);
@@ -322,7 +334,7 @@ TEST_F(MenuHostedControls, AnEditRowTakesTypedTextAndShowsItsCaretUntilEnterOrEs
         if (editing[x] != done[x]) {
             changed.push_back(static_cast<int>(x));
             EXPECT_EQ(editing[x], GetSysColor(COLOR_WINDOWTEXT));
-            EXPECT_EQ(done[x], GetSysColor(COLOR_WINDOW));
+            EXPECT_EQ(done[x], RGB(255, 255, 0));
         }
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_GT(changed[0], TextWidth("Name:x"));  // after the caption, the box's edge and "x"
