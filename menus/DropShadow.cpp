@@ -4,6 +4,7 @@
 #include "framework/Graphics.h"
 #include "PopupMenu2000Form.h"
 
+#include <algorithm>
 #include <vector>
 
 // ---- T_AM2000_Desktop ----
@@ -254,10 +255,14 @@ void T_AM2000_DropShadow::Paint2000(int which, int w, int h)
         return;
     // The vertical strip is stored bottom-up; the horizontal one top-down (row 0 at the menu).
     const TDIBSection section(w, h, 32, which != 0);
+    if (!section || pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+        return;
+    // Written straight into the section, before it is selected: SetDIBits must not be given a
+    // bitmap that is selected into a device context.
+    std::copy(pixels.begin(), pixels.end(), static_cast<uint32_t*>(section.Bits()));
     const HDC screen = GetDC(nullptr);
     const HDC dc = CreateCompatibleDC(screen);
     const HGDIOBJ old = SelectObject(dc, section.Get());
-    SetDIBits(dc, section.Get(), 0, static_cast<UINT>(h), pixels.data(), &section.Info(), DIB_RGB_COLORS);
     RECT r;
     GetWindowRect(wnd, &r);
     POINT pos{r.left, r.top}, src{0, 0};

@@ -153,6 +153,8 @@ void TMenuBar2000::Loaded()
 void TMenuBar2000::Notification(TComponent* component, bool removing)
 {
     TCustomControl::Notification(component, removing);
+    if (removing && component == StatusBar)
+        StatusBar = nullptr;
     if (removing && component == FMenu) {
         FMenu = nullptr;
         FHotItem = nullptr;

@@ -3,6 +3,7 @@
 #include "MenuItem2000.h"
 #include "MenuUtils.h"
 #include "MenuUtilsCore.h"
+#include "framework/Graphics.h"
 
 #include <algorithm>
 
@@ -47,10 +48,27 @@ struct TSystemClipboard : IEditClipboard {
 
 void SetMenuControlBeep(TMenuBeep beep) { Beeper() = std::move(beep); }
 
+void ResetMenuItemGroup(TMenuItem2000* item)
+{
+    TMenuItem* parent = item->Parent();
+    if (!parent)
+        return;
+    for (int k = 0; k < parent->Count(); ++k) {
+        auto* other = dynamic_cast<TMenuItem2000*>(parent->Items(k));
+        if (!other || other == item || other->GroupIndex != item->GroupIndex)
+            continue;
+        if (other->Control() == ctlButton)
+            static_cast<T_AM2000_ButtonControl&>(other->ControlOptions()).FDown = false;
+        else if (other->Control() == ctlButtonArray)
+            static_cast<T_AM2000_ButtonArrayControl&>(other->ControlOptions()).FItemIndex = -1;
+    }
+}
+
 std::unique_ptr<T_AM2000_MenuControl> MakeMenuControl(T_AM2000_MenuControlType type, TMenuItem2000* item)
 {
     switch (type) {
     case ctlButton: return std::make_unique<T_AM2000_ButtonControl>(item);
+    case ctlButtonArray: return std::make_unique<T_AM2000_ButtonArrayControl>(item);
     case ctlEditbox: return std::make_unique<T_AM2000_EditControl>(item);
     case ctlBitmap: return std::make_unique<T_AM2000_BitmapControl>(item);
     case ctlText: return std::make_unique<T_AM2000_TextControl>(item);
@@ -96,6 +114,7 @@ void T_AM2000_EditControl::Assign(const TPersistent& source)
     T_AM2000_MenuControl::Assign(source);
     if (const auto* other = dynamic_cast<const T_AM2000_EditControl*>(&source)) {
         AutoSelect = other->AutoSelect;
+        Color = other->Color;
         MinWidth = other->MinWidth;
         MaxWidth = other->MaxWidth;
         Buffer.Text = other->Buffer.Text;
@@ -129,13 +148,46 @@ void T_AM2000_EditControl::Paint(HDC dc, const RECT& itemRect)
     box.left += 2;
     DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT);
     InflateRect(&box, -2, -2);
-    FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
+    const HBRUSH fill = CreateSolidBrush(ColorToRGB(Color));
+    FillRect(dc, &box, fill);
+    DeleteObject(fill);
     FBoxWidth = box.right - box.left;
     const std::string visible = Buffer.Text.substr(static_cast<size_t>(std::min<int>(Buffer.ScrollOffset(), static_cast<int>(Buffer.Text.size()))));
     const COLORREF color = SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     DrawTextA(dc, visible.c_str(), static_cast<int>(visible.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    // The selection of the shown text, in the highlight colours over the text drawn plain.
+    const int shownFrom = std::min<int>(Buffer.ScrollOffset(), static_cast<int>(Buffer.Text.size()));
+    const int selFrom = std::max(Buffer.SelStart(), shownFrom) - shownFrom;
+    const int selTo = std::min<int>(Buffer.SelStart() + Buffer.SelLength(), static_cast<int>(Buffer.Text.size())) - shownFrom;
+    if (selTo > selFrom) {
+        const std::string_view shown(visible);
+        RECT sel = box;
+        sel.left = box.left + width(shown.substr(0, static_cast<size_t>(selFrom)));
+        sel.right = std::min<LONG>(box.left + width(shown.substr(0, static_cast<size_t>(selTo))), box.right);
+        const std::string part(shown.substr(static_cast<size_t>(selFrom), static_cast<size_t>(selTo - selFrom)));
+        SetBkMode(dc, OPAQUE);
+        const COLORREF back = SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        ExtTextOutA(dc, sel.left, sel.top, ETO_OPAQUE | ETO_CLIPPED, &sel, nullptr, 0, nullptr);
+        DrawTextA(dc, part.c_str(), static_cast<int>(part.size()), &sel, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        SetBkColor(dc, back);
+    }
     SetTextColor(dc, color);
     SetBkMode(dc, mode);
+    if (Editing) {
+        // The caret: a line as tall as "|", at the caret's place in the shown text.
+        const int first = std::min<int>(Buffer.ScrollOffset(), static_cast<int>(Buffer.Text.size()));
+        const int before = std::max(0, std::min<int>(Buffer.Caret(), static_cast<int>(Buffer.Text.size())) - first);
+        const std::string_view shown = std::string_view(Buffer.Text).substr(static_cast<size_t>(first));
+        const int x = box.left + width(shown.substr(0, static_cast<size_t>(before)));
+        SIZE bar{};
+        GetTextExtentPoint32A(dc, "|", 1, &bar);
+        const int top = (box.top + box.bottom - bar.cy) / 2;
+        if (x < box.right) {
+            const RECT caret{x, std::max<LONG>(top, box.top), x + 1, std::min<LONG>(top + bar.cy, box.bottom)};
+            FillRect(dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
+        }
+    }
 }
 
 void T_AM2000_EditControl::AfterKey(const TMenuEditBuffer::TResult& result, HDC dc)
@@ -188,13 +240,7 @@ void T_AM2000_ButtonControl::SetDown(bool value)
     if (value == FDown)
         return;
     if (value) {
-        if (TMenuItem* parent = Item()->Parent())
-            for (int k = 0; k < parent->Count(); ++k) {
-                auto* other = dynamic_cast<TMenuItem2000*>(parent->Items(k));
-                if (other && other != Item() && other->GroupIndex == Item()->GroupIndex && other->Control() == ctlButton)
-                    if (auto* button = dynamic_cast<T_AM2000_ButtonControl*>(&other->ControlOptions()))
-                        button->FDown = false;
-            }
+        ResetMenuItemGroup(Item());
     } else if (!AllowAllUp) {
         return;
     }
@@ -211,6 +257,120 @@ void T_AM2000_ButtonControl::Paint(HDC dc, const RECT& itemRect)
     const int mode = SetBkMode(dc, TRANSPARENT);
     DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &face, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
     SetBkMode(dc, mode);
+}
+
+// ---- Button array ----
+
+T_AM2000_ButtonArrayControl::~T_AM2000_ButtonArrayControl()
+{
+    if (FBitmap)
+        DeleteObject(FBitmap);
+}
+
+void T_AM2000_ButtonArrayControl::Assign(const TPersistent& source)
+{
+    T_AM2000_MenuControl::Assign(source);
+    if (const auto* other = dynamic_cast<const T_AM2000_ButtonArrayControl*>(&source)) {
+        Rows = other->Rows;
+        Columns = other->Columns;
+        Count = other->Count;
+        AllowAllUp = other->AllowAllUp;
+        FItemIndex = other->FItemIndex;
+        SetBitmap(other->FBitmap ? static_cast<HBITMAP>(CopyImage(other->FBitmap, IMAGE_BITMAP, 0, 0, 0)) : nullptr);
+    }
+}
+
+void T_AM2000_ButtonArrayControl::SetBitmap(HBITMAP bitmap)
+{
+    if (FBitmap)
+        DeleteObject(FBitmap);
+    FBitmap = bitmap;
+}
+
+int T_AM2000_ButtonArrayControl::CellCount() const
+{
+    const int grid = std::max(Rows, 1) * std::max(Columns, 1);
+    return Count > 0 ? std::min(Count, grid) : grid;
+}
+
+SIZE T_AM2000_ButtonArrayControl::CellSize() const
+{
+    BITMAP info{};
+    if (!FBitmap || !GetObjectA(FBitmap, sizeof info, &info))
+        return SIZE{};
+    return SIZE{info.bmWidth / std::max(Columns, 1), info.bmHeight / std::max(Rows, 1)};
+}
+
+int T_AM2000_ButtonArrayControl::GetWidth(HDC)
+{
+    return CellSize().cx * std::max(Columns, 1);
+}
+
+int T_AM2000_ButtonArrayControl::GetHeight(HDC)
+{
+    return CellSize().cy * std::max(Rows, 1) + 4;
+}
+
+RECT T_AM2000_ButtonArrayControl::Cell(const RECT& itemRect, int index) const
+{
+    const SIZE cell = CellSize();
+    const int column = index % std::max(Columns, 1), row = index / std::max(Columns, 1);
+    const int left = itemRect.left + column * cell.cx, top = itemRect.top + 2 + row * cell.cy;
+    return RECT{left, top, left + cell.cx, top + cell.cy};
+}
+
+int T_AM2000_ButtonArrayControl::CellAt(const RECT& itemRect, POINT point) const
+{
+    for (int k = 0; k < CellCount(); ++k) {
+        const RECT r = Cell(itemRect, k);
+        if (PtInRect(&r, point))
+            return k;
+    }
+    return -1;
+}
+
+void T_AM2000_ButtonArrayControl::Paint(HDC dc, const RECT& itemRect)
+{
+    if (!FBitmap)
+        return;
+    const SIZE size = CellSize();
+    const HDC source = CreateCompatibleDC(dc);
+    const HGDIOBJ old = SelectObject(source, FBitmap);
+    for (int k = 0; k < CellCount(); ++k) {
+        RECT r = Cell(itemRect, k);
+        const bool down = k == FItemIndex;
+        // Flat buttons: the down cell sunken, the hot one raised; the glyph inside by 1.
+        if (down)
+            DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+        else if (k == HotIndex)
+            DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+        const int shift = down ? 1 : 0;
+        const int column = k % std::max(Columns, 1), row = k / std::max(Columns, 1);
+        BitBlt(dc, r.left + 1 + shift, r.top + 1 + shift, size.cx - 2 - shift, size.cy - 2 - shift, source,
+               column * size.cx + 1, row * size.cy + 1, SRCCOPY);
+    }
+    SelectObject(source, old);
+    DeleteDC(source);
+}
+
+void T_AM2000_ButtonArrayControl::SetItemIndex(int value)
+{
+    if (value < -1 || value >= CellCount())
+        value = -1;
+    if (value != -1)
+        ResetMenuItemGroup(Item());
+    FItemIndex = value;
+    if (!Item()->InState(TComponent::csLoading | TComponent::csDestroying))
+        RefreshAllMenus();
+}
+
+void T_AM2000_ButtonArrayControl::Click()
+{
+    const int pressed = PressedIndex;
+    PressedIndex = -1;
+    if (pressed < 0)
+        return;
+    SetItemIndex(pressed == FItemIndex && AllowAllUp ? -1 : pressed);
 }
 
 // ---- Bitmap ----

@@ -4,13 +4,17 @@
 // without a window are in MenuControlsCore.
 #include "MenuControl.h"
 #include "MenuControlsCore.h"
+#include "framework/ColorNames.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
-// The control of a type for an item (the base for ctlNone and ctlButtonArray).
+// The control of a type for an item (the base for ctlNone).
 std::unique_ptr<T_AM2000_MenuControl> MakeMenuControl(T_AM2000_MenuControlType type, TMenuItem2000* item);
+
+// Raises the buttons and button arrays of the item's group other than the item itself.
+void ResetMenuItemGroup(TMenuItem2000* item);
 
 // Beeps of the hosted controls (MessageBeep 0); tests put their own in place.
 using TMenuBeep = std::function<void()>;
@@ -41,7 +45,10 @@ public:
     void Assign(const TPersistent& source) override;
 
     TMenuEditBuffer Buffer;
+    // Being edited in an open menu: the caret shows.
+    bool Editing = false;
     bool AutoSelect = true;
+    TColor Color = clWindow;  // the box's fill
     int MinWidth = 0, MaxWidth = 0;
     std::function<void(TMenuItem2000* item, const std::string& text)> OnChange;
 
@@ -63,7 +70,43 @@ public:
     bool BorderFrame = true;
 
 private:
+    friend void ResetMenuItemGroup(TMenuItem2000* item);
     bool FDown = false;
+};
+
+// Glyph buttons cut from one bitmap in a grid of Rows x Columns cells; one cell can be down.
+class T_AM2000_ButtonArrayControl : public T_AM2000_MenuControl {
+public:
+    using T_AM2000_MenuControl::T_AM2000_MenuControl;
+    ~T_AM2000_ButtonArrayControl() override;
+    void Paint(HDC dc, const RECT& itemRect) override;
+    int GetWidth(HDC dc) override;
+    int GetHeight(HDC dc) override;
+    // Applies the cell of the last press: it goes down, or up again with AllowAllUp.
+    void Click() override;
+    void Assign(const TPersistent& source) override;
+    int ItemIndex() const { return FItemIndex; }
+    // A cell other than -1 first resets the other items of the item's group; then the open
+    // menus are refreshed.
+    void SetItemIndex(int value);
+    // Takes the bitmap.
+    void SetBitmap(HBITMAP bitmap);
+    // The cells: Count, or the whole grid when Count is 0.
+    int CellCount() const;
+    // The cell under a point of the item's rectangle, or -1.
+    int CellAt(const RECT& itemRect, POINT point) const;
+    // The menu window's pointer: the hot cell, and the cell a press fell on (-1 for none).
+    int HotIndex = -1;
+    int PressedIndex = -1;
+    int Rows = 1, Columns = 1, Count = 0;
+    bool AllowAllUp = true;
+
+private:
+    friend void ResetMenuItemGroup(TMenuItem2000* item);
+    RECT Cell(const RECT& itemRect, int index) const;
+    SIZE CellSize() const;
+    int FItemIndex = -1;
+    HBITMAP FBitmap = nullptr;
 };
 
 class T_AM2000_BitmapControl : public T_AM2000_MenuControl {

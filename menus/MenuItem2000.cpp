@@ -29,6 +29,7 @@ TMenuItem2000::~TMenuItem2000()
         else
             parent = nullptr;
     }
+    ForgetMenuItemInWindows(this);  // before its children go: an open submenu still shows them
     Destroying();
     ReleaseAccessibility();
     FOptions.reset();
@@ -215,11 +216,11 @@ T_AM2000_MenuControl& TMenuItem2000::ControlOptions()
     return *FControlObject;
 }
 
-T_AM2000_MenuControl& TMenuItem2000::AsButtonArray()
+T_AM2000_ButtonArrayControl& TMenuItem2000::AsButtonArray()
 {
     if (FControl != ctlButtonArray)
         throw EMenuError(Name + ": This is not a Button Array control");
-    return ControlOptions();
+    return static_cast<T_AM2000_ButtonArrayControl&>(ControlOptions());
 }
 
 T_AM2000_ButtonControl& TMenuItem2000::AsButton()

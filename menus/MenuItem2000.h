@@ -14,6 +14,7 @@
 class TCustomPopupMenu2000;
 class TMenuItemAccessible;
 class T_AM2000_PopupMenuAdapter;
+class T_AM2000_ButtonArrayControl;
 class T_AM2000_ButtonControl;
 class T_AM2000_EditControl;
 struct IAccessible;
@@ -66,7 +67,7 @@ public:
     T_AM2000_MenuControl& ControlOptions();
     // The hosted control by kind; EMenuError "<Name>: This is not a Button control" (Button Array,
     // Editbox) when Control is another kind.
-    T_AM2000_MenuControl& AsButtonArray();
+    T_AM2000_ButtonArrayControl& AsButtonArray();
     T_AM2000_ButtonControl& AsButton();
     T_AM2000_EditControl& AsEditbox();
     // The item's own look, made on first read; none frees it (everything inherited again).

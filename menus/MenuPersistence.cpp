@@ -438,23 +438,6 @@ void CheckLayout(TCustomPopupMenu2000& menu, const std::vector<uint8_t>& bytes)
     ReadObjectTree(bytes.data(), bytes.size(), root);
 }
 
-// Reads the layout; a damaged one raises the reader's error and changes nothing.
-void ApplyLayout(TCustomPopupMenu2000& menu, const std::vector<uint8_t>& bytes)
-{
-    CheckLayout(menu, bytes);
-    const std::vector<uint8_t> before = BinaryOf(menu);
-    BeginMenuUpdate();
-    try {
-        ReadBinaryInto(menu, bytes);
-    } catch (...) {
-        ReadBinaryInto(menu, before);
-        EndMenuUpdate();
-        throw;
-    }
-    EndMenuUpdate();
-    menu.RefreshIfShowing();
-}
-
 // Ends the update lock however the load ends.
 struct TUpdateLock {
     TUpdateLock() { BeginMenuUpdate(); }
@@ -462,6 +445,27 @@ struct TUpdateLock {
     TUpdateLock(const TUpdateLock&) = delete;
     TUpdateLock& operator=(const TUpdateLock&) = delete;
 };
+
+// Reads the layout; a damaged one raises the reader's error and changes nothing.
+void ApplyLayout(TCustomPopupMenu2000& menu, const std::vector<uint8_t>& bytes)
+{
+    CheckLayout(menu, bytes);
+    const std::vector<uint8_t> before = BinaryOf(menu);
+    {
+        const TUpdateLock lock;
+        try {
+            ReadBinaryInto(menu, bytes);
+        } catch (...) {
+            try {
+                ReadBinaryInto(menu, before);
+            } catch (...) {
+                // The first error says what went wrong; the menu keeps what the second read left.
+            }
+            throw;
+        }
+    }
+    menu.RefreshIfShowing();
+}
 
 std::string RegistryKey()
 {

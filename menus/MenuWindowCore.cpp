@@ -154,6 +154,24 @@ int LastRowThatFits(const TMenuLayout& layout, const TMenuLayoutInput& in, int h
     return last;
 }
 
+int ClampFirstRow(const TMenuLayout& layout, const TMenuLayoutInput& in, int height, int firstRow)
+{
+    const int rows = static_cast<int>(layout.Rows.size());
+    if (rows == 0)
+        return 0;
+    firstRow = std::clamp(firstRow, 0, rows - 1);
+    while (firstRow > 0 && LastRowThatFits(layout, in, height, firstRow - 1) == rows - 1)
+        --firstRow;
+    return firstRow;
+}
+
+int ScrollShift(const TMenuLayout& layout, int firstRow)
+{
+    if (firstRow < 0 || static_cast<size_t>(firstRow) >= layout.Rows.size())
+        return 0;
+    return layout.Rows[static_cast<size_t>(firstRow)].Top - layout.FirstTop;
+}
+
 // ---- Placement ----
 
 TPlacement PlaceMenu(const TPlacementInput& in)

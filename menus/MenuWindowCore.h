@@ -72,6 +72,11 @@ int MenuWindowHeight(const TMenuLayout& layout, const TMenuLayoutInput& in);
 int MenuWindowWidth(const TMenuLayout& layout, const TMenuLayoutInput& in, bool scrolling);
 // The last row whose bottom fits above the window's lower frame, for a window of that height.
 int LastRowThatFits(const TMenuLayout& layout, const TMenuLayoutInput& in, int height, int firstRow);
+// The first shown row of a scrolled window once its rows changed: within the rows, and no
+// further down than keeps the last row at the bottom (0 without rows).
+int ClampFirstRow(const TMenuLayout& layout, const TMenuLayoutInput& in, int height, int firstRow);
+// How far the rows are scrolled up when firstRow is the first shown (0 for no such row).
+int ScrollShift(const TMenuLayout& layout, int firstRow);
 
 // ---- Reading order ----
 struct TReadingOrder {

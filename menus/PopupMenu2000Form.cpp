@@ -3,6 +3,7 @@
 #include "DropShadow.h"
 #include "MenuAccessible.h"
 #include "MenuBar2000.h"
+#include "MenuControls.h"
 #include "MenuItemCache.h"
 #include "MenuUtils.h"
 #include "PopupMenu2000FormParts.h"
@@ -167,10 +168,12 @@ TPopupMenu2000Form::TPopupMenu2000Form(TComponent* owner, TCustomPopupMenu2000* 
     TWinControl::SetBounds(0, 0, 0, 0);
     FPictures = std::make_unique<TSkinPictures>();
     AllocateBuffer(1, 1);
+    EnterMenuWindowList(this);
 }
 
 TPopupMenu2000Form::~TPopupMenu2000Form()
 {
+    LeaveMenuWindowList(this);
     if (TimerId && HandleAllocated())
         StopMenuTimer();
     FToolTip.reset();
@@ -455,6 +458,18 @@ void TPopupMenu2000Form::FillRows()
                 in.BitmapHeight = skinned->GetBitmap().Height();
             if (!IsSeparatorCaption(text))
                 in.CaptionWidth = captionWidth(parts.Caption, isDefault);
+            if (skinned && skinned->Control() != ctlNone) {
+                // A hosted control measures itself; one without a width of its own keeps the item's.
+                T_AM2000_MenuControl& control = skinned->ControlOptions();
+                if (auto* text = dynamic_cast<T_AM2000_TextControl*>(&control)) {
+                    text->MarginLeft = margins.Get(M::Left);
+                    text->MarginRight = margins.Get(M::Right);
+                }
+                in.ControlHeight = control.GetHeight(FBufferDC);
+                in.ControlWidth = control.GetWidth(FBufferDC);
+                if (in.ControlWidth <= 0)
+                    in.ControlWidth = in.CaptionWidth + margins.Get(M::Left) + margins.Get(M::Right);
+            }
         } else {
             source.Native = pos;
             const TNativeEntry e = ReadNativeEntry(FRootHandle, pos);
@@ -974,6 +989,7 @@ void TPopupMenu2000Form::CloseMenu()
     if (auto* root = dynamic_cast<TMenuItem2000*>(FRoot); root && root->OnExit && !State(wsKeepOpen))
         root->OnExit(root);
     // 8.
+    EndEditing();
     FSelection = FPrevSelection = -1;
     SetState(wsOpenedSubmenu, false);
     FImage.clear();
@@ -1040,6 +1056,15 @@ void TPopupMenu2000Form::RebuildItems()
     AllocateBuffer(FTargetWidth, FTargetHeight);
     if (FSelection >= RowCount())
         FSelection = -1;
+    if (FEditing) {
+        bool shown = false;
+        for (int row = 0; row < RowCount() && !shown; ++row)
+            shown = RowItem(row) == FEditing;
+        if (!shown)
+            EndEditing();
+    }
+    // Rows may have gone while the menu was scrolled down.
+    FFirstRow = State(wsScroll) ? ClampFirstRow(FLayout, FLayoutInput, FTargetHeight, FFirstRow) : 0;
     FLastRow = State(wsScroll) ? LastRowThatFits(FLayout, FLayoutInput, FTargetHeight, FFirstRow) : RowCount() - 1;
     if (FShadow)
         FShadow->Update();

@@ -81,6 +81,10 @@ void FloatingPress(HWND target);
 void NoticeFloatingWindows(TMenuItem* item, int kind);
 // An item going away: a floating window that shows its level hides, a submenu of one closes.
 void ForgetFloatingLevel(const TMenuItem* item);
+// An item going away, once it has left its parent's list: every menu window opened for it (its
+// level, or a submenu opened from its row) closes with what it opened, and forgets its items; a
+// window that lists it is built again without it (a submenu left without rows closes).
+void ForgetMenuItemInWindows(const TMenuItem* item);
 
 class TCustomPopupMenu2000Form : public TForm {
 public:
@@ -115,6 +119,8 @@ public:
     void HideMenu() override;
     bool IsShowing() const override;
     void RebuildItems() override;
+    // Closes the window and what it opened, and drops its root and rows: nothing is read of them.
+    void ForgetLevel();
     void ItemChanged(TMenuItem* item, int kind) override;
     bool Cancelled() const override { return FCancelled; }
     IAccessible* AccessibleObject() override;
@@ -169,6 +175,8 @@ public:
     int ParentRow() const { return FParentRow; }
     TMenuItem* Root() const { return FRoot; }
     TMenuItem* ItemAtRow(int row) const { return RowItem(row); }
+    // The item whose hosted edit box takes the keys, or none.
+    TMenuItem2000* EditingItem() const { return FEditing; }
     // A keyboard message of the deepest menu window: True when it answers 1.
     bool KeyMessage(UINT msg, WPARAM key, LPARAM data);
 
@@ -192,6 +200,9 @@ private:
     void Paint();
     void PaintFrame();
     void PaintRow(int row);
+    void PaintControlRow(T_AM2000_MenuControl& control, const RECT& r, T_AM2000_its its);
+    // A row's item rectangle in the back buffer, as its painter gets it.
+    RECT ItemRectOfRow(int row) const;
     void PaintSeparator(const RECT& r, const std::string& caption, T_AM2000_its its);
     void PaintExpandButton();
     void PaintScrollBar();
@@ -235,6 +246,13 @@ private:
     void ExpandHidden();
     void FollowInParent();
     void EditCursor(int x, int y);
+    // The hosted control of a row's item, or none.
+    T_AM2000_MenuControl* RowControl(int row) const;
+    void StartEditing(int row);
+    void EndEditing();
+    bool EditingKey(UINT msg, WPARAM key, LPARAM data);
+    // Button arrays: the hot cell follows the pointer (client point) on the selected row.
+    void TrackHotCells(int x, int y);
     void TrackItemDrag();
     void EndItemDrag(bool accept);
     void ContextPopup(int x, int y);
@@ -302,4 +320,5 @@ private:
     int FPressedArea = -1;     // the row or area of the last press
     RECT FSelectedRow{};       // the selected row in client coordinates (item mouse events)
     bool FScrollRepeat = false;
+    TMenuItem2000* FEditing = nullptr;  // its edit box is being edited
 };

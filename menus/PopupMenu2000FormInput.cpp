@@ -4,6 +4,7 @@
 
 #include "DragWindow.h"
 #include "MenuBar2000.h"
+#include "MenuControls.h"
 #include "MenuInputCore.h"
 #include "MenuPersistence.h"
 #include "MenuUtils.h"
@@ -94,6 +95,89 @@ bool TPopupMenu2000Form::RowHasSubmenu(int row) const
     return ReadNativeEntry(FRootHandle, s.Native).SubMenu != nullptr;
 }
 
+T_AM2000_MenuControl* TPopupMenu2000Form::RowControl(int row) const
+{
+    TMenuItem2000* item = Skinned(RowItem(row));
+    return item && item->Control() != ctlNone ? &item->ControlOptions() : nullptr;
+}
+
+// ---- Hosted edit boxes ----
+
+void TPopupMenu2000Form::StartEditing(int row)
+{
+    TMenuItem2000* item = Skinned(RowItem(row));
+    if (!item || item->Control() != ctlEditbox || item == FEditing)
+        return;
+    EndEditing();
+    T_AM2000_EditControl& edit = item->AsEditbox();
+    if (edit.AutoSelect)
+        edit.Buffer.SelectAll();
+    edit.Editing = true;
+    FEditing = item;
+    SetState(wsFullRepaint, true);
+    Paint();
+}
+
+void TPopupMenu2000Form::EndEditing()
+{
+    TMenuItem2000* item = FEditing;
+    if (!item)
+        return;
+    FEditing = nullptr;
+    if (item->Control() == ctlEditbox)
+        item->AsEditbox().Editing = false;
+    if (Width() > 0) {
+        SetState(wsFullRepaint, true);
+        Paint();
+    }
+}
+
+// A key while an edit box is edited: Enter and Esc end the editing, the rest goes to the box.
+bool TPopupMenu2000Form::EditingKey(UINT msg, WPARAM key, LPARAM data)
+{
+    if (msg == WM_CHAR || msg == WM_SYSCHAR) {
+        char c = static_cast<char>(key);
+        if (c != 0 && FEditing->Control() == ctlEditbox)
+            FEditing->AsEditbox().KeyPress(c);  // may rebuild this window or free the item
+        return true;
+    }
+    if (msg != WM_KEYDOWN && msg != WM_SYSKEYDOWN)
+        return true;
+    if (key == VK_RETURN || key == VK_ESCAPE) {
+        EndEditing();
+        return true;
+    }
+    if (FEditing->Control() != ctlEditbox)
+        return true;
+    WORD k = static_cast<WORD>(key);
+    const unsigned shift = (GetKeyState(VK_SHIFT) < 0 ? TMenuEditBuffer::ShiftKey : 0u) |
+                           (GetKeyState(VK_CONTROL) < 0 ? TMenuEditBuffer::CtrlKey : 0u);
+    FEditing->AsEditbox().KeyDown(k, shift);
+    // The menus' hook takes the key before it is translated: its character is made here, unless
+    // the key came the ordinary way and its character already waits.
+    MSG pending{};
+    if (k != 0 && HandleAllocated() && !PeekMessageA(&pending, nullptr, WM_CHAR, WM_CHAR, PM_NOREMOVE)) {
+        MSG m{HandleOrNull(), msg, key, data, 0, {}};
+        TranslateMessage(&m);
+    }
+    return true;
+}
+
+void TPopupMenu2000Form::TrackHotCells(int x, int y)
+{
+    bool changed = false;
+    for (int row = 0; row < RowCount(); ++row)
+        if (auto* array = dynamic_cast<T_AM2000_ButtonArrayControl*>(RowControl(row))) {
+            const int hot = row == FSelection ? array->CellAt(ItemRectOfRow(row), POINT{x, y - BufferTop()}) : -1;
+            changed = changed || hot != array->HotIndex;
+            array->HotIndex = hot;
+        }
+    if (changed && Width() > 0) {
+        SetState(wsFullRepaint, true);
+        Paint();
+    }
+}
+
 TPopupMenu2000Form* TPopupMenu2000Form::TopWindow()
 {
     TPopupMenu2000Form* top = this;
@@ -152,7 +236,8 @@ void TPopupMenu2000Form::MouseLeave()
     const bool wasInside = FMouseState & 1;
     FMouseState = 0;
     TCustomPopupMenu2000Form::MouseLeave();
-    if (!wasInside || State(wsAnimating) || FSelection < 0)
+    TrackHotCells(-1, -1);
+    if (!wasInside || State(wsAnimating) || FEditing || FSelection < 0)
         return;
     if (TMenuItem2000* item = Skinned(RowItem(FSelection)); item && item->OnExit && !item->InState(csDestroying))
         item->OnExit(item);
@@ -210,7 +295,7 @@ void TPopupMenu2000Form::MouseMove(TShiftState shift, int x, int y)
     // 1.
     FMouseState = (FMouseState & ~6u) | (GetKeyState(VK_LBUTTON) < 0 ? 2u : 0u) |
                   (GetKeyState(VK_RBUTTON) < 0 ? 4u : 0u) | 1u;
-    if (State(wsAnimating) || State(wsClosing) || !IsShowing())
+    if (State(wsAnimating) || State(wsClosing) || !IsShowing() || FEditing)
         return;
     // 2. Moves of less than 2 pixels change nothing.
     POINT cursor{};
@@ -263,6 +348,7 @@ void TPopupMenu2000Form::MouseMove(TShiftState shift, int x, int y)
         }
         if (TMenuItem2000* item = Skinned(RowItem(FSelection)); item && item->OnMouseMove)
             item->OnMouseMove(item, shift, x - FSelectedRow.left, y - FSelectedRow.top);
+        TrackHotCells(x, y);
         // With the button held here, another menu window under the pointer still hears the move.
         auto* other = dynamic_cast<TPopupMenu2000Form*>(under);
         if (other && other != this && GetCapture() == HandleOrNull() && other->HandleAllocated()) {
@@ -295,6 +381,7 @@ void TPopupMenu2000Form::MouseMove(TShiftState shift, int x, int y)
         (RowItem(FPressedArea) || (MenuDragState().Dragged && CurrentDragWindow())))
         TrackItemDrag();
     // 11.
+    TrackHotCells(x, y);
     Paint();
     ShowMenuHint("");
     ShowItemHint(RowItem(FSelection), nullptr);
@@ -334,6 +421,9 @@ void TPopupMenu2000Form::MouseDown(TMouseButton button, TShiftState shift, int x
         const RECT r = RowRect(FPressedArea);
         item->OnMouseDown(item, button, shift, x - (r.left - ClientOrigin().x), y - (r.top - ClientOrigin().y));
     }
+    // A button array takes the press on its cell; the item's click applies it.
+    if (auto* array = dynamic_cast<T_AM2000_ButtonArrayControl*>(RowControl(FPressedArea)))
+        array->PressedIndex = array->CellAt(ItemRectOfRow(FPressedArea), POINT{x, y - BufferTop()});
     switch (FPressedArea) {
     case selScrollUp:
     case selScrollDown:
@@ -382,6 +472,12 @@ void TPopupMenu2000Form::MouseUp(TMouseButton button, TShiftState shift, int x, 
     }
     if (State(wsAnimating) || State(wsClosing))
         return;
+    if (FEditing) {
+        const int hit = HitTest(x, y);
+        if (button == mbLeft && (hit < 0 || RowItem(hit) != FEditing))
+            EndEditing();
+        return;
+    }
     // 3.
     if (FSelection == selExpand) {
         Paint();
@@ -438,8 +534,10 @@ void TPopupMenu2000Form::ReleaseSelection()
         return;
     }
     auto* skinned = dynamic_cast<TMenuItem2000*>(item);
-    if (skinned && skinned->Control() == ctlEditbox)
-        return;  // the edit box takes the click
+    if (skinned && skinned->Control() == ctlEditbox) {
+        StartEditing(row);  // the edit box takes the keys
+        return;
+    }
     Execute(item, true);
 }
 
@@ -539,7 +637,7 @@ void TPopupMenu2000Form::OpenSubmenu(bool keyboard)
     anchor.TopRightToLeft = !FParentWindow && FMenu && FMenu->BiDiMode != bdLeftToRight;
     anchor.OpensLeftwards = State(wsOpensLeftwards);
     anchor.RowTop = FLayout.Rows[static_cast<size_t>(row)].Top;
-    anchor.ScrollShift = FLayout.Rows[static_cast<size_t>(FFirstRow)].Top - FLayout.FirstTop;
+    anchor.ScrollShift = ScrollShift(FLayout, FFirstRow);
     const TPoint a = SubmenuAnchor(anchor, FLayoutInput);
     const POINT origin = ClientOrigin();
     OpenChild(root, handle, row, POINT{origin.x + a.x, origin.y + BufferTop() + a.y}, keyboard);
@@ -869,6 +967,8 @@ bool TPopupMenu2000Form::KeyMessage(UINT msg, WPARAM key, LPARAM data)
             bar->SetMenuKeyReset(true);
         return true;
     }
+    if (FEditing)
+        return EditingKey(msg, key, data);
     if (msg != WM_KEYDOWN && msg != WM_SYSKEYDOWN)
         return true;  // characters and releases go no further while a menu is open
     if (!IsShowing())

@@ -1,6 +1,7 @@
 // The menu window's selection, wheel, hint regions and private messages.
 #include "PopupMenu2000Form.h"
 
+#include "MenuUtils.h"
 #include "PopupMenu2000FormParts.h"
 #include "ThemeSupport.h"
 
@@ -10,13 +11,81 @@
 
 using M = T_AM2000_Margins;
 
+// ---- Items going away ----
+
+namespace {
+
+std::vector<TPopupMenu2000Form*> Windows;
+
+bool Listed(const TPopupMenu2000Form* form)
+{
+    return std::find(Windows.begin(), Windows.end(), form) != Windows.end();
+}
+
+}  // namespace
+
+void EnterMenuWindowList(TPopupMenu2000Form* form) { Windows.push_back(form); }
+
+void LeaveMenuWindowList(const TPopupMenu2000Form* form)
+{
+    Windows.erase(std::remove(Windows.begin(), Windows.end(), form), Windows.end());
+}
+
+void TPopupMenu2000Form::ForgetLevel()
+{
+    TPopupMenu2000Form* parent = FParentWindow;
+    FRoot = nullptr;  // the close reads nothing of the item
+    FRootHandle = nullptr;
+    FEditing = nullptr;
+    if (parent && parent->FChild == this)
+        parent->CloseSubmenu();
+    else if (IsShowing())
+        CloseMenu();
+    FSources.clear();
+    FInputs.clear();
+    FLayout = TMenuLayout{};
+    FSelection = FPrevSelection = FPressedRow = -1;
+    FFirstRow = 0;
+    FLastRow = -1;
+}
+
+void ForgetMenuItemInWindows(const TMenuItem* item)
+{
+    // Only pointers are compared: a window's items may be of a level that is going too.
+    auto openedFor = [item](const TPopupMenu2000Form* w) {
+        const TPopupMenu2000Form* parent = w->ParentWindow();
+        return w->Root() == item || (parent && parent->ChildWindow() == w && parent->ItemAtRow(w->ParentRow()) == item);
+    };
+    // Closing runs handlers, which may free windows: each is looked up again before its turn.
+    std::vector<TPopupMenu2000Form*> list = Windows;
+    for (TPopupMenu2000Form* w : list)
+        if (Listed(w) && openedFor(w))
+            w->ForgetLevel();
+    list = Windows;
+    for (TPopupMenu2000Form* w : list) {
+        if (!Listed(w))
+            continue;
+        bool lists = false;
+        for (int row = 0; row < w->RowCount() && !lists; ++row)
+            lists = w->ItemAtRow(row) == item;
+        if (!lists)
+            continue;
+        const TMenuItem* root = w->Root();
+        const bool submenu = w->ParentWindow() && w->ParentWindow()->ChildWindow() == w;
+        if (!w->IsShowing() || item->Parent() == root || (submenu && !HasSubItems(root) && !w->RootHandle()))
+            w->ForgetLevel();
+        else
+            w->RebuildItems();
+    }
+}
+
 // ---- Selection ----
 
 RECT TPopupMenu2000Form::RowRect(int row)
 {
     if (row < 0 || row >= RowCount() || !HandleAllocated())
         return RECT{};
-    const int shift = FLayout.Rows[static_cast<size_t>(FFirstRow)].Top - FLayout.FirstTop;
+    const int shift = ScrollShift(FLayout, FFirstRow);
     const TMenuRow& r = FLayout.Rows[static_cast<size_t>(row)];
     const int frame = FLayoutInput.M(M::Border) + FLayoutInput.M(M::Bevel) + FLayoutInput.M(M::BevelInner) +
                       (State(wsThreeD) ? 2 : 0);
@@ -182,6 +251,13 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
         return;
     case WM_AM2000_ITEMCHANGED: {
         auto* item = reinterpret_cast<TMenuItem*>(message.WParam);
+        // Kind 3 builds the level of the item itself again first: its structure changed.
+        if (item && message.LParam == 3)
+            for (TPopupMenu2000Form* w = this; w; w = w->FChild)
+                if (w->FRoot == item) {
+                    w->RebuildItems();
+                    break;
+                }
         // A deeper item's notice goes to the window that shows its parent.
         for (TPopupMenu2000Form* w = this; w; w = w->FChild)
             if (item && item->Parent() == w->FRoot) {

@@ -256,7 +256,7 @@ void TPopupMenu2000Form::Paint()
     const T_AM2000_MenuItemRect rect =
         MenuItemRect(FLayout, FLayoutInput, FBufferWidth, !ColorNone(C::Gutter), State(wsScroll));
     if (FOptions.Draggable() && !FLayoutInput.Floating && (full || FSelection == -2 || FPrevSelection == -2)) {
-        const bool firstHidden = !FLayout.Rows.empty() && (RowState(FFirstRow) & ItsBit(isHidden));
+        const bool firstHidden = FFirstRow < RowCount() && (RowState(FFirstRow) & ItsBit(isHidden));
         const int rowsTop = FLayout.Rows.empty() ? FBufferHeight : FLayout.FirstTop;
         const TTearOffBar bar = TearOffBar(rect, FSelection == -2, firstHidden, rowsTop);
         PaintTearOffBar(FBufferDC, bar, FSelection == -2, FOptions.Flags() & FlagBit(mfXpControls),
@@ -267,7 +267,7 @@ void TPopupMenu2000Form::Paint()
         if (full || row == FSelection || row == FPrevSelection) {
             if (!full && wideSelection && row == FPrevSelection && row != FSelection) {
                 // The old selection reached over the border: the frame beside it comes back.
-                const int shift = FLayout.Rows[static_cast<size_t>(FFirstRow)].Top - FLayout.FirstTop;
+                const int shift = ScrollShift(FLayout, FFirstRow);
                 const TMenuRow& r = FLayout.Rows[static_cast<size_t>(row)];
                 const int saved = SaveDC(FBufferDC);
                 IntersectClipRect(FBufferDC, 0, r.Top - shift, FBufferWidth, r.Top - shift + r.Height);
@@ -323,11 +323,34 @@ void TPopupMenu2000Form::PaintFrame()
         Fill(FBufferDC, FFrameOpening, Color(C::Menu));
 }
 
+// A hosted control paints itself over the row's background, in the row's text colour.
+void TPopupMenu2000Form::PaintControlRow(T_AM2000_MenuControl& control, const RECT& r, T_AM2000_its its)
+{
+    const bool selected = (its & ItsBit(isSelected)) && !(its & ItsBit(isDisabled));
+    if (!(its & ItsBit(isGraphBack)))
+        Fill(FBufferDC, r, Color(selected ? C::Highlight : C::Menu));
+    const COLORREF text = SetTextColor(FBufferDC, Color(selected ? C::HighlightText : C::MenuText));
+    const int saved = SaveDC(FBufferDC);
+    IntersectClipRect(FBufferDC, r.left, r.top, r.right, r.bottom);
+    control.Paint(FBufferDC, r);
+    RestoreDC(FBufferDC, saved);
+    SetTextColor(FBufferDC, text);
+}
+
+RECT TPopupMenu2000Form::ItemRectOfRow(int row) const
+{
+    const T_AM2000_MenuItemRect rect =
+        MenuItemRect(FLayout, FLayoutInput, FBufferWidth, !ColorNone(C::Gutter), State(wsScroll));
+    const TMenuRow& r = FLayout.Rows[static_cast<size_t>(row)];
+    const int top = r.Top - ScrollShift(FLayout, FFirstRow);
+    return RECT{rect.ContentLeft, top, rect.ContentRight, top + r.Height};
+}
+
 void TPopupMenu2000Form::PaintRow(int row)
 {
     const HDC dc = FBufferDC;
     const TMenuRow& r = FLayout.Rows[static_cast<size_t>(row)];
-    const int shift = FLayout.Rows[static_cast<size_t>(FFirstRow)].Top - FLayout.FirstTop;
+    const int shift = ScrollShift(FLayout, FFirstRow);
     const int top = r.Top - shift, bottom = top + r.Height;
     const bool gutter = !ColorNone(C::Gutter);
     T_AM2000_MenuItemRect rect = MenuItemRect(FLayout, FLayoutInput, FBufferWidth, gutter, State(wsScroll));
@@ -344,6 +367,10 @@ void TPopupMenu2000Form::PaintRow(int row)
         FPictures->CopyBackground(dc, rowRect);
     if (IsSeparatorCaption(caption)) {
         PaintSeparator(rowRect, caption, its);
+        return;
+    }
+    if (T_AM2000_MenuControl* control = RowControl(row)) {
+        PaintControlRow(*control, rowRect, its);
         return;
     }
     const bool selected = its & ItsBit(isSelected), disabled = its & ItsBit(isDisabled);

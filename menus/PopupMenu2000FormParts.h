@@ -17,3 +17,6 @@ void NotifyMenuEvent(DWORD event, HWND wnd, LONG child);
 class TPopupMenu2000Form;
 // A floating window leaves the family's list as it goes.
 void ForgetFloatingWindow(const TPopupMenu2000Form* form);
+// Every menu window, for the notices of items going away.
+void EnterMenuWindowList(TPopupMenu2000Form* form);
+void LeaveMenuWindowList(const TPopupMenu2000Form* form);

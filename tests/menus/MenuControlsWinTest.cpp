@@ -1,10 +1,14 @@
 #include "menus/MenuControls.h"
+#include "menus/MenuHooks.h"
 #include "menus/MenuItem2000.h"
 #include "menus/MenuUtils.h"
+#include "menus/PopupMenu2000Form.h"
+#include "tests/support/WineGraph.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -112,6 +116,29 @@ TEST_F(MenuControls, ButtonsOfAGroupAndTheirSizes)
     EXPECT_EQ(0, first.GetWidth(Dc));
 }
 
+TEST_F(MenuControls, AButtonAndAButtonArrayOfOneGroupResetEachOther)
+{
+    TMenuItem2000* array = Add("Speed");
+    for (TMenuItem2000* i : {Item, array})
+        i->GroupIndex = 2;
+    Item->SetControl(ctlButton);
+    array->SetControl(ctlButtonArray);
+    T_AM2000_ButtonArrayControl& cells = array->AsButtonArray();
+    cells.Columns = 4;
+    EXPECT_EQ(cells.CellCount(), 4);
+    cells.Count = 3;
+    EXPECT_EQ(cells.CellCount(), 3);
+    Item->AsButton().SetDown(true);
+    cells.SetItemIndex(2);
+    EXPECT_EQ(cells.ItemIndex(), 2);
+    EXPECT_FALSE(Item->AsButton().Down());
+    Item->AsButton().SetDown(true);
+    EXPECT_EQ(cells.ItemIndex(), -1);
+    cells.SetItemIndex(3);  // past the cells
+    EXPECT_EQ(cells.ItemIndex(), -1);
+    EXPECT_TRUE(Item->AsButton().Down());
+}
+
 TEST_F(MenuControls, TextWrapsAndBitmapsCountTheirGlyphs)
 {
     Item->SetCaption("first line\\nsecond");
@@ -136,4 +163,278 @@ TEST_F(MenuControls, TextWrapsAndBitmapsCountTheirGlyphs)
         EXPECT_EQ("Value must be between 1 and 4.", e.Message);
     }
     EXPECT_EQ(4, bitmap.NumGlyphs());
+}
+
+namespace {
+
+bool ScreenHasColor(const RECT& r, COLORREF color)
+{
+    const HDC dc = GetDC(nullptr);
+    bool found = false;
+    for (int y = r.top; y < r.bottom && !found; ++y)
+        for (int x = r.left; x < r.right && !found; ++x)
+            found = GetPixel(dc, x, y) == color;
+    ReleaseDC(nullptr, dc);
+    return found;
+}
+
+COLORREF ScreenPixel(int x, int y)
+{
+    const HDC dc = GetDC(nullptr);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(nullptr, dc);
+    return c;
+}
+
+// A real menu window hosting controls: Play/Pause, a button, an edit box "Name:", Exit.
+class MenuHostedControls : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        MenuUnitStart();
+        UseMenuWindows();
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
+        SetMenuControlBeep([this] { ++Beeps; });
+        Form = new TForm(nullptr);
+        Form->SetBounds(20, 20, 200, 100);
+        Form->Show();
+        Menu = NewComponent<TPopupMenu2000>(Form);
+        Menu->Options().SetAnimation(anNone);
+        Add("Play/Pause");
+        Button = Add("Repeat");
+        Button->SetControl(ctlButton);
+        Name = Add("Name:");
+        Name->SetControl(ctlEditbox);
+        Add("Exit");
+    }
+    void TearDown() override
+    {
+        CloseMenus();
+        delete Form;
+        SetPopupWindowFactory(nullptr);
+        SetMenuControlBeep([] { MessageBeep(0); });
+    }
+    TMenuItem2000* Add(const std::string& caption)
+    {
+        auto* item = NewComponent<TMenuItem2000>(Menu);
+        item->Caption = caption;
+        Menu->Items()->Add(item);
+        return item;
+    }
+    TPopupMenu2000Form& Window() { return dynamic_cast<TPopupMenu2000Form&>(Menu->GetPopupForm()); }
+    HWND Open()
+    {
+        Menu->ShowPopup(100, 100);
+        EXPECT_TRUE(pvltest::PumpUntil([this] { return Menu->IsShowing(); }, 2000));
+        return Window().HandleOrNull();
+    }
+    RECT Row(int row)
+    {
+        RECT r{};
+        SendMessageA(Window().HandleOrNull(), WM_AM2000_ROWRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+        return r;
+    }
+    int TextWidth(const std::string& text)
+    {
+        SIZE size{};
+        GetTextExtentPoint32A(Window().BufferDC(), text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    }
+    static void Pump(int ms) { pvltest::PumpUntil([] { return false; }, static_cast<DWORD>(ms)); }
+    TForm* Form = nullptr;
+    TPopupMenu2000* Menu = nullptr;
+    TMenuItem2000 *Button = nullptr, *Name = nullptr;
+    int Beeps = 0;
+};
+
+}  // namespace
+
+TEST_F(MenuHostedControls, ControlsSizeTheirRowsAndPaintThemselves)
+{
+    Open();
+    const HDC dc = Window().BufferDC();  // the menu's font
+    const RECT button = Row(1), edit = Row(2);
+    EXPECT_EQ(button.bottom - button.top, Button->ControlOptions().GetHeight(dc));
+    EXPECT_EQ(edit.bottom - edit.top, Name->ControlOptions().GetHeight(dc));
+    EXPECT_GE(edit.right - edit.left, Name->ControlOptions().GetWidth(dc));
+    // The button's face with its shadowed edge; the edit box's sunken box in the window colour.
+    EXPECT_TRUE(ScreenHasColor(button, GetSysColor(COLOR_BTNSHADOW)));
+    EXPECT_TRUE(ScreenHasColor(RECT{edit.left + TextWidth("Name:") + 8, edit.top + 4, edit.right - 6, edit.bottom - 4},
+                               GetSysColor(COLOR_WINDOW)));
+}
+
+TEST_F(MenuHostedControls, AnEditRowTakesTypedTextAndShowsItsCaretUntilEnterOrEsc)
+{
+    auto& edit = Name->AsEditbox();
+    edit.Buffer.Text = "ab";
+    edit.Color = clYellow;
+    const HWND wnd = Open();
+    // The highlight-coloured pixels of the edit row's middle line.
+    auto highlighted = [this] {
+        const RECT r = Row(2);
+        int count = 0;
+        for (int x = r.left; x < r.right; ++x)
+            count += ScreenPixel(x, (r.top + r.bottom) / 2) == GetSysColor(COLOR_HIGHLIGHT);
+        return count;
+    };
+    // A release on the edit row starts the editing (it selects the text); nothing is executed.
+    int clicks = 0;
+    Name->OnClick = [&clicks](TObject*) { ++clicks; };
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 2, 0);
+    RECT row = Row(2);
+    POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    ScreenToClient(wnd, &at);
+    PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    Pump(30);
+    ASSERT_EQ(Window().EditingItem(), Name);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(edit.Buffer.SelLength(), 2);
+    const int withSelection = highlighted();
+    EXPECT_TRUE(ScreenHasColor(Row(2), RGB(255, 255, 0)));  // the box in its Color
+
+    // Characters replace the selection and go on; Backspace deletes; a plain key gives its character.
+    for (char c : std::string("xyz"))
+        PostMessageA(wnd, WM_CHAR, static_cast<WPARAM>(c), 0);
+    PostMessageA(wnd, WM_KEYDOWN, VK_BACK, 0);
+    PostMessageA(wnd, WM_KEYDOWN, VK_LEFT, 0);
+    Pump(50);
+    EXPECT_EQ(edit.Buffer.Text, "xy");
+    EXPECT_EQ(edit.Buffer.Caret(), 1);
+    EXPECT_LT(highlighted(), withSelection);  // the selected text was shown highlighted
+    // A key the box does not use itself gives its character (the menus took it before translation).
+    PostMessageA(wnd, WM_KEYDOWN, 'Q', MAKELPARAM(1, MapVirtualKeyA('Q', MAPVK_VK_TO_VSC)));
+    Pump(50);
+    EXPECT_EQ(edit.Buffer.Text, "xqy");
+    PostMessageA(wnd, WM_KEYDOWN, VK_BACK, 0);
+    Pump(30);
+    ASSERT_EQ(edit.Buffer.Text, "xy");
+    EXPECT_TRUE(Menu->IsShowing());
+    EXPECT_EQ(Window().Selection(), 2);
+
+    // The caret: the one column that Esc turns from the window-text colour to the box's.
+    row = Row(2);
+    const int middle = (row.top + row.bottom) / 2;
+    auto line = [&row, middle] {
+        std::vector<COLORREF> pixels;
+        for (int x = row.left; x < row.right; ++x)
+            pixels.push_back(ScreenPixel(x, middle));
+        return pixels;
+    };
+    const std::vector<COLORREF> editing = line();
+
+    // Esc ends the editing (the caret goes, the menu stays); the next Esc closes the menu.
+    PostMessageA(wnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump(30);
+    EXPECT_EQ(Window().EditingItem(), nullptr);
+    EXPECT_TRUE(Menu->IsShowing());
+    const std::vector<COLORREF> done = line();
+    ASSERT_EQ(editing.size(), done.size());
+    std::vector<int> changed;
+    for (size_t x = 0; x < done.size(); ++x)
+        if (editing[x] != done[x]) {
+            changed.push_back(static_cast<int>(x));
+            EXPECT_EQ(editing[x], GetSysColor(COLOR_WINDOWTEXT));
+            EXPECT_EQ(done[x], RGB(255, 255, 0));
+        }
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_GT(changed[0], TextWidth("Name:x"));  // after the caption, the box's edge and "x"
+    EXPECT_LT(changed[0], TextWidth("Name:xy") + 12);
+    PostMessageA(wnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump(30);
+    EXPECT_FALSE(Menu->IsShowing());
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(MenuHostedControls, EnterEndsTheEditingAndAReleaseOnAnotherRowToo)
+{
+    const HWND wnd = Open();
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 2, 0);
+    PostMessageA(wnd, WM_KEYDOWN, VK_RETURN, 0);  // Enter is a release on the selected row
+    Pump(30);
+    ASSERT_EQ(Window().EditingItem(), Name);
+    PostMessageA(wnd, WM_KEYDOWN, VK_RETURN, 0);
+    Pump(30);
+    EXPECT_EQ(Window().EditingItem(), nullptr);
+    EXPECT_TRUE(Menu->IsShowing());
+
+    PostMessageA(wnd, WM_KEYDOWN, VK_RETURN, 0);
+    Pump(30);
+    ASSERT_EQ(Window().EditingItem(), Name);
+    const RECT exit = Row(3);
+    POINT at{(exit.left + exit.right) / 2, (exit.top + exit.bottom) / 2};
+    ScreenToClient(wnd, &at);
+    PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    Pump(30);
+    EXPECT_EQ(Window().EditingItem(), nullptr);
+    EXPECT_TRUE(Menu->IsShowing());  // the release only ended the editing
+}
+
+TEST_F(MenuHostedControls, AButtonArraysCellsAreHotTrackedAndPressedDown)
+{
+    TMenuItem2000* speed = Add("Speed");
+    speed->SetControl(ctlButtonArray);
+    T_AM2000_ButtonArrayControl& array = speed->AsButtonArray();
+    array.Columns = 3;
+    // Three 16 x 16 glyphs: red, green, blue.
+    const HDC screen = GetDC(nullptr);
+    const HBITMAP glyphs = CreateCompatibleBitmap(screen, 48, 16);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HGDIOBJ old = SelectObject(dc, glyphs);
+    const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200)};
+    for (int k = 0; k < 3; ++k) {
+        const HBRUSH brush = CreateSolidBrush(colours[k]);
+        const RECT cell{16 * k, 0, 16 * k + 16, 16};
+        FillRect(dc, &cell, brush);
+        DeleteObject(brush);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    array.SetBitmap(glyphs);
+    int clicks = 0;
+    speed->OnClick = [&clicks](TObject*) { ++clicks; };
+
+    HWND wnd = Open();
+    RECT row = Row(4);
+    EXPECT_EQ(row.bottom - row.top, 16 + 4);
+    // The green glyph's first column on the row's middle line.
+    auto greenLeft = [&row] {
+        const int middle = (row.top + row.bottom) / 2;
+        for (int x = row.left; x < row.right; ++x)
+            if (ScreenPixel(x, middle) == RGB(0, 200, 0))
+                return x;
+        return -1;
+    };
+    int green = greenLeft();
+    ASSERT_GT(green, row.left);
+    const int middle = (row.top + row.bottom) / 2;
+    POINT at{green + 6, middle};
+    SetCursorPos(at.x, at.y);
+    ScreenToClient(wnd, &at);
+    PostMessageA(wnd, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    Pump(50);
+    EXPECT_EQ(Window().Selection(), 4);
+    EXPECT_EQ(array.HotIndex, 1);
+    EXPECT_EQ(ScreenPixel(green - 1, middle), GetSysColor(COLOR_BTNHIGHLIGHT));  // raised
+
+    // A press on the cell puts it down and runs the item.
+    PostMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    Pump(50);
+    EXPECT_EQ(array.ItemIndex(), 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(Menu->IsShowing());
+
+    // Shown again, the down cell is sunken; pressed again, it comes up (AllowAllUp).
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
+    wnd = Open();
+    row = Row(4);
+    green = greenLeft();
+    EXPECT_EQ(ScreenPixel(green - 2, middle), GetSysColor(COLOR_BTNSHADOW));
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 4, 0);
+    PostMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    Pump(50);
+    EXPECT_EQ(array.ItemIndex(), -1);
+    EXPECT_EQ(clicks, 2);
 }

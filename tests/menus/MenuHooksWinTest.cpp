@@ -2,6 +2,7 @@
 // menu and what reaches the other windows.
 #include "framework/Forms.h"
 #include "menus/MenuBar2000.h"
+#include "menus/MenuControls.h"
 #include "menus/MenuHooks.h"
 #include "menus/MenuUtils.h"
 #include "menus/PopupMenu2000Form.h"
@@ -475,4 +476,29 @@ TEST_F(MenuHooks, APressOutsideClosesTheMenuBarsOpenItemButNotOneOnTheBar)
     ASSERT_TRUE(PumpUntil([this] { return Child->Count(WM_LBUTTONDOWN) == 1; }));
     EXPECT_FALSE(IsMenuShowing());
     EXPECT_EQ(bar->ItemState(), 0);
+}
+
+TEST_F(MenuHooks, AKeyTypedIntoAnEditedBoxArrivesOnceAndNotAtTheFocusedControl)
+{
+    UseMenuWindows();
+    TPopupMenu2000* menu = NewMenu(Form);
+    auto* name = NewComponent<TMenuItem2000>(menu);
+    name->Caption = "Name:";
+    name->SetControl(ctlEditbox);
+    menu->Items()->Add(name);
+    Open(menu);
+    auto& window = dynamic_cast<TPopupMenu2000Form&>(*menu->PopupForm());
+    SendMessageA(window.HandleOrNull(), WM_AM2000_SELECTROW, 3, 0);
+    SendMessageA(window.HandleOrNull(), WM_KEYDOWN, VK_RETURN, 0);  // Enter on the row starts the editing
+    ASSERT_EQ(window.EditingItem(), name);
+    // The key goes where the keyboard sends it: the focused control; the hook hands it to the menu.
+    PostMessageA(Child->Handle(), WM_KEYDOWN, 'Q', MAKELPARAM(1, MapVirtualKeyA('Q', MAPVK_VK_TO_VSC)));
+    PostMessageA(Form->Handle(), WM_APP, 0, 0);
+    ASSERT_TRUE(PumpUntil([this] { return Form->Count(WM_APP) == 1; }));
+    ASSERT_TRUE(PumpUntil([name] { return !name->AsEditbox().Buffer.Text.empty(); }));
+    PumpMenuMessages();
+    EXPECT_EQ(name->AsEditbox().Buffer.Text, "q");
+    EXPECT_EQ(Child->Count(WM_KEYDOWN), 0);
+    EXPECT_EQ(Child->Count(WM_CHAR), 0);
+    EXPECT_TRUE(menu->IsShowing());
 }

@@ -189,6 +189,33 @@ TEST_F(MenuStorage, DamagedFilesRaiseTheConvertersErrorAndLeaveTheMenu)
     EXPECT_EQ(before, Names(Menu->Items()));
 }
 
+TEST_F(MenuStorage, ALayoutWhoseReadAndRollBackBothFailStillEndsTheUpdateLock)
+{
+    // An item that fails as its read ends, every time: the layout's read and the read of the
+    // menu as it was both raise.
+    struct TFailingItem : TMenuItem2000 {
+        using TMenuItem2000::TMenuItem2000;
+        void Loaded() override
+        {
+            TMenuItem2000::Loaded();
+            throw EReadError("Item failed");
+        }
+    };
+    auto* failing = NewComponent<TFailingItem>(&Form);
+    failing->Name = "Failing";
+    failing->Caption = "Failing";
+    Menu->Items()->Add(failing);
+    SetMenuStorageMode(4);
+    SaveMenuOrder(Menu);
+    try {
+        LoadMenuOrder(Menu);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ("Item failed", e.Message);
+    }
+    EXPECT_EQ(0, MenuUpdateCount());
+}
+
 TEST_F(MenuStorage, ModeZeroTouchesNothingAndElapsedTimeIsWrittenInModeOneOnly)
 {
     StoreMenuItem(Open);

@@ -130,6 +130,26 @@ TEST(MenuLayout, LastRowThatFitsFollowsTheScrollPosition)
     EXPECT_EQ(LastRowThatFits(layout, in, 1000, 0), 9);
 }
 
+TEST(MenuLayout, AFirstRowPastShrunkRowsComesBackToShowTheLast)
+{
+    const TMenuLayoutInput in = MoneyLook();
+    const TMenuLayout ten = MeasureMenu(std::vector<TMenuRowInput>(10, Row("Item")), in);
+    const TMenuLayout two = MeasureMenu(std::vector<TMenuRowInput>(2, Row("Item")), in);
+    const TMenuLayout none = MeasureMenu({}, in);
+    const struct {
+        const TMenuLayout* Layout;
+        int First, Clamped, Shift;
+    } cases[] = {
+        {&ten, 0, 0, 0}, {&ten, 5, 5, 100}, {&ten, 7, 7, 140}, {&ten, 8, 7, 160}, {&ten, 50, 7, 0},
+        {&ten, -3, 0, 0}, {&two, 5, 0, 0}, {&two, 1, 0, 20}, {&none, 4, 0, 0}, {&none, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Layout->Rows.size()) + " rows, first " + std::to_string(c.First));
+        EXPECT_EQ(ClampFirstRow(*c.Layout, in, 2 + 60, c.First), c.Clamped);  // three rows fit
+        EXPECT_EQ(ScrollShift(*c.Layout, c.First), c.Shift);
+    }
+}
+
 namespace {
 
 void ExpectPlacement(const TPlacement& expected, const TPlacement& p, const char* name)
