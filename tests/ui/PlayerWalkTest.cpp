@@ -78,6 +78,17 @@ int ReadSetting(const std::string& section, const std::string& name, int missing
     return reg.ReadInteger(name);
 }
 
+// How many pixels of the visualisation box change within half a second.
+size_t VisualMoves(HWND main)
+{
+    const TRect& box = kDisplayLayout.Visual;
+    const POINT topLeft = OnPanel(main, box.left, box.top);
+    const TRect onScreen(topLeft.x, topLeft.y, topLeft.x + box.Width(), topLeft.y + box.Height());
+    const std::vector<uint32_t> first = CaptureScreen(onScreen);
+    PumpUntil([] { return false; }, 500);
+    return ComparePictures(first, CaptureScreen(onScreen)).Changed;
+}
+
 std::string PictureOf(HWND wnd, std::vector<uint32_t>& pixels)
 {
     pixels = CaptureScreen(ClientOnScreen(wnd));
@@ -251,17 +262,8 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
                          return true;
                  return false;
              };
-             std::string o = Expect(PumpUntil(remaining, 3000), "the video window's time is not the remaining time");
-             o += w.WriteSettingsNow();
-             return o + Expect(ReadSetting("Interface", "TimeMode") == 1, "TimeMode is not 1");
-         }},
-        {"main window", "pbVisual", "click", "the next visualisation (stored)",
-         [](TWalk& w) {
-             const TRect& box = kDisplayLayout.Visual;
-             MouseClickAt(OnPanel(w.Main, (box.left + box.right) / 2, (box.top + box.bottom) / 2));
-             const std::string o = w.WriteSettingsNow();
-             return o + Expect(ReadSetting("Interface", "Visuals") == 3,
-                           "Visuals is " + std::to_string(ReadSetting("Interface", "Visuals")));
+             w.AfterClose([] { return Expect(ReadSetting("Interface", "TimeMode") == 1, "TimeMode is not 1"); });
+             return Expect(PumpUntil(remaining, 3000), "the video window's time is not the remaining time");
          }},
         {"main window", "Volume_TrkBar", "click on its track", "the volume changes (stored at close)",
          [](TWalk& w) {
@@ -276,18 +278,17 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
              GetClientRect(bars.front(), &r);
              ClickWindowAt(bars.front(), r.right * 7 / 8, r.bottom / 2);
              const LRESULT now = SendMessageA(bars.front(), TBM_GETPOS, 0, 0);
-             std::string o = Expect(now != was, "the bar did not move");
-             o += w.WriteSettingsNow();
-             return o + Expect(ReadSetting("Audio", "MasterVolume") == now,
-                           "MasterVolume is " + std::to_string(ReadSetting("Audio", "MasterVolume")) + ", the bar " +
-                               std::to_string(now));
+             w.AfterClose([now] {
+                 return Expect(ReadSetting("Audio", "MasterVolume") == now,
+                               "MasterVolume is " + std::to_string(ReadSetting("Audio", "MasterVolume")) + ", the bar " +
+                                   std::to_string(now));
+             });
+             return Expect(now != was, "the bar did not move");
          }},
-        {"main window", "Mute_Btn", "click", "muted (stored)",
+        {"main window", "Mute_Btn", "click", "muted (stored at close)",
          [](TWalk& w) {
-             std::string o = Click(w.Main, kMute);
-             o += w.WriteSettingsNow();
-             return o + Expect(ReadSetting("Audio", "MasterVolumeMute") == 1,
-                                                  "MasterVolumeMute is not set");
+             w.AfterClose([] { return Expect(ReadSetting("Audio", "MasterVolumeMute") == 1, "MasterVolumeMute is not set"); });
+             return Click(w.Main, kMute);
          }},
         {"main window", "Shuffle_Btn", "click", "the button stays down",
          [&](TWalk& w) {
@@ -403,26 +404,29 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
                  PostMessageA(snapshots, WM_CLOSE, 0, 0);
              return outcome + Expect(snapshots != nullptr, "it does not show");
          }},
-        {"main menu", "ViewVisuals1 \"View / Visuals\"", "\"VU's\"", "the visualisation mode (stored)",
+        {"main menu", "ViewVisuals1 \"View / Visuals\"", "\"None\"", "the visualisation box goes blank",
          [](TWalk& w) {
              const HWND menu = w.MainMenu();
              if (!menu)
                  return std::string("the main menu does not drop");
-             // Show Peaks, Show Fade effect, then the six modes: "VU's" last of them.
-             std::string o = Expect(w.ChooseMenuRow(menu, {4, kVisualsRow, 7}), "the row was not chosen");
-             o += w.WriteSettingsNow();
-             return o + Expect(ReadSetting("Interface", "Visuals") == 5,
-                           "Visuals is " + std::to_string(ReadSetting("Interface", "Visuals")));
+             // Show Peaks, Show Fade effect, then the six modes: "None" first of them.
+             const std::string o = Expect(w.ChooseMenuRow(menu, {4, kVisualsRow, 2}), "the row was not chosen");
+             return o + Expect(PumpUntil([&] { return VisualMoves(w.Main) == 0; }, 5000), "the box still moves");
          }},
-        {"main menu", "ViewDisplayColor \"View / Display Color\"", "the second theme", "the display's theme (stored)",
+        {"main window", "pbVisual", "click", "the next visualisation: the box draws the sound again",
+         [](TWalk& w) {
+             const TRect& box = kDisplayLayout.Visual;
+             MouseClickAt(OnPanel(w.Main, (box.left + box.right) / 2, (box.top + box.bottom) / 2));
+             w.AfterClose([] { return Expect(ReadSetting("Interface", "Visuals") == 1, "Visuals is not 1"); });
+             return Expect(PumpUntil([&] { return VisualMoves(w.Main) > 50; }, 5000), "the box stays blank");
+         }},
+        {"main menu", "ViewDisplayColor \"View / Display Color\"", "the second theme", "the display's theme (stored at close)",
          [](TWalk& w) {
              const HWND menu = w.MainMenu();
              if (!menu)
                  return std::string("the main menu does not drop");
-             std::string o = Expect(w.ChooseMenuRow(menu, {4, kVisualsRow + 1, 1}), "the row was not chosen");
-             o += w.WriteSettingsNow();
-             return o + Expect(ReadSetting("Interface", "DisplayColor") == 1,
-                           "DisplayColor is " + std::to_string(ReadSetting("Interface", "DisplayColor")));
+             w.AfterClose([] { return Expect(ReadSetting("Interface", "DisplayColor") == 1, "DisplayColor is not 1"); });
+             return Expect(w.ChooseMenuRow(menu, {4, kVisualsRow + 1, 1}), "the row was not chosen");
          }},
         {"main menu", "Settings1 \"Settings\"", "menu row, then Cancel", "the settings dialog shows and goes",
          [](TWalk& w) {

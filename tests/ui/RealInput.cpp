@@ -18,7 +18,8 @@ void SendMouse(DWORD flags, POINT at, LONG data = 0)
     const LONG cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
     INPUT input{};
     input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    // A press or a release happens where the pointer is: only a move moves it.
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | (flags == 0 ? MOUSEEVENTF_MOVE : 0);
     input.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(at.x) * 65536 + cx - 1) / cx);
     input.mi.dy = static_cast<LONG>((static_cast<LONGLONG>(at.y) * 65536 + cy - 1) / cy);
     input.mi.mouseData = static_cast<DWORD>(data);

@@ -15,10 +15,6 @@ namespace pvltest {
 
 namespace {
 
-// The main menu's rows: Open File, Open URL, Reopen, -, View, -, Settings, -, Online Help,
-// About, -, Exit.
-constexpr int kSettingsRow = 6;
-
 struct TChildMatch {
     std::string Class, Text;
     HWND Found = nullptr;
@@ -137,28 +133,78 @@ bool TWalk::ChooseMenuRow(HWND menu, const std::vector<int>& path) const
     for (size_t level = 0; level < path.size(); ++level) {
         if (!current)
             return false;
-        PumpUntil([] { return false; }, 400);  // the menu's show animation ends
+        // The menu slides open first; a press during its animation is not a choice yet.
+        PumpUntil([] { return false; }, 700);
         const std::vector<RECT> rows = MenuRows(current);
         if (path[level] < 0 || static_cast<size_t>(path[level]) >= rows.size())
             return false;
         const RECT& r = rows[static_cast<size_t>(path[level])];
-        MouseClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-        if (level + 1 == path.size())
-            break;
+        const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        const bool last = level + 1 == path.size();
         HWND submenu = nullptr;
-        PumpUntil([&] { return (submenu = NewMenuWindow(Player, open)) != nullptr; }, 5000);
+        const auto done = [&] {
+            if (last)
+                return Player.ShownMenus() == 0;
+            return (submenu = NewMenuWindow(Player, open)) != nullptr;
+        };
+        // A person whose click went unnoticed clicks again; a row that took the click (it is
+        // selected) may take a while to run its command (a dialog that gathers its lists first).
+        for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
+            MouseMoveTo(at);
+            PumpUntil([] { return false; }, 150);
+            MouseClickAt(at);
+            bool taken = false;
+            PumpUntil(
+                [&] {
+                    if (done())
+                        return true;
+                    // A menu that no longer answers is running the command (a dialog that
+                    // gathers its lists first); one whose row is selected took the click.
+                    DWORD_PTR answer = 0;
+                    taken = !SendMessageTimeoutA(current, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 300, &answer) ||
+                            (IsWindowVisible(current) && MenuSelectedItem(current) != 0);
+                    return taken;
+                },
+                1500);
+            if (taken)
+                PumpUntil(done, 30000);
+        }
+        if (!done()) {
+            std::printf("menu row %d of %zu at %ld,%ld-%ld,%ld was not taken; the window under it: %s %p (the menu %p, %s)\n",
+                        path[level], rows.size(), r.left, r.top, r.right, r.bottom, WindowClass(WindowFromPoint(at)).c_str(),
+                        static_cast<void*>(WindowFromPoint(at)), static_cast<void*>(current),
+                        IsWindowVisible(current) ? "shown" : "hidden");
+            for (const HWND wnd : Player.Windows())
+                if (IsWindowVisible(wnd) && WindowClass(wnd) == "TPopupMenu2000Form") {
+                    RECT m{};
+                    GetWindowRect(wnd, &m);
+                    std::printf("  shown menu window %p at %ld,%ld-%ld,%ld\n", static_cast<void*>(wnd), m.left, m.top, m.right, m.bottom);
+                }
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            GetGUIThreadInfo(GetWindowThreadProcessId(current, nullptr), &info);
+            RECT c{};
+            GetWindowRect(info.hwndCapture, &c);
+            std::printf("  flags %lx capture %s at %ld,%ld-%ld,%ld, focus %s, active %s\n", info.flags, WindowClass(info.hwndCapture).c_str(), c.left,
+                        c.top, c.right, c.bottom, WindowClass(info.hwndFocus).c_str(), WindowClass(info.hwndActive).c_str());
+            return false;
+        }
+        if (last)
+            return true;
         open.push_back(submenu);
         current = submenu;
     }
-    // A chosen command closes the whole chain.
-    return PumpUntil([&] { return Player.ShownMenus() == 0; }, 5000);
+    return true;
 }
 
 HWND TWalk::MainMenu() const
 {
     const HWND strip = ChildAt(Main, 5, 5);
     const HWND button = strip ? ChildAt(strip, 4, 4) : nullptr;
-    if (!button || !ClickWindow(button))
+    if (!button)
+        return nullptr;
+    BringToFront(Main);
+    if (!ClickWindow(button))
         return nullptr;
     return Player.WaitForPopupMenu();
 }
@@ -209,21 +255,6 @@ bool TWalk::AnswerFileDialog(const std::string& fileName) const
     return PumpUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000);
 }
 
-std::string TWalk::WriteSettingsNow() const
-{
-    const HWND menu = MainMenu();
-    if (!menu)
-        return "(settings: the main menu does not drop) ";
-    if (!ChooseMenuRow(menu, {kSettingsRow}))
-        return "(settings: the row was not chosen) ";
-    const HWND dialog = WaitWindow("TPvlForm", "Settings");
-    if (!dialog)
-        return "(settings: no dialog) ";
-    if (!PressButton(dialog, "Ok") || !PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000))
-        return "(settings: Ok did not close it) ";
-    return {};
-}
-
 std::string Expect(bool held, const std::string& otherwise)
 {
     return held ? std::string() : otherwise;
@@ -232,9 +263,15 @@ std::string Expect(bool held, const std::string& otherwise)
 void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
 {
     std::vector<std::string> outcomes(rows.size());
+    std::vector<int> only;
+    if (const char* env = std::getenv("PVL_WALK_ROWS"))
+        for (const char* p = env; *p;) { only.push_back(std::atoi(p)); while (*p && *p != ',') ++p; if (*p) ++p; }
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].WhyNot)
             continue;
+        if (!only.empty() && std::find(only.begin(), only.end(), static_cast<int>(i + 1)) == only.end())
+            continue;
+        walk.CurrentRow = i;
         try {
             outcomes[i] = rows[i].Do(walk);
         } catch (const std::exception& e) {
@@ -243,6 +280,9 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
         if (!outcomes[i].empty())
             walk.Shot(std::string(name) + "-row" + std::to_string(i + 1));
     }
+    for (const TWalk::TDeferred& later : walk.Deferred)
+        if (outcomes[later.Row].empty())
+            outcomes[later.Row] = later.Check();
 
     std::string table;
     int working = 0, failing = 0, cannot = 0;

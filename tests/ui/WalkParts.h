@@ -47,9 +47,16 @@ struct TWalk {
     static bool PressButton(HWND dialog, const std::string& caption);
     // A file dialog answered as a person would: the name typed into it, then Enter.
     bool AnswerFileDialog(const std::string& fileName) const;
-    // Has the player write its settings now, as the settings dialog's "Ok" does; what went
-    // wrong, or empty.
-    std::string WriteSettingsNow() const;
+    // A check of the running row that can only be made once the player has closed (the
+    // settings it wrote then); RunWalk runs it after the last row.
+    void AfterClose(std::function<std::string()> check) { Deferred.push_back({CurrentRow, std::move(check)}); }
+
+    struct TDeferred {
+        size_t Row;
+        std::function<std::string()> Check;
+    };
+    std::vector<TDeferred> Deferred;
+    size_t CurrentRow = 0;
 };
 
 struct TWalkRow {
