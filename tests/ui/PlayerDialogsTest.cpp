@@ -1,6 +1,7 @@
 // The real program's information window and render-result window: the title box's double
 // click edits the playing MP3's tags, and a file that does not open shows its page.
 #include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
 #include "tests/ui/ScreenCapture.h"
 
 #include "ui/RenderResultCore.h"
@@ -98,7 +99,7 @@ TSaveOutcome SaveThenClose(TPlayerProcess& player, HWND info, const std::string&
         20000);
     outcome.ErrorShown = box != nullptr;
     if (box)
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        TPlayerProcess::PressButton(box, "OK");
     outcome.ExitCode = player.Close();
     return outcome;
 }
@@ -123,7 +124,7 @@ TEST_F(PlayerDialogs, TitleBoxDoubleClickEditsThePlayingMp3)
     ASSERT_NE(title, nullptr);
 
     // Cancel leaves the file alone.
-    PostMessageA(title, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    ASSERT_TRUE(ClickWindowAt(title, 5, 5, TButton::Left, 2));
     HWND info = player.WaitForWindow("TPvlForm", "InfoForm", 10000);
     DWORD_PTR answer = 0;
     const bool answers = info || SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0;
@@ -132,12 +133,12 @@ TEST_F(PlayerDialogs, TitleBoxDoubleClickEditsThePlayingMp3)
     ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(info); }, 5000));
     EXPECT_EQ(AudioOf(song), audio);
 
-    PostMessageA(title, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    ASSERT_TRUE(ClickWindowAt(title, 5, 5, TButton::Left, 2));
     info = player.WaitForWindow("TPvlForm", "InfoForm", 10000);
     ASSERT_NE(info, nullptr);
     const std::vector<HWND> edits = GroupEdits(info, "ID3v2");
     ASSERT_GE(edits.size(), 2u) << "the ID3v2 group's edits";
-    SendMessageA(edits[1], WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Edited title"));  // "Title"
+    ASSERT_TRUE(TypeInto(edits[1], "Edited title"));  // "Title"
     SaveScreenshot("player_info_id3.jpg");
     const TSaveOutcome saved = SaveThenClose(player, info, song);
     EXPECT_FALSE(saved.ErrorShown) << "the error message";
@@ -196,16 +197,18 @@ TEST_F(PlayerDialogs, APageToldNotToShowAgainStaysHiddenForTheNextEntry)
     ASSERT_TRUE(TPlayerProcess::PressButton(page, "Ok"));
     const HWND main = player.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
-    PostMessageA(main, WM_KEYDOWN, 176, 0);  // the Next media key
+    ASSERT_TRUE(BringToFront(main));
+    PressKey(VK_MEDIA_NEXT_TRACK);
     page = player.WaitForWindow("TPvlForm", "Error...", 20000);
     ASSERT_NE(page, nullptr) << "not ticked: the page shows for the next entry";
     EXPECT_EQ(TPlayerProcess::VisibleMemoText(page), "File not found !!!\r\n" + second);
     const auto boxes = Children(page, [](HWND wnd) { return WindowText(wnd) == "Do not show this message again."; });
     ASSERT_EQ(boxes.size(), 1u);
-    SendMessageA(boxes.front(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(ClickVisible(boxes.front()));
     ASSERT_TRUE(TPlayerProcess::PressButton(page, "Ok"));
     ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(page); }, 5000));
-    PostMessageA(main, WM_KEYDOWN, 177, 0);  // Previous
+    ASSERT_TRUE(BringToFront(main));
+    PressKey(VK_MEDIA_PREV_TRACK);
     PumpUntil([] { return false; }, 3000);
     for (const HWND wnd : player.Windows())
         EXPECT_FALSE(WindowText(wnd) == "Error..." && IsWindowVisible(wnd)) << "the page shows again";
@@ -233,7 +236,7 @@ TEST_F(PlayerDialogs, AMovieOpenedAgainAsksHowToStart)
         const auto radios = Children(question, [&](HWND wnd) { return WindowText(wnd) == choice; });
         EXPECT_EQ(radios.size(), 1u);
         if (!radios.empty())
-            SendMessageA(radios.front(), BM_CLICK, 0, 0);
+            EXPECT_TRUE(ClickVisible(radios.front()));
         if (screenshot)
             SaveScreenshot(screenshot);
         EXPECT_TRUE(TPlayerProcess::PressButton(question, "Ok"));
@@ -261,7 +264,7 @@ TEST_F(PlayerDialogs, TitleBoxDoubleClickEditsThePlayingAvisInfo)
     ASSERT_NE(player.WaitForWindow("TPvlForm", kVideoCaption, 20000), nullptr);
     const HWND title = TitleBox(main);
     ASSERT_NE(title, nullptr);
-    PostMessageA(title, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    ASSERT_TRUE(ClickWindowAt(title, 5, 5, TButton::Left, 2));
     const HWND info = player.WaitForWindow("TPvlForm", "InfoForm", 10000);
     ASSERT_NE(info, nullptr);
     // The AVI page: its tabs show, and its first edit is the title.
@@ -271,7 +274,7 @@ TEST_F(PlayerDialogs, TitleBoxDoubleClickEditsThePlayingAvisInfo)
     EXPECT_EQ(tabs.size(), 1u) << "the AVI page with its four tabs";
     const auto edits = Children(info, [](HWND wnd) { return SameText(WindowClass(wnd), "Edit") && IsWindowVisible(wnd); });
     ASSERT_FALSE(edits.empty());
-    SendMessageA(edits.front(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Edited movie"));
+    ASSERT_TRUE(TypeInto(edits.front(), "Edited movie"));
     SaveScreenshot("player_info_avi.jpg");
     const TSaveOutcome saved = SaveThenClose(player, info, movie);
     EXPECT_FALSE(saved.ErrorShown) << "the error message";
@@ -293,12 +296,12 @@ TEST_F(PlayerDialogs, AReadOnlyFileGivesTheWriteAccessError)
     const HWND main = player.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
     PumpUntil([] { return false; }, 2000);
-    PostMessageA(TitleBox(main), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    ASSERT_TRUE(ClickWindowAt(TitleBox(main), 5, 5, TButton::Left, 2));
     const HWND info = player.WaitForWindow("TPvlForm", "InfoForm", 10000);
     ASSERT_NE(info, nullptr);
     const std::vector<HWND> edits = GroupEdits(info, "ID3v2");
     ASSERT_GE(edits.size(), 2u);
-    SendMessageA(edits[1], WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Never saved"));
+    ASSERT_TRUE(TypeInto(edits[1], "Never saved"));
     ASSERT_TRUE(TPlayerProcess::PressButton(info, "OK"));
     const HWND box = player.WaitForWindow("#32770", "Parvolux", 10000);
     ASSERT_NE(box, nullptr) << "the error message";
@@ -307,7 +310,7 @@ TEST_F(PlayerDialogs, AReadOnlyFileGivesTheWriteAccessError)
     });
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(WindowText(texts.front()), "Error: cannot get write access to\r\n" + song);
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(TPlayerProcess::PressButton(box, "OK"));
     SetFileAttributesA(song.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ReadAll(song), before);
     EXPECT_EQ(player.Close(), 0);

@@ -2,6 +2,7 @@
 // state of a playing file, the spectrum of a sweeping tone in every visual mode, and the
 // on-screen display over a playing video. Screenshots are kept beside the test program.
 #include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
 #include "tests/ui/ScreenCapture.h"
 
 #include "ui/DisplayPanelCore.h"
@@ -18,7 +19,7 @@
 using namespace pvltest;
 
 namespace {
-constexpr WPARAM kSpace = 32, kMediaStop = 178;
+constexpr WORD kSpace = VK_SPACE, kMediaStop = VK_MEDIA_STOP;
 constexpr int kPanelWidth = 385;
 
 struct TRGB {
@@ -119,17 +120,16 @@ protected:
         return RGBOf(CaptureScreen(TRect(box.left + x, box.top + y, box.left + x + 1, box.top + y + 1)).at(0));
     }
     std::vector<uint32_t> Capture(const TRect& client) const { return CaptureScreen(Box(client)); }
-    // The child window under a point of a box.
-    HWND BoxWindow(const TRect& client) const
+    bool ClickBox(const TRect& client, int x, int y) const
     {
         const TRect box = Box(client);
-        return WindowFromPoint(POINT{box.left + 1, box.top + 1});
-    }
-    void ClickBox(const TRect& client, int x, int y) const
-    {
-        const HWND box = BoxWindow(client);
-        PostMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        PostMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        const POINT at{box.left + x, box.top + y};
+        if (!ReachableAt(Main, at))
+            BringToFront(Main);
+        if (!ReachableAt(Main, at))
+            return false;
+        MouseClickAt(at);
+        return true;
     }
     void Wait(DWORD ms) const { PumpUntil([] { return false; }, ms); }
     // The video window, shown or not (it stays hidden for sound alone).
@@ -209,9 +209,9 @@ TEST_F(PlayerDisplay, PlayingFileShowsTimeProgressTitleAndState)
 
     // A click on the time shows the minus cell.
     EXPECT_TRUE(Near(ScreenPixel(l.Time, 6, 8), back));
-    ClickBox(l.Time, 50, 8);
+    EXPECT_TRUE(ClickBox(l.Time, 50, 8));
     EXPECT_TRUE(PumpUntil([&] { return !Near(ScreenPixel(l.Time, 6, 8), back); }, 3000)) << "the minus shows";
-    ClickBox(l.Time, 50, 8);
+    EXPECT_TRUE(ClickBox(l.Time, 50, 8));
 
     // The played part grows in white at 130 from the left.
     EXPECT_TRUE(PumpUntil([&] { return Near(ScreenPixel(l.Progress, 3, 3), TRGB{157, 181, 208}); }, 3000))
@@ -221,14 +221,14 @@ TEST_F(PlayerDisplay, PlayingFileShowsTimeProgressTitleAndState)
     SaveJpeg(CaptureScreen(client), client, "display_playing.jpg");
 
     // A click at four fifths seeks there.
-    ClickBox(l.Progress, l.Progress.Width() * 4 / 5, 3);
+    EXPECT_TRUE(ClickBox(l.Progress, l.Progress.Width() * 4 / 5, 3));
     EXPECT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:07"; }, 3000)) << VideoTimeText(video);
 
     // The state symbol follows pause and stop.
-    PostMessageA(Main, WM_KEYDOWN, kSpace, 0);
+    EXPECT_TRUE(Player.PressKeyAt(Main, kSpace));
     EXPECT_TRUE(PumpUntil([&] { return DifferentPixels(playing, Capture(l.State)) > 5; }, 3000)) << "paused";
     const std::vector<uint32_t> paused = Capture(l.State);
-    PostMessageA(Main, WM_KEYDOWN, kMediaStop, 0);
+    EXPECT_TRUE(Player.PressKeyAt(Main, kMediaStop));
     EXPECT_TRUE(PumpUntil([&] {
         const std::vector<uint32_t> now = Capture(l.State);
         return DifferentPixels(paused, now) > 5 && DifferentPixels(playing, now) > 5;
@@ -265,7 +265,7 @@ TEST_F(PlayerDisplay, SpectrumFollowsASweepInEveryModeAndSettles)
                 EXPECT_TRUE(moved) << name;
         }
         if (mode == 2) {
-            PostMessageA(Main, WM_KEYDOWN, kMediaStop, 0);
+            EXPECT_TRUE(Player.PressKeyAt(Main, kMediaStop));
             Wait(2500);
             const std::vector<uint32_t> a = Capture(l.Visual);
             Wait(300);
@@ -314,7 +314,7 @@ TEST_F(PlayerDisplay, OnScreenDisplayShowsTheTitleAndABlinkingPause)
     EXPECT_LE(VideoTimeText(video), "00:00:08");
 
     // Space: a blinking "Pause".
-    PostMessageA(Main, WM_KEYDOWN, kSpace, 0);
+    EXPECT_TRUE(Player.PressKeyAt(Main, kSpace));
     std::vector<bool> seen;
     for (int i = 0; i < 12; ++i) {
         Wait(200);

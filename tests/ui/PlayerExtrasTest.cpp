@@ -2,6 +2,7 @@
 // by the user kept over a restart, volume, mute and the panel itself, bookmarks kept with the
 // movie (names, the audio delay, a stored thumbnail) and the audio tracks of the video menu.
 #include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
 #include "tests/ui/RemoteControls.h"
 #include "tests/ui/ScreenCapture.h"
 
@@ -87,15 +88,6 @@ HWND VolumeBar(HWND main)
     if (bars.empty())
         return nullptr;
     return *std::min_element(bars.begin(), bars.end(), [](HWND a, HWND b) { return ScreenTop(a) < ScreenTop(b); });
-}
-
-// A user's step on a bar: the thumb put one short of the target, then one arrow key, so the
-// bar tells its window as a drag or a key would.
-void NudgeTo(HWND bar, int position)
-{
-    SendMessageA(bar, TBM_SETPOS, TRUE, position - 1);
-    PostMessageA(bar, WM_KEYDOWN, VK_RIGHT, 0);
-    PostMessageA(bar, WM_KEYUP, VK_RIGHT, 0);
 }
 
 bool HasChildText(HWND parent, const std::string& text)
@@ -228,13 +220,12 @@ TThumbnail TwoColourThumbnail()
 // Next and a separator); the submenu's window, or none.
 HWND OpenAudioTracks(const TPlayerProcess& player, HWND video, HWND& menu)
 {
-    SetCursorPos(0, GetSystemMetrics(SM_CYSCREEN) - 1);  // off the menu: nothing selected by hovering
     menu = player.OpenVideoMenu(video);
     if (!menu)
         return nullptr;
-    for (int i = 0; i < 5; ++i)
-        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageA(menu, WM_KEYDOWN, VK_RIGHT, 0);
+    MouseMoveTo(POINT{0, GetSystemMetrics(SM_CYSCREEN) - 1});  // off the menu: nothing selected by hovering
+    if (!player.MenuKeys(menu, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT}, 2))
+        return nullptr;
     return player.WaitForSubmenu(menu);
 }
 
@@ -245,10 +236,10 @@ LRESULT SelectedItem(HWND menu)
     return static_cast<LRESULT>(item);
 }
 
-// Posts a key to the menu and waits until its selection has been handled.
-LRESULT KeyThenSelected(HWND menu, WPARAM key)
+// Presses a key in the menu and waits until its selection has been handled.
+LRESULT KeyThenSelected(HWND menu, WORD key)
 {
-    PostMessageA(menu, WM_KEYDOWN, key, 0);
+    PressKey(key);
     PumpUntil([] { return false; }, 300);
     return SelectedItem(menu);
 }
@@ -271,19 +262,20 @@ TEST_F(PlayerExtras, EqualiserPresetAndABandMovedByKeyAreKeptOverARestart)
     // "Rock" from the preset menu, chosen by keys.
     const HWND presets = ChildWithText(main, "EQ");
     ASSERT_NE(presets, nullptr) << "the preset button";
-    Click(presets, 5, 5);
+    ASSERT_TRUE(Click(presets, 5, 5));
     const HWND menu = player.WaitForPopupMenu();
     ASSERT_NE(menu, nullptr) << "the preset menu";
+    MouseMoveTo(POINT{0, GetSystemMetrics(SM_CYSCREEN) - 1});  // off the menu: nothing selected by hovering
     for (int i = 0; i <= kRockIndex; ++i)
-        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+        ASSERT_TRUE(player.PressKeyAt(main, VK_DOWN));
     SaveScreenshot("extras_equalizer_menu.jpg");
-    PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(player.PressKeyAt(main, VK_RETURN));
     EXPECT_TRUE(PumpUntil([&] { return BandPositions(bands) == kRock; }, 5000)) << "the bands take Rock";
     EXPECT_TRUE(PumpUntil([&] { return HasChildText(main, "Rock"); }, 5000));
 
     // A key on the 1 kHz band takes it to the top: the curve becomes the user's own.
-    PostMessageA(bands[4], WM_KEYDOWN, VK_HOME, 0);
-    PostMessageA(bands[4], WM_KEYUP, VK_HOME, 0);
+    ASSERT_TRUE(ClickThumb(bands[4]));
+    PressKey(VK_HOME);
     TBands custom = kRock;
     custom[4] = -100;
     EXPECT_TRUE(PumpUntil([&] { return BandPositions(bands) == custom; }, 5000));
@@ -343,9 +335,9 @@ TEST_F(PlayerExtras, VolumeMuteAndTheHiddenPanelAreKeptOverARestart)
     SaveScreenshot("extras_sound_processing.jpg");
     const HWND mute = StripButton(main, kMuteButton);
     ASSERT_NE(mute, nullptr);
-    Click(mute, 5, 5);
+    ASSERT_TRUE(Click(mute, 5, 5));
     PumpUntil([] { return false; }, 500);
-    NudgeTo(VolumeBar(main), 4000);
+    EXPECT_TRUE(SlideTo(VolumeBar(main), 4000));
     EXPECT_TRUE(PumpUntil([&] { return Position(VolumeBar(main)) == 4000; }, 5000));
     PumpUntil([] { return false; }, 500);
     ASSERT_EQ(second.Close(), 0);
@@ -373,11 +365,11 @@ TEST_F(PlayerExtras, BookmarksAreMadeRenamedDeletedReachedAndComeBackWithTheMovi
 
     // The button at about 2 s and 5 s.
     ASSERT_TRUE(TimeReaches(video, 2));
-    Click(add, 5, 5);
+    ASSERT_TRUE(Click(add, 5, 5));
     std::vector<TRemoteRow> rows;
     ASSERT_TRUE(RowsBecome(list, [](const auto& r) { return r.size() == 1; }, rows));
     ASSERT_TRUE(TimeReaches(video, 5));
-    Click(add, 5, 5);
+    ASSERT_TRUE(Click(add, 5, 5));
     ASSERT_TRUE(RowsBecome(list, [](const auto& r) { return r.size() == 2; }, rows));
     EXPECT_EQ(rows[0].Caption, "Bookmark 01");
     EXPECT_EQ(rows[1].Caption, "Bookmark 02");
@@ -385,39 +377,68 @@ TEST_F(PlayerExtras, BookmarksAreMadeRenamedDeletedReachedAndComeBackWithTheMovi
     EXPECT_TRUE(rows[1].Time == "00:00:05" || rows[1].Time == "00:00:06") << rows[1].Time;
     EXPECT_EQ(rows[0].Image, -1) << "the plain renderer gives no frame";
     const std::string firstTime = rows[0].Time;
-    Click(StripButton(main, kPlayPauseButton), 5, 5);  // paused, so the double click below must run it again
+    ASSERT_TRUE(Click(StripButton(main, kPlayPauseButton), 5, 5));  // paused, so the double click below must run it again
     SaveScreenshot("extras_bookmarks_two.jpg");
 
     // The first renamed in place, the second deleted by the Delete key.
-    ListViewSelect(list, {0});
-    const HWND edit = reinterpret_cast<HWND>(SendMessageA(list, LVM_EDITLABELA, 0, 0));
-    ASSERT_NE(edit, nullptr) << "the caption can be edited";
-    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Opening scene"));
-    PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+    const auto clickRow = [&](int row, int count) {
+        const RECT bounds = ListViewRowRect(list, row);
+        return ClickWindowAt(list, (bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2, TButton::Left, count);
+    };
+    ASSERT_TRUE(clickRow(0, 1));
+    ASSERT_TRUE(RowsBecome(list, [](const auto& r) { return !r.empty() && r[0].Selected; }, rows));
+    // A second click on the selected row's caption, later than a double click would come,
+    // edits it.
+    RECT label{LVIR_LABEL, 0, 0, 0};
+    {
+        TRemoteMemory memory(list, sizeof label);
+        memory.Write(&label, sizeof label);
+        DWORD_PTR found = 0;
+        SendMessageTimeoutA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(memory.At()), SMTO_ABORTIFHUNG, 2000, &found);
+        memory.Read(&label, sizeof label);
+    }
+    PumpUntil([] { return false; }, GetDoubleClickTime() + 200);
+    ASSERT_TRUE(ClickWindowAt(list, label.left + 8, (label.top + label.bottom) / 2));
+    const auto shownEdit = [&] {
+        const auto edits = Children(list, [](HWND wnd) { return SameText(WindowClass(wnd), "Edit") && IsWindowVisible(wnd); });
+        return edits.empty() ? nullptr : edits.front();
+    };
+    HWND edit = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (edit = shownEdit()) != nullptr; }, 3000)) << "the caption can be edited";
+    // The edit starts with the caption selected: typing replaces it.
+    TypeText("Opening scene");
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            char text[256] = {};
+            DWORD_PTR length = 0;
+            SendMessageTimeoutA(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
+            return std::string(text) == "Opening scene";
+        },
+        2000));
+    PressKey(VK_RETURN);
     ASSERT_TRUE(RowsBecome(list, [](const auto& r) { return !r.empty() && r[0].Caption == "Opening scene"; }, rows));
-    ListViewSelect(list, {1});
-    PostMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
+    // The second row lies below what the list shows: Down goes to it.
+    PressKey(VK_DOWN);
+    ASSERT_TRUE(RowsBecome(list, [](const auto& r) { return r.size() == 2 && r[1].Selected; }, rows));
+    PressKey(VK_DELETE);
     ASSERT_TRUE(RowsBecome(list, [](const auto& r) { return r.size() == 1; }, rows));
     EXPECT_EQ(rows[0].Caption, "Opening scene");
 
     // A double click goes back to it and runs.
     const int pausedAt = Seconds(VideoTimeText(video));
     EXPECT_GE(pausedAt, 5);
-    ListViewSelect(list, {0});
-    const RECT bounds = ListViewRowRect(list, 0);
-    const LPARAM at = MAKELPARAM((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
-    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageA(list, WM_LBUTTONUP, 0, at);
-    PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-    PostMessageA(list, WM_LBUTTONUP, 0, at);
+    ASSERT_TRUE(clickRow(0, 2));
     EXPECT_TRUE(PumpUntil([&] { return VideoTimeText(video) == firstTime; }, 5000)) << "back at " << firstTime;
     EXPECT_TRUE(TimeReaches(video, Seconds(firstTime) + 1, 5000)) << "and running";
 
     // The audio delay: half a second.
     const std::vector<HWND> sync = TrackBars(main, -5000, 5000);
     ASSERT_EQ(sync.size(), 1u);
-    NudgeTo(sync.front(), 500);
+    ASSERT_TRUE(ShowExtrasPageOf(main, sync.front())) << "the page of the audio delay";
+    EXPECT_TRUE(SlideTo(sync.front(), 500));
     EXPECT_TRUE(PumpUntil([&] { return HasChildText(main, "Curr. Delay: 0.500 Sec."); }, 5000));
+    // Back on the bookmarks' page, which the next start shows again.
+    ASSERT_TRUE(ShowExtrasPageOf(main, list));
     ASSERT_EQ(player.Close(), 0);
 
     // The movie's memory holds the renamed bookmark and the delay; a thumbnail is added to it.
@@ -497,7 +518,7 @@ TEST_F(PlayerExtras, TheSecondAudioTrackChosenByKeysPlaysOnAndIsCheckedNextTime)
     const LRESULT second = KeyThenSelected(tracks, VK_DOWN);
     ASSERT_NE(second, first);
     const int before = Seconds(VideoTimeText(video));
-    PostMessageA(tracks, WM_KEYDOWN, VK_RETURN, 0);
+    PressKey(VK_RETURN);
     ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(menu); }, 5000));
     EXPECT_TRUE(PumpUntil([&] { return Seconds(VideoTimeText(video)) > before; }, 5000)) << "it plays on";
     EXPECT_GE(Seconds(VideoTimeText(video)), before) << "from the same time, not from the start";

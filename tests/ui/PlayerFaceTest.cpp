@@ -2,6 +2,7 @@
 // caption strip that replaces the system caption, the video window's caption buttons, and the
 // main menu's "Visuals", "Display Color" and "Exit".
 #include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
 #include "tests/ui/RemoteControls.h"
 #include "tests/ui/ScreenCapture.h"
 
@@ -78,18 +79,43 @@ HWND FindCombo(HWND dialog, const std::string& prefix)
     return find.Found;
 }
 
+// The settings dialog's page of the tree's top-level node shown by a click on the node.
+bool ShowSettingsPage(HWND dialog, const std::string& caption)
+{
+    const HWND tree = FindChild(dialog, "SysTreeView32");
+    if (!tree)
+        return false;
+    const auto ask = [&](UINT msg, WPARAM wParam, LPARAM lParam) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(tree, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
+        return result;
+    };
+    for (auto node = reinterpret_cast<HTREEITEM>(ask(TVM_GETNEXTITEM, TVGN_ROOT, 0)); node;
+         node = reinterpret_cast<HTREEITEM>(ask(TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(node)))) {
+        if (TreeItemText(tree, node) != caption)
+            continue;
+        TRemoteMemory memory(tree, sizeof(RECT));
+        memory.Write(&node, sizeof node);
+        RECT r{};
+        if (!ask(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(memory.At())))
+            return false;
+        memory.Read(&r, sizeof r);
+        return ClickWindowAt(tree, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    return false;
+}
+
 // The main menu drops from the face's menu button; an item is chosen by keys from the end.
 bool ChooseFromMainMenu(const TPlayerProcess& player, HWND main, int upPresses)
 {
     const HWND menu = player.OpenMainMenu(main);
     if (!menu)
         return false;
-    for (int i = 0; i < upPresses; ++i)
-        PostMessageA(menu, WM_KEYDOWN, VK_UP, 0);
-    PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
-    return true;
+    std::vector<WPARAM> keys(static_cast<size_t>(upPresses), VK_UP);
+    keys.push_back(VK_RETURN);
+    return player.MenuKeys(menu, keys, 0);
 }
-constexpr int kSettingsItem = 2;  // Exit is last, Settings before it
+constexpr int kSettingsItem = 4;  // from the end: Exit, About, Online Help, Settings
 constexpr int kExitItem = 1;
 
 std::string ReadFileExt(const std::string& extension)
@@ -206,9 +232,11 @@ TEST_F(PlayerFace, SettingsFromTheMainMenuCancelOrStoreAtOnceWithTheShellAssocia
     ASSERT_TRUE(ChooseFromMainMenu(player, main, kSettingsItem));
     dialog = player.WaitForWindow("TPvlForm", "Settings", 10000);
     ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ShowSettingsPage(dialog, "Shell integration"));
     const HWND extensions = FindChild(dialog, "ListBox");
     ASSERT_NE(extensions, nullptr);
-    Click(extensions, 5, 5);  // the first line's box: "avi"
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(extensions) != FALSE; }, 5000)) << "the file types' page";
+    ASSERT_TRUE(Click(extensions, 5, 5));  // the first line's box: "avi"
     PumpUntil([] { return false; }, 300);
     ASSERT_TRUE(TPlayerProcess::PressButton(dialog, "Ok"));
     PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000);
@@ -226,7 +254,9 @@ TEST_F(PlayerFace, SettingsFromTheMainMenuCancelOrStoreAtOnceWithTheShellAssocia
     ASSERT_TRUE(ChooseFromMainMenu(player, main, kSettingsItem));
     dialog = player.WaitForWindow("TPvlForm", "Settings", 10000);
     ASSERT_NE(dialog, nullptr);
-    Click(FindChild(dialog, "ListBox"), 5, 5);
+    ASSERT_TRUE(ShowSettingsPage(dialog, "Shell integration"));
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(FindChild(dialog, "ListBox")) != FALSE; }, 5000));
+    ASSERT_TRUE(Click(FindChild(dialog, "ListBox"), 5, 5));
     PumpUntil([] { return false; }, 300);
     ASSERT_TRUE(TPlayerProcess::PressButton(dialog, "Ok"));
     PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000);
@@ -261,7 +291,7 @@ TEST_F(PlayerFace, TheFaceReplacesTheSystemCaption)
     GetClientRect(strip, &client);
     const HWND close = ChildAt(strip, client.right - 8, 4);
     ASSERT_NE(close, nullptr);
-    Click(ChildAt(strip, client.right - 22, 4));
+    ASSERT_TRUE(Click(ChildAt(strip, client.right - 22, 4)));
     EXPECT_TRUE(PumpUntil([&] { return IsIconic(main) || !IsWindowVisible(main); }, 5000)) << "minimised";
     PostMessageA(main, 0x8070, 0, 0);  // restored as a second start would
     // Seen from here the window leaves the minimised state before it is back in place and its face
@@ -277,7 +307,7 @@ TEST_F(PlayerFace, TheFaceReplacesTheSystemCaption)
         << "restored in place with the close button where it was";
 
     // The close button ends the player.
-    Click(close);
+    ASSERT_TRUE(Click(close));
     EXPECT_EQ(player.WaitExit(20000), 0);
 }
 
@@ -290,21 +320,26 @@ TEST_F(PlayerFace, CaptionButtonsOverAPlayingVideo)
     const HWND video = player.WaitForWindow("TPvlForm", kVideoCaption, 20000);
     ASSERT_NE(video, nullptr);
 
-    // A mouse move over the video shows the buttons at the video area's top right.
-    RECT area;
-    GetWindowRect(video, &area);
-    SetCursorPos((area.left + area.right) / 2, (area.top + area.bottom) / 2);
-    PostMessageA(video, WM_MOUSEMOVE, 0, MAKELPARAM(50, 50));
+    // A mouse move over the video shows the buttons at the video area's top right. The start's
+    // splash lies over the screen's middle until the start is done, and the window takes the
+    // clip's size: the pointer moves over the picture's middle once nothing covers it there.
+    POINT middle{};
     HWND buttons = nullptr;
+    int moves = 0;
     ASSERT_TRUE(PumpUntil(
         [&] {
             for (const HWND wnd : player.Windows())
                 if (IsWindowVisible(wnd) && GetWindow(wnd, GW_OWNER) == video)
                     buttons = wnd;
-            return buttons != nullptr;
+            middle = ScreenCentre(video);
+            if (buttons || !ReachableAt(video, middle))
+                return buttons != nullptr;
+            MouseMoveTo(POINT{middle.x + (moves++ % 2) * 8, middle.y + 8});
+            return false;
         },
-        5000))
-        << "the caption buttons show";
+        10000))
+        << "the caption buttons show; " << moves << " moves, under the pointer "
+        << WindowClass(WindowFromPoint(middle)) << " \"" << WindowText(WindowFromPoint(middle)) << "\"";
     RECT strip;
     GetWindowRect(buttons, &strip);
     RECT client;
@@ -323,14 +358,14 @@ TEST_F(PlayerFace, CaptionButtonsOverAPlayingVideo)
     // Maximise, then restore, by the middle button.
     const HWND maximize = ChildAt(buttons, 24, 4);
     ASSERT_NE(maximize, nullptr);
-    Click(maximize);
+    ASSERT_TRUE(Click(maximize));
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(video) != 0; }, 5000)) << "maximised";
     SaveScreenshot("caption_buttons_maximized.jpg");
-    Click(maximize);
+    ASSERT_TRUE(Click(maximize));
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(video) == 0; }, 5000)) << "restored";
 
     // Close ends the player.
-    Click(ChildAt(buttons, 42, 4));
+    ASSERT_TRUE(Click(ChildAt(buttons, 42, 4)));
     EXPECT_EQ(player.WaitExit(20000), 0);
 }
 
@@ -382,10 +417,10 @@ HWND DeepestMenu(const TPlayerProcess& player)
 
 TEST_F(PlayerFace, TheVisualsMenuChecksAndSetsModeFlagsAndSpeedDisplayColorIsStoredAndExitCloses)
 {
-    // From nothing selected in the main menu Up goes to "Exit", "Settings", "View"; Right opens
-    // "View" on its first entry, where Up wraps to its last, "Display Color", and again to
-    // "Visuals". Enter opens these with nothing selected, so no highlight hides a mark.
-    const std::vector<WPARAM> toView{VK_UP, VK_UP, VK_UP, VK_RIGHT};
+    // From nothing selected in the main menu Up goes to "Exit", "About", "Online Help", "Settings",
+    // "View"; Right opens "View" on its first entry, where Up wraps to its last, "Display Color",
+    // and again to "Visuals". Enter opens these with nothing selected, so no highlight hides a mark.
+    const std::vector<WPARAM> toView{VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_RIGHT};
     std::vector<WPARAM> toVisuals = toView, toDisplayColor = toView;
     toVisuals.insert(toVisuals.end(), {VK_UP, VK_UP, VK_RETURN});
     toDisplayColor.insert(toDisplayColor.end(), {VK_UP, VK_RETURN});
@@ -415,7 +450,7 @@ TEST_F(PlayerFace, TheVisualsMenuChecksAndSetsModeFlagsAndSpeedDisplayColorIsSto
         return rows;
     };
     Install.MarkNotFirstRun();
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 3, GetSystemMetrics(SM_CYSCREEN) - 3);  // off the menus
+    MouseMoveTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 3, GetSystemMetrics(SM_CYSCREEN) - 3});  // off the menus
     for (const TCase& c : cases) {
         SCOPED_TRACE("stored mode " + std::to_string(c.Mode) + ", speed " + std::to_string(c.Speed));
         {

@@ -1,4 +1,6 @@
 #include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
+#include "tests/ui/RemoteControls.h"
 #include "tests/ui/ScreenCapture.h"
 
 #include "ui/SettingsModel.h"
@@ -6,7 +8,11 @@
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <stdexcept>
 
@@ -284,10 +290,7 @@ bool TPlayerProcess::PressButton(HWND dialog, const std::string& caption)
     });
     if (!button)
         return false;
-    // The button tells its parent it was clicked, as a mouse click would.
-    PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(button));
-    return true;
+    return ClickVisible(button);
 }
 
 std::string TPlayerProcess::VisibleMemoText(HWND dialog)
@@ -339,9 +342,10 @@ HWND TPlayerProcess::WaitForPopupMenu(DWORD timeoutMs) const
 
 HWND TPlayerProcess::OpenVideoMenu(HWND video) const
 {
-    RECT r{};
-    GetWindowRect(video, &r);
-    PostMessageA(video, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(video), MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    POINT at = ScreenCentre(video);
+    ScreenToClient(video, &at);
+    if (!ClickWindowAt(video, at.x, at.y, TButton::Right))
+        return nullptr;
     return WaitForPopupMenu();
 }
 
@@ -358,10 +362,12 @@ HWND TPlayerProcess::OpenMainMenu(HWND main) const
     const HWND button = strip ? ChildAt(strip, 4, 4) : nullptr;
     if (!button)
         return nullptr;
+    if (!ClickWindowAt(button, 4, 4))
+        return nullptr;
+    const HWND menu = WaitForPopupMenu();
     // A pointer resting where the menu drops would select a row under it.
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
-    Click(button);
-    return WaitForPopupMenu();
+    MouseMoveTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2});
+    return menu;
 }
 
 size_t TPlayerProcess::ShownMenus() const
@@ -389,9 +395,31 @@ HWND TPlayerProcess::WaitForSubmenu(HWND menu, DWORD timeoutMs) const
 
 bool TPlayerProcess::MenuKeys(HWND menu, const std::vector<WPARAM>& keys, size_t shown) const
 {
+    // The menus read keys through a hook in the player's thread: the player must have the
+    // keyboard. Raising a window while a menu shows would close it, so only when it has not.
+    if (!InFront())
+        BringToFront(GetWindow(menu, GW_OWNER) ? GetWindow(menu, GW_OWNER) : menu);
+    // A person reads the menu before pressing: keys given while it still slides open can come
+    // before it takes them.
+    PumpUntil([] { return false; }, 600);
     for (const WPARAM key : keys)
-        PostMessageA(menu, WM_KEYDOWN, key, 0);
+        PressKey(static_cast<WORD>(key));
     return PumpUntil([&] { return ShownMenus() == shown; }, 5000);
+}
+
+bool TPlayerProcess::InFront() const
+{
+    DWORD owner = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &owner);
+    return owner == FId;
+}
+
+bool TPlayerProcess::PressKeyAt(HWND wnd, WORD key, const std::vector<WORD>& modifiers) const
+{
+    if (!InFront() && !BringToFront(wnd))
+        return false;
+    PressKey(key, modifiers);
+    return true;
 }
 
 HWND ChildAt(HWND parent, int x, int y)
@@ -400,10 +428,97 @@ HWND ChildAt(HWND parent, int x, int y)
     return child == parent ? nullptr : child;
 }
 
-void Click(HWND wnd, int x, int y)
+bool Click(HWND wnd, int x, int y)
 {
-    PostMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    return ClickWindowAt(wnd, x, y);
+}
+
+namespace {
+LRESULT Ask(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(wnd, msg, wParam, lParam, SMTO_ABORTIFHUNG, 2000, &result);
+    return static_cast<LRESULT>(result);
+}
+
+// The bar's thumb on the screen.
+RECT ThumbOnScreen(HWND bar)
+{
+    TRemoteMemory memory(bar, sizeof(RECT));
+    Ask(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(memory.At()));
+    RECT r{};
+    memory.Read(&r, sizeof r);
+    MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+}  // namespace
+
+bool ClickThumb(HWND bar)
+{
+    const POINT at = Centre(ThumbOnScreen(bar));
+    if (!ReachableAt(bar, at)) {
+        BringToFront(bar);
+        if (!PumpUntil([&] { return ReachableAt(bar, at); }, 2000))
+            return false;
+    }
+    MouseClickAt(at);
+    return true;
+}
+
+bool SlideTo(HWND bar, int position)
+{
+    const auto pos = [&] { return static_cast<int>(Ask(bar, TBM_GETPOS)); };
+    const int min = static_cast<int>(Ask(bar, TBM_GETRANGEMIN)), max = static_cast<int>(Ask(bar, TBM_GETRANGEMAX));
+    if (position < min || position > max || max <= min || !ClickThumb(bar))
+        return false;
+    const bool vertical = (GetWindowLongA(bar, GWL_STYLE) & TBS_VERT) != 0;
+    RECT client{};
+    GetClientRect(bar, &client);
+    // Dragged a few times: the scale of pixels to steps is only guessed from the bar's length.
+    for (int attempt = 0; attempt < 3 && pos() != position; ++attempt) {
+        const RECT thumb = ThumbOnScreen(bar);
+        const int track = (vertical ? client.bottom - (thumb.bottom - thumb.top) : client.right - (thumb.right - thumb.left)) - 10;
+        const int pixels = static_cast<int>(static_cast<long long>(position - pos()) * track / (max - min));
+        if (pixels == 0)
+            break;
+        const POINT from = Centre(thumb);
+        MouseDrag(from, vertical ? POINT{from.x, from.y + pixels} : POINT{from.x + pixels, from.y});
+    }
+    // The rest by arrow keys, the bar given the keyboard by a click on its thumb (once the
+    // pointer has left it and the position's tip has gone).
+    if (pos() != position) {
+        MouseMoveTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 3, GetSystemMetrics(SM_CYSCREEN) - 3});
+        PumpUntil([&] { return ReachableAt(bar, Centre(ThumbOnScreen(bar))); }, 2000);
+        if (!ClickThumb(bar))
+            return false;
+    }
+    const int line = std::max(1, static_cast<int>(Ask(bar, TBM_GETLINESIZE)));
+    for (int i = 0; i < 200 && pos() != position; ++i) {
+        const int now = pos();
+        if (std::abs(position - now) < line)
+            break;
+        PressKey(position > now ? VK_RIGHT : VK_LEFT);
+    }
+    return PumpUntil([&] { return pos() == position; }, 1000);
+}
+
+bool ShowExtrasPageOf(HWND main, HWND control)
+{
+    const std::vector<HWND> arrows = Children(main, [](HWND wnd) { return WindowClass(wnd) == UPDOWN_CLASSA; });
+    if (arrows.size() != 1)
+        return false;
+    // Forward (the arrows' right half) to the last page, then back (the left half).
+    RECT r{};
+    GetClientRect(arrows.front(), &r);
+    for (const int x : {r.right * 3 / 4, r.right / 4})
+        for (int step = 0; step < 8 && !IsWindowVisible(control); ++step) {
+            if (!Click(arrows.front(), x, r.bottom / 2))
+                return false;
+            PumpUntil([&] { return IsWindowVisible(control) != FALSE; }, 300);
+        }
+    return IsWindowVisible(control) != FALSE;
 }
 
 std::string SaveScreenshot(const std::string& name)

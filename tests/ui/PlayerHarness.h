@@ -66,7 +66,7 @@ public:
     // The first top-level window of the class (and caption, when given) that appears in time.
     HWND WaitForWindow(const std::string& className, const std::string& caption, DWORD timeoutMs) const;
     HWND WaitForMainWindow(DWORD timeoutMs = 20000) const;
-    // A dialog's button by its caption, pressed.
+    // A dialog's button by its caption, clicked with the mouse.
     static bool PressButton(HWND dialog, const std::string& caption);
     // The text of the dialog's visible memo (the system-check page shown).
     static std::string VisibleMemoText(HWND dialog);
@@ -83,7 +83,7 @@ public:
     // Drops the main menu from the face's menu button, the pointer moved off where it shows;
     // its menu window, or none.
     HWND OpenMainMenu(HWND main) const;
-    // Asks for the video window's context menu at the window's centre; its menu window, or none.
+    // Right-clicks the video window at its centre; its context menu window, or none.
     HWND OpenVideoMenu(HWND video) const;
     // Closes an open popup menu as cancelled; true when its window has hidden.
     static bool CloseMenu(HWND menu);
@@ -91,6 +91,11 @@ public:
     size_t ShownMenus() const;
     // The menu window besides `menu` that shows (its open submenu), or none within the time.
     HWND WaitForSubmenu(HWND menu, DWORD timeoutMs = 5000) const;
+    // True when one of the player's windows is the foreground one (and takes the keys).
+    bool InFront() const;
+    // A key pressed (with modifiers held) as a person would at the player: when none of its
+    // windows has the keyboard, the window's own is brought to the front first.
+    bool PressKeyAt(HWND wnd, WORD key, const std::vector<WORD>& modifiers = {}) const;
     // Keys pressed in an open menu (the deepest open submenu takes them); true when then Shown
     // menu windows show.
     bool MenuKeys(HWND menu, const std::vector<WPARAM>& keys, size_t shown) const;
@@ -103,13 +108,22 @@ private:
 std::string WindowText(HWND wnd);
 // The child of a window at a client point, hidden and disabled ones too; none at the window itself.
 HWND ChildAt(HWND parent, int x, int y);
-// A left click's messages at a client point of the window.
-void Click(HWND wnd, int x = 2, int y = 2);
+// A left click of the mouse at a client point of the window; false when it cannot be reached.
+bool Click(HWND wnd, int x = 2, int y = 2);
 std::string WindowClass(HWND wnd);
 // The texts of a window's children, at every depth.
 std::vector<std::string> ChildTexts(HWND parent);
 // A window's children at every depth that match, in the order the system lists them.
 std::vector<HWND> Children(HWND parent, std::function<bool(HWND)> match);
+// A track bar's thumb clicked where it is (the bar takes the keys, the thumb stays); false
+// when it cannot be reached.
+bool ClickThumb(HWND bar);
+// A track bar moved by a person: its thumb dragged near the position, then arrow keys to it;
+// true when the bar shows the position.
+bool SlideTo(HWND bar, int position);
+// The main window's extras panel stepped with its arrows until the page that holds the control
+// shows; true when it does.
+bool ShowExtrasPageOf(HWND main, HWND control);
 // The video window's time label, "hh:mm:ss"; empty when there is none.
 std::string VideoTimeText(HWND video);
 // A picture of the whole screen as a JPEG file beside the test program; the file's path.

@@ -4,6 +4,7 @@
 // button, dropped files, and the main menu's "Reopen" that refills the list.
 #include "tests/ui/FileDrag.h"
 #include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
 #include "tests/ui/RemoteControls.h"
 #include "tests/ui/ScreenCapture.h"
 
@@ -75,52 +76,94 @@ HWND PlaylistWindow(const TPlayerProcess& player)
     return nullptr;
 }
 
-// The play list's popup (the skinned menu window), opened by a right click on its rows with the
-// pointer at `at`; none when it does not show.
-HWND OpenPopup(const TPlayerProcess& player, HWND playlist, POINT at)
+// A row's middle, a little right of its icon, in the list's client coordinates; just below the
+// last row (where no row is) for -1.
+POINT AtRow(HWND list, int row)
+{
+    if (row < 0) {
+        // Just below the last row, high enough for the popup to open downwards from the
+        // pointer; docked, the list can reach past the window that holds it.
+        const size_t rows = ListViewRows(list).size();
+        const int below = rows ? static_cast<int>(ListViewRowRect(list, static_cast<int>(rows) - 1).bottom) + 6 : 30;
+        const RECT visible = VisiblePart(list);
+        POINT bottom{visible.left, visible.bottom};
+        ScreenToClient(list, &bottom);
+        return POINT{40, std::min(below, static_cast<int>(bottom.y) - 8)};
+    }
+    const RECT bounds = ListViewRowRect(list, row);
+    return POINT{bounds.left + 40, (bounds.top + bounds.bottom) / 2};
+}
+
+// The play list's popup (the skinned menu window), opened by a right click on a row of the list
+// (-1: below the rows); none when it does not show. The pointer then leaves the menu, so that
+// it selects nothing by hovering.
+HWND OpenPopup(const TPlayerProcess& player, HWND playlist, int row = -1)
 {
     const std::vector<HWND> lists = Children(playlist, "SysListView32", false);
     if (lists.empty())
         return nullptr;
-    SetCursorPos(at.x, at.y);
-    PostMessageA(lists.front(), WM_RBUTTONUP, 0, MAKELPARAM(20, 60));
-    return player.WaitForPopupMenu();
+    const POINT at = AtRow(lists.front(), row);
+    if (!ClickWindowAt(lists.front(), at.x, at.y, TButton::Right))
+        return nullptr;
+    const HWND menu = player.WaitForPopupMenu();
+    MouseMoveTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 3, GetSystemMetrics(SM_CYSCREEN) - 3});
+    return menu;
 }
 
 // The play list's popup with an item chosen by the keyboard: Steps presses of Key from no
 // selection (Up lands on the last item first, Down on the first); false when the menu does not
-// show or does not close.
-bool ChoosePopupItem(const TPlayerProcess& player, HWND playlist, WPARAM key, int steps)
+// show or does not close. The right click is on the row (-1: below the rows), which it selects.
+bool ChoosePopupItem(const TPlayerProcess& player, HWND playlist, WPARAM key, int steps, int row = -1)
 {
-    // The pointer kept off the menu, so that it selects nothing by hovering.
-    const HWND menu = OpenPopup(player, playlist, POINT{2, 2});
+    const HWND menu = OpenPopup(player, playlist, row);
     if (!menu)
         return false;
-    for (int i = 0; i < steps; ++i)
-        PostMessageA(menu, WM_KEYDOWN, key, 0);
-    PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+    std::vector<WPARAM> keys(static_cast<size_t>(steps), key);
+    keys.push_back(VK_RETURN);
     // Gone before the next popup is looked for.
-    return PumpUntil([&] { return !IsWindowVisible(menu); }, 5000);
+    return player.MenuKeys(menu, keys, 0) && PumpUntil([&] { return !IsWindowVisible(menu); }, 5000);
 }
 
 // Floating, the popup reads "Remove", "New playlist", "Add to favorit", "Add File(s)",
 // "Add Directory" (separators are passed over); docked, "Undock" comes last.
 bool ChooseLastPopupItem(const TPlayerProcess& player, HWND playlist) { return ChoosePopupItem(player, playlist, VK_UP, 1); }
-bool ChooseRemove(const TPlayerProcess& player, HWND playlist) { return ChoosePopupItem(player, playlist, VK_DOWN, 1); }
-bool ChooseNewPlaylist(const TPlayerProcess& player, HWND playlist) { return ChoosePopupItem(player, playlist, VK_DOWN, 2); }
-bool ChooseAddToFavorit(const TPlayerProcess& player, HWND playlist) { return ChoosePopupItem(player, playlist, VK_DOWN, 3); }
+bool ChooseRemove(const TPlayerProcess& player, HWND playlist, int row) { return ChoosePopupItem(player, playlist, VK_DOWN, 1, row); }
+// A right click where no row is takes the selection away, and the keys pass over the items
+// that then are disabled: the click for "New playlist" is on the first row.
+bool ChooseNewPlaylist(const TPlayerProcess& player, HWND playlist) { return ChoosePopupItem(player, playlist, VK_DOWN, 2, 0); }
+bool ChooseAddToFavorit(const TPlayerProcess& player, HWND playlist, int row) { return ChoosePopupItem(player, playlist, VK_DOWN, 3, row); }
 
-// The combo's item of the text chosen as the user would; false when there is none.
+// The combo's item of the text chosen as the user would: the combo dropped by a click, the
+// item clicked in its list; false when there is none.
 bool ChooseComboItem(HWND combo, const std::string& text)
 {
     const std::vector<std::string> texts = ComboTexts(combo);
     const auto at = std::find(texts.begin(), texts.end(), text);
-    if (at == texts.end())
+    if (at == texts.end() || !ClickWindow(combo))
         return false;
-    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(at - texts.begin()), 0);
-    PostMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(combo));
-    return true;
+    // The dropped list is a top-level window of its own, of the combo's process.
+    struct TFind {
+        DWORD Process = 0;
+        HWND Found = nullptr;
+        static BOOL CALLBACK Visit(HWND wnd, LPARAM data)
+        {
+            auto* find = reinterpret_cast<TFind*>(data);
+            DWORD process = 0;
+            GetWindowThreadProcessId(wnd, &process);
+            if (process == find->Process && IsWindowVisible(wnd) && WindowClass(wnd) == "ComboLBox")
+                find->Found = wnd;
+            return TRUE;
+        }
+    } find;
+    GetWindowThreadProcessId(combo, &find.Process);
+    if (!PumpUntil([&] { EnumWindows(TFind::Visit, reinterpret_cast<LPARAM>(&find)); return find.Found != nullptr; }, 3000))
+        return false;
+    const HWND dropped = find.Found;
+    DWORD_PTR height = 0, top = 0;
+    SendMessageTimeoutA(dropped, LB_GETITEMHEIGHT, 0, 0, SMTO_ABORTIFHUNG, 2000, &height);
+    SendMessageTimeoutA(dropped, LB_GETTOPINDEX, 0, 0, SMTO_ABORTIFHUNG, 2000, &top);
+    const int row = static_cast<int>(at - texts.begin()) - static_cast<int>(top);
+    return row >= 0 && ClickWindowAt(dropped, 10, row * static_cast<int>(height) + static_cast<int>(height) / 2);
 }
 
 HWND ChildOf(HWND parent, const std::string& className)
@@ -147,27 +190,86 @@ std::vector<int> PlayingRows(const std::vector<TRemoteRow>& rows)
     return playing;
 }
 
-// A mouse message at a row's middle, a little right of its icon.
-LPARAM AtRow(HWND list, int row)
-{
-    const RECT bounds = ListViewRowRect(list, row);
-    return MAKELPARAM(bounds.left + 40, (bounds.top + bounds.bottom) / 2);
-}
-
 // COM for the shell's names on the test's thread.
 struct TComScope {
     TComScope() { CoInitialize(nullptr); }
     ~TComScope() { CoUninitialize(); }
 };
 
-// The mouse's messages of a double click on a row.
-void DoubleClickRow(HWND list, int row)
+// The window dragged by its caption until the pointer is at the point; false when the caption
+// cannot be reached.
+bool DragByCaption(HWND wnd, POINT to)
 {
-    const LPARAM at = AtRow(list, row);
-    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageA(list, WM_LBUTTONUP, 0, at);
-    PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-    PostMessageA(list, WM_LBUTTONUP, 0, at);
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    const POINT client = ScreenPoint(wnd, 0, 0);
+    const POINT grip{r.left + 40, (r.top + client.y) / 2 + 1};
+    if (!ReachableAt(wnd, grip) && !BringToFront(wnd))
+        return false;
+    if (WindowFromPoint(grip) != wnd)
+        return false;
+    MouseDrag(grip, to);
+    return true;
+}
+
+LRESULT AskTree(HWND tree, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(tree, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
+    return static_cast<LRESULT>(result);
+}
+
+HTREEITEM TreeSelection(HWND tree) { return reinterpret_cast<HTREEITEM>(AskTree(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); }
+
+// Folders of the tree reached as a person would: its selected item clicked, Home to the root,
+// then each name's folder opened with Right (unless it is open) and found by typing its name.
+// How many of the names were reached.
+int ChooseTreePath(HWND tree, const std::vector<std::string>& names)
+{
+    const HTREEITEM selected = TreeSelection(tree);
+    RECT r{};
+    if (selected) {
+        TRemoteMemory memory(tree, sizeof(RECT));
+        memory.Write(&selected, sizeof selected);
+        if (AskTree(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(memory.At())))
+            memory.Read(&r, sizeof r);
+    }
+    if (IsRectEmpty(&r) ? !ClickWindowAt(tree, 5, 5) : !ClickWindowAt(tree, (r.left + r.right) / 2, (r.top + r.bottom) / 2))
+        return -1;
+    PressKey(VK_HOME);
+    int depth = 0;
+    for (const std::string& name : names) {
+        const HTREEITEM at = TreeSelection(tree);
+        if ((AskTree(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(at), TVIS_EXPANDED) & TVIS_EXPANDED) == 0) {
+            PressKey(VK_RIGHT);
+            PumpUntil([&] { return AskTree(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(at)) != 0; }, 5000);
+        }
+        const auto there = [&] {
+            const HTREEITEM now = TreeSelection(tree);
+            return now != at && AskTree(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(now)) ==
+                                    reinterpret_cast<LRESULT>(at) && TreeItemText(tree, now) == name;
+        };
+        // The tree forgets the letters typed before a pause: the name is searched on its own.
+        PumpUntil([] { return false; }, 700);
+        TypeText(name);
+        bool reached = PumpUntil(there, 1500);
+        // A name the search does not find (a drive's begins with a space) is walked to.
+        for (int i = 0; i < 40 && !reached; ++i) {
+            PressKey(VK_DOWN);
+            reached = PumpUntil(there, 100);
+        }
+        if (!reached)
+            break;
+        ++depth;
+    }
+    return depth;
+}
+
+// A click (or a double click) of the mouse on a row (-1: below the rows); false when it cannot be reached.
+bool ClickRow(HWND list, int row, int count = 1)
+{
+    const POINT at = AtRow(list, row);
+    return ClickWindowAt(list, at.x, at.y, TButton::Left, count);
 }
 
 void WriteSilence(const std::string& fileName, double seconds)
@@ -270,7 +372,8 @@ protected:
     {
         const HWND dialog = OpenAddDirectory(player, playlist);
         const HWND tree = dialog ? ChildOf(dialog, "SysTreeView32") : nullptr;
-        if (!tree || TreeSelectPath(tree, folder) != static_cast<int>(ShellNamesDownTo(folder).size()))
+        const std::vector<std::string> names = ShellNamesDownTo(folder);
+        if (!tree || ChooseTreePath(tree, names) != static_cast<int>(names.size()))
             return false;
         return TPlayerProcess::PressButton(dialog, "Ok");
     }
@@ -302,9 +405,10 @@ protected:
             ADD_FAILURE() << "no file name edit in \"" << WindowText(dialog) << "\":" << all;
             return false;
         }
-        for (const HWND box : boxes)
-            SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fileName.c_str()));
-        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        // Typed into the name's edit, and Enter for the dialog's default button.
+        if (!TypeInto(edit, fileName))
+            return false;
+        PressKey(VK_RETURN);
         return PumpUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000);
     }
 
@@ -321,9 +425,9 @@ protected:
                 return box != nullptr;
             },
             10000);
-        if (!box)
+        const auto buttons = pvltest::Children(box, [&](HWND wnd) { return GetDlgCtrlID(wnd) == answer && IsWindowVisible(wnd); });
+        if (buttons.empty() || !ClickWindow(buttons.front()))
             return false;
-        PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
         return PumpUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 5000);
     }
 
@@ -364,7 +468,7 @@ TEST_F(PlayerPlaylist, AddDirectoryAddsTheFoldersMediaFilesAndTheirTitlesAndTime
     const HWND box = ChildOf(dialog, "Button");
     ASSERT_TRUE(tree && box);
     ASSERT_EQ(WindowText(box), "Include subdirectories");
-    ASSERT_EQ(TreeSelectPath(tree, folder), static_cast<int>(names.size()));
+    ASSERT_EQ(ChooseTreePath(tree, names), static_cast<int>(names.size()));
     SaveScreenshot("player_playlist_add_directory.jpg");
     ASSERT_TRUE(TPlayerProcess::PressButton(dialog, "Ok"));
     std::vector<TRemoteRow> rows;
@@ -392,15 +496,15 @@ TEST_F(PlayerPlaylist, AddDirectoryAddsTheFoldersMediaFilesAndTheirTitlesAndTime
     dialog = OpenAddDirectory(player, playlist);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(TreeItemText(tree, TreeView_GetSelection(tree)), names.back());
-    ASSERT_TRUE(TreeSelectRootChild(tree, names.front()));
+    ASSERT_EQ(ChooseTreePath(tree, {names.front()}), 1);
     ASSERT_TRUE(TPlayerProcess::PressButton(dialog, "Ok"));
     ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000));
 
     // Cancel adds nothing, even on the folder with the box checked.
     dialog = OpenAddDirectory(player, playlist);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_EQ(TreeSelectPath(tree, folder), static_cast<int>(names.size()));
-    PostMessageA(box, BM_CLICK, 0, 0);
+    ASSERT_EQ(ChooseTreePath(tree, names), static_cast<int>(names.size()));
+    ASSERT_TRUE(ClickWindow(box));
     ASSERT_TRUE(PumpUntil([&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
     ASSERT_TRUE(TPlayerProcess::PressButton(dialog, "Cancel"));
     ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000));
@@ -429,12 +533,15 @@ TEST_F(PlayerPlaylist, DoubleClickPlaysARowAndRemovingThePlayingRowPlaysTheNextO
         << "the first entry plays";
 
     // A double click plays its row: the playing icon moves there.
-    DoubleClickRow(list, 2);
+    ASSERT_TRUE(ClickRow(list, 2, 2));
     EXPECT_TRUE(RowsBecome(list, [](const auto& rows) { return PlayingRows(rows) == std::vector<int>{2}; }, &rows));
     EXPECT_EQ(rows[0].Image, 2) << "opened before, no longer playing";
 
     // Unselected, the playing row is drawn on dark grey.
-    ListViewSelect(list, {});
+    ASSERT_TRUE(ClickRow(list, -1));
+    ASSERT_TRUE(RowsBecome(list, [](const auto& rows) {
+        return std::none_of(rows.begin(), rows.end(), [](const TRemoteRow& r) { return r.Selected; });
+    }));
     const RECT bounds = ListViewRowRect(list, 2);
     POINT probe{bounds.right - 4, bounds.top + 1};
     ClientToScreen(list, &probe);
@@ -456,8 +563,7 @@ TEST_F(PlayerPlaylist, DoubleClickPlaysARowAndRemovingThePlayingRowPlaysTheNextO
     SaveScreenshot("player_playlist_playing_row.jpg");
 
     // Removing the playing row while it plays plays the row that followed it.
-    ListViewSelect(list, {2});
-    ASSERT_TRUE(ChooseRemove(player, playlist));
+    ASSERT_TRUE(ChooseRemove(player, playlist, 2));
     EXPECT_TRUE(RowsBecome(
         list, [](const auto& rows) { return rows.size() == 3 && PlayingRows(rows) == std::vector<int>{2}; }, &rows))
         << ::testing::PrintToString(Captions(rows));
@@ -465,11 +571,12 @@ TEST_F(PlayerPlaylist, DoubleClickPlaysARowAndRemovingThePlayingRowPlaysTheNextO
 
     // Stopped, removing the playing row plays nothing. The stop key waits in the player's
     // queue before the popup's click, so the removal comes after the stop.
-    DoubleClickRow(list, 0);
+    ASSERT_TRUE(ClickRow(list, 0, 2));
     ASSERT_TRUE(RowsBecome(list, [](const auto& rows) { return PlayingRows(rows) == std::vector<int>{0}; }));
-    PostMessageA(player.WaitForMainWindow(), WM_KEYDOWN, 178, 0);  // the media Stop key
-    ListViewSelect(list, {0});
-    ASSERT_TRUE(ChooseRemove(player, playlist));
+    const HWND main = player.WaitForMainWindow();
+    ASSERT_TRUE(BringToFront(main));
+    PressKey(VK_MEDIA_STOP);
+    ASSERT_TRUE(ChooseRemove(player, playlist, 0));
     ASSERT_TRUE(RowCountBecomes(list, 2, &rows));
     EXPECT_EQ(Captions(rows), (std::vector<std::string>{"b.wav", "d.wav"}));
     EXPECT_TRUE(PlayingRows(rows).empty()) << "b.wav would have played";
@@ -486,12 +593,10 @@ TEST_F(PlayerPlaylist, ADraggedRowMovesAndThePlayingMarkStaysOnItsEntry)
     ASSERT_TRUE(RowsBecome(list, [](const auto& rows) { return rows.size() == 4 && PlayingRows(rows) == std::vector<int>{0}; }));
 
     // The playing row taken by the mouse and let go over the third row.
-    ListViewSelect(list, {0});
-    const LPARAM from = AtRow(list, 0), to = AtRow(list, 2);
-    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, from);
-    PostMessageA(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(LOWORD(from), HIWORD(from) + 8));
-    PostMessageA(list, WM_MOUSEMOVE, MK_LBUTTON, to);
-    PostMessageA(list, WM_LBUTTONUP, 0, to);
+    // The press selects the row it takes.
+    const POINT from = AtRow(list, 0), to = AtRow(list, 2);
+    ASSERT_TRUE(ReachableAt(list, ScreenPoint(list, from.x, from.y)));
+    MouseDrag(ScreenPoint(list, from.x, from.y), ScreenPoint(list, to.x, to.y));
     std::vector<TRemoteRow> rows;
     EXPECT_TRUE(RowsBecome(
         list, [](const auto& rows) { return Captions(rows) == std::vector<std::string>{"b.wav", "a.wav", "c.wav", "d.wav"}; },
@@ -563,8 +668,11 @@ TEST_F(PlayerPlaylist, PopupIsTheSkinnedMenuAtThePointer)
     const HWND playlist = ShowPlaylist(player);
     ASSERT_NE(playlist, nullptr);
     const TRect floating = ScreenRect(playlist);
-    const POINT at{floating.left + 40, floating.top + 80};
-    const HWND menu = OpenPopup(player, playlist, at);
+    const HWND list = ChildOf(playlist, "SysListView32");
+    ASSERT_NE(list, nullptr);
+    const POINT at = ScreenPoint(list, AtRow(list, 0).x, AtRow(list, 0).y);
+    EXPECT_TRUE(at.x > floating.left && at.x < floating.right && at.y > floating.top && at.y < floating.bottom);
+    const HWND menu = OpenPopup(player, playlist, 0);
     ASSERT_NE(menu, nullptr) << "the play list's popup shows";
     RECT bounds{};
     GetWindowRect(menu, &bounds);
@@ -599,15 +707,13 @@ TEST_F(PlayerPlaylist, DocksIntoTheVideoWindowAndUndocksWhereItWas)
 
     // A move of the window that ends over the video window's right edge docks it there.
     const TRect videoClient = ClientOnScreen(video);
-    SetCursorPos(videoClient.right - 30, (videoClient.top + videoClient.bottom) / 2);
-    SendMessageA(playlist, WM_ENTERSIZEMOVE, 0, 0);
-    SendMessageA(playlist, WM_EXITSIZEMOVE, 0, 0);
+    ASSERT_TRUE(DragByCaption(playlist, POINT{videoClient.right - 30, (videoClient.top + videoClient.bottom) / 2}));
     ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) == video; }, 5000)) << "docked into the video window";
     const TRect docked = ScreenRect(playlist);
     EXPECT_EQ(docked.right, videoClient.right) << "at the right edge";
     EXPECT_EQ(docked.Width(), floating.Width());
-    const HWND splitter = VisibleSplitter(video);
-    ASSERT_NE(splitter, nullptr) << "the splitter shows";
+    HWND splitter = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (splitter = VisibleSplitter(video)) != nullptr; }, 5000)) << "the splitter shows";
     EXPECT_EQ(ScreenRect(splitter).right, docked.left) << "to the play list's left";
     SaveScreenshot("player_playlist_docked.jpg");
 
@@ -637,8 +743,7 @@ TEST_F(PlayerPlaylist, ANewUnsavedListIsOfferedForSavingAndFavouritesCollectRows
     ASSERT_NE(combo, nullptr);
 
     // The first row goes to the favourites; the favourites are a list of their own.
-    ListViewSelect(list, {0});
-    ASSERT_TRUE(ChooseAddToFavorit(player, playlist));
+    ASSERT_TRUE(ChooseAddToFavorit(player, playlist, 0));
     ASSERT_TRUE(ChooseNewPlaylist(player, playlist));
     ASSERT_TRUE(RowCountBecomes(list, 0));
     ASSERT_TRUE(ChooseComboItem(combo, "Favorites"));
@@ -684,18 +789,16 @@ TEST_F(PlayerPlaylist, ClosesAfterACancelledPopupAndDocking)
     const HWND playlist = PlaylistWindow(player);
     ASSERT_NE(playlist, nullptr);
     // Shown as the user shows it: the main menu's "View", "Playlist" (from the end: "Exit",
-    // "Settings", "View"; its submenu opens at "Playlist").
+    // "About", "Online Help", "Settings", "View"; its submenu opens at "Playlist").
     const auto shows = [&] {
         const HWND menu = player.OpenMainMenu(main);
         if (!menu)
             return false;
-        for (int i = 0; i < 3; ++i)
-            PostMessageA(menu, WM_KEYDOWN, VK_UP, 0);
-        PostMessageA(menu, WM_KEYDOWN, VK_RIGHT, 0);
-        const HWND submenu = player.WaitForSubmenu(menu);
-        if (!submenu)
+        if (!player.MenuKeys(menu, {VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_RIGHT}, 2))
             return false;
-        PostMessageA(submenu, WM_KEYDOWN, VK_RETURN, 0);
+        const HWND submenu = player.WaitForSubmenu(menu);
+        if (!submenu || !player.MenuKeys(submenu, {VK_RETURN}, 0))
+            return false;
         return PumpUntil([&] { return !IsWindowVisible(menu) && IsWindowVisible(playlist); }, 5000);
     };
     const auto closes = [&] {
@@ -705,18 +808,16 @@ TEST_F(PlayerPlaylist, ClosesAfterACancelledPopupAndDocking)
 
     // A popup shown and cancelled leaves the window's close as it was.
     ASSERT_TRUE(shows()) << "the play list shows from the main menu";
-    const HWND menu = OpenPopup(player, playlist, POINT{2, 2});
+    const HWND menu = OpenPopup(player, playlist);
     ASSERT_NE(menu, nullptr);
-    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    player.MenuKeys(menu, {VK_ESCAPE}, 0);
     ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(menu); }, 5000)) << "Esc cancels the popup";
     EXPECT_TRUE(closes()) << "closes after a cancelled popup";
 
     // So do docking into the video window and "Undock".
     ASSERT_TRUE(shows());
     const TRect videoClient = ClientOnScreen(video);
-    SetCursorPos(videoClient.right - 30, (videoClient.top + videoClient.bottom) / 2);
-    SendMessageA(playlist, WM_ENTERSIZEMOVE, 0, 0);
-    SendMessageA(playlist, WM_EXITSIZEMOVE, 0, 0);
+    ASSERT_TRUE(DragByCaption(playlist, POINT{videoClient.right - 30, (videoClient.top + videoClient.bottom) / 2}));
     ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) == video; }, 5000)) << "docked";
     ASSERT_TRUE(ChooseLastPopupItem(player, playlist)) << "\"Undock\"";
     ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) != video && IsWindowVisible(playlist); }, 5000)) << "floating";
@@ -740,7 +841,7 @@ TEST_F(PlayerPlaylist, ThePlayListButtonShowsAndHidesTheWindow)
     const int left = 4 + 5 * 27;
     const HWND button = face ? ChildAt(face, left + 13, kDisplayLayout.ButtonsTop + 13) : nullptr;
     ASSERT_NE(button, nullptr);
-    Click(button);
+    ASSERT_TRUE(Click(button));
     const HWND playlist = FindPlaylist(player);
     ASSERT_NE(playlist, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(playlist) != FALSE; }, 5000)) << "shown by the button";
@@ -749,9 +850,9 @@ TEST_F(PlayerPlaylist, ThePlayListButtonShowsAndHidesTheWindow)
     EXPECT_EQ(StatusBarText(status, 0), "No file(s)");
     EXPECT_EQ(StatusBarText(status, 1), "Total:      ");
     SaveScreenshot("player_playlist_button_shows.jpg");
-    Click(button);
+    ASSERT_TRUE(Click(button));
     EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(playlist); }, 5000)) << "hidden by it again";
-    Click(button);
+    ASSERT_TRUE(Click(button));
     EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(playlist) != FALSE; }, 5000)) << "and shown again";
 
     EXPECT_EQ(player.Close(), 0);
@@ -805,7 +906,7 @@ TEST_F(PlayerPlaylist, FilesDroppedOnTheListOrTheMainWindowAreAdded)
 TEST_F(PlayerPlaylist, ReopenListsTheCommandLineFileFirstAndAtMostFilesEntriesAndPlaysThePickedOne)
 {
     // The pointer kept off the menus, so that hovering selects nothing.
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 3, GetSystemMetrics(SM_CYSCREEN) - 3);
+    MouseMoveTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 3, GetSystemMetrics(SM_CYSCREEN) - 3});
     // "Open File", "Open URL", "Reopen": the third entry, and Right opens its list.
     const std::vector<WPARAM> toReopen{VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT};
     {

@@ -2,6 +2,7 @@
 // picture moves (also of compressed video), the time runs, and the transport keys walk the
 // play list.
 #include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
 #include "tests/ui/ScreenCapture.h"
 
 #include "ui/SettingsModel.h"
@@ -11,13 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 using namespace pvltest;
 
 namespace {
-constexpr WPARAM kNextKey = 176, kPrevKey = 177;  // the media keys
+constexpr WORD kNextKey = VK_MEDIA_NEXT_TRACK, kPrevKey = VK_MEDIA_PREV_TRACK;
 const char* const kVMR9 = "@device:sw:{083863F1-70DE-11D0-BD40-00A0C911CE86}\\{51B4ABF3-748F-4E3B-A276-C828330E926A}";
 
 bool ShowsTitle(HWND video, const std::string& name)
@@ -97,11 +99,13 @@ TEST_F(Playing, NextAndPreviousKeysWalkThePlayList)
     ASSERT_NE(video, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return ShowsTitle(video, "first"); }, 10000));
 
-    PostMessageA(main, WM_KEYDOWN, kNextKey, 0);
+    ASSERT_TRUE(BringToFront(main));
+    PressKey(kNextKey);
     EXPECT_TRUE(PumpUntil([&] { return ShowsTitle(video, "second"); }, 10000)) << "Next opens the second entry";
     EXPECT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000)) << "and plays it";
 
-    PostMessageA(main, WM_KEYDOWN, kPrevKey, 0);
+    ASSERT_TRUE(BringToFront(main));
+    PressKey(kPrevKey);
     EXPECT_TRUE(PumpUntil([&] { return ShowsTitle(video, "first"); }, 10000)) << "Prev goes back to the first";
     SaveScreenshot("player_prev.jpg");
 
@@ -133,12 +137,14 @@ TEST_F(Playing, CompressedVideoFromBothKindsOfSplitterMovesAndNextPrevWalkThem)
     ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000)) << "the time runs";
     picturesMove("player_mpeg4_avi.jpg");
 
-    PostMessageA(main, WM_KEYDOWN, kNextKey, 0);
+    ASSERT_TRUE(BringToFront(main));
+    PressKey(kNextKey);
     ASSERT_TRUE(PumpUntil([&] { return ShowsTitle(video, "second compressed"); }, 10000)) << "Next opens the MP4";
     ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000)) << "and plays it";
     picturesMove("player_mp4.jpg");
 
-    PostMessageA(main, WM_KEYDOWN, kPrevKey, 0);
+    ASSERT_TRUE(BringToFront(main));
+    PressKey(kPrevKey);
     EXPECT_TRUE(PumpUntil([&] { return ShowsTitle(video, "first compressed"); }, 10000)) << "Prev goes back to the AVI";
     EXPECT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000)) << "and plays it";
     EXPECT_EQ(player.Close(), 0);
@@ -183,11 +189,16 @@ TEST_F(Playing, EndOfTheLastEntryStopsAtTheStartAndThePopupIsTheSkinnedMenu)
     EXPECT_LT(ComparePictures(first, CaptureScreen(area)).Changed, first.size() / 50) << "the picture stands still";
     const HWND menu = player.OpenVideoMenu(video);
     ASSERT_NE(menu, nullptr) << "the video window's popup shows as the skinned menu";
+    // Where the right click was: the pointer rests there.
+    POINT pointer{};
+    GetCursorPos(&pointer);
     RECT bounds{}, videoBounds{};
     GetWindowRect(menu, &bounds);
     GetWindowRect(video, &videoBounds);
-    EXPECT_EQ(bounds.left, (videoBounds.left + videoBounds.right) / 2) << "at the point asked for";
-    EXPECT_EQ(bounds.top, (videoBounds.top + videoBounds.bottom) / 2);
+    EXPECT_LE(std::abs(pointer.x - (videoBounds.left + videoBounds.right) / 2), 1) << "clicked at the middle";
+    EXPECT_LE(std::abs(pointer.y - (videoBounds.top + videoBounds.bottom) / 2), 1);
+    EXPECT_EQ(bounds.left, pointer.x) << "at the point of the click";
+    EXPECT_EQ(bounds.top, pointer.y);
     EXPECT_TRUE(TPlayerProcess::CloseMenu(menu));
     EXPECT_EQ(player.Close(), 0);
 }

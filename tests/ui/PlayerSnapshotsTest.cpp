@@ -3,6 +3,7 @@
 // platform has none. Snapshots list with thumbnails, save as JPEG and bitmap, delete; a
 // bookmark gets the frame's thumbnail; a colour slider acts on the mixer's colour controls.
 #include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
 #include "tests/ui/RemoteControls.h"
 #include "tests/ui/ScreenCapture.h"
 
@@ -199,14 +200,25 @@ bool RowShowsBars(HWND list, int row, const std::string& name)
 }
 
 // A popup menu's item chosen by keys from its end.
-bool ChooseFromEnd(HWND menu, int upPresses)
+bool ChooseFromEnd(const TPlayerProcess& player, HWND menu, int upPresses)
 {
     if (!menu)
         return false;
-    for (int i = 0; i < upPresses; ++i)
-        PostMessageA(menu, WM_KEYDOWN, VK_UP, 0);
-    PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
-    return PumpUntil([&] { return !IsWindowVisible(menu); }, 5000);
+    std::vector<WPARAM> keys(static_cast<size_t>(upPresses), VK_UP);
+    keys.push_back(VK_RETURN);
+    return player.MenuKeys(menu, keys, 0) && PumpUntil([&] { return !IsWindowVisible(menu); }, 5000);
+}
+
+// The list's popup, by a right click on the row (which selects it); the menu window, or none.
+// The pointer then leaves the menu, so that it selects nothing by hovering.
+HWND RowPopup(const TPlayerProcess& player, HWND list, int row)
+{
+    const RECT bounds = ListViewRowRect(list, row);
+    if (!ClickWindowAt(list, (bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2, TButton::Right))
+        return nullptr;
+    const HWND menu = player.WaitForPopupMenu();
+    MouseMoveTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 3, GetSystemMetrics(SM_CYSCREEN) - 3});
+    return menu;
 }
 
 // The player's save dialog answered with a file name.
@@ -226,11 +238,10 @@ bool AnswerSaveDialog(const TPlayerProcess& player, const std::string& fileName)
         5000);
     if (!edit)
         return false;
-    // The file name's box of newer templates holds the edit; both carry the name.
-    if (const HWND box = GetDlgItem(dialog, 0x47C))
-        SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fileName.c_str()));
-    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fileName.c_str()));
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    // Typed into the name's edit, and Enter for the dialog's default button.
+    if (!TypeInto(edit, fileName))
+        return false;
+    PressKey(VK_RETURN);
     return PumpUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000);
 }
 
@@ -263,13 +274,6 @@ HWND ColourSlider(HWND main, const std::string& caption)
         }
     }
     return slider;
-}
-
-// Moves a slider as the user's drag ends there.
-void MoveSlider(HWND slider, int position)
-{
-    SendMessageA(slider, TBM_SETPOS, TRUE, position);
-    PostMessageA(GetParent(slider), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(slider));
 }
 
 bool ShowsText(HWND main, const std::string& text)
@@ -325,16 +329,13 @@ TEST_F(PlayerSnapshots, OverlayPathTakesSnapshotsThumbnailsAndColourControls)
         << "the snapshot button is enabled: the grabber is in front of the mixer";
     PumpUntil([] { return false; }, 1000);  // frames have passed the grabber
 
-    Click(snapShot, 13, 13);
-    Click(snapShot, 13, 13);
+    ASSERT_TRUE(Click(snapShot, 13, 13));
+    ASSERT_TRUE(Click(snapShot, 13, 13));
 
     // The video window's popup: View, Snapshot Browser.
     const HWND menu = player.OpenVideoMenu(video);
     ASSERT_NE(menu, nullptr);
-    PostMessageA(menu, WM_KEYDOWN, VK_UP, 0);
-    PostMessageA(menu, WM_KEYDOWN, VK_UP, 0);
-    PostMessageA(menu, WM_KEYDOWN, VK_RIGHT, 0);
-    PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(player.MenuKeys(menu, {VK_UP, VK_UP, VK_RIGHT, VK_RETURN}, 0));
     const HWND snapshots = player.WaitForWindow("TPvlForm", "Snapshot's", 10000);
     ASSERT_NE(snapshots, nullptr) << "the video popup's Snapshot Browser shows the window; " << SaveScreenshot("snapshots_no_window.jpg");
     const std::vector<HWND> lists = ChildrenOfClass(snapshots, "SysListView32");
@@ -359,10 +360,7 @@ TEST_F(PlayerSnapshots, OverlayPathTakesSnapshotsThumbnailsAndColourControls)
 
     // Save As, by the name's extension.
     const auto saveFirstRow = [&](const std::string& fileName) {
-        ListViewSelect(list, {0});
-        const TRect client = ClientOnScreen(list);
-        PostMessageA(snapshots, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(client.left + 20, client.top + 20));
-        return ChooseFromEnd(player.WaitForPopupMenu(), 2) && AnswerSaveDialog(player, fileName);
+        return ChooseFromEnd(player, RowPopup(player, list, 0), 2) && AnswerSaveDialog(player, fileName);
     };
     const std::string jpeg = Install.Folder() + "a.JPEG";
     ASSERT_TRUE(saveFirstRow(jpeg));
@@ -397,17 +395,14 @@ TEST_F(PlayerSnapshots, OverlayPathTakesSnapshotsThumbnailsAndColourControls)
     EXPECT_EQ(differing, 0u) << "the bitmap holds the converted frame exactly";
 
     // Delete removes the selected row.
-    ListViewSelect(list, {0});
-    const TRect client = ClientOnScreen(list);
-    PostMessageA(snapshots, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(client.left + 20, client.top + 20));
-    ASSERT_TRUE(ChooseFromEnd(player.WaitForPopupMenu(), 1));
+    ASSERT_TRUE(ChooseFromEnd(player, RowPopup(player, list, 0), 1));
     EXPECT_TRUE(PumpUntil([&] { return ListViewRows(list).size() == 1; }, 5000));
     rows = ListViewRows(list);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].Caption, "Snapshot 2");
 
     // A bookmark gets the frame's thumbnail; its page is stepped to with the extras' arrows.
-    Click(buttons[kAddBookmarkButton], 13, 13);
+    ASSERT_TRUE(Click(buttons[kAddBookmarkButton], 13, 13));
     const std::vector<HWND> bookmarkLists = ChildrenOfClass(main, "SysListView32");
     ASSERT_EQ(bookmarkLists.size(), 1u);
     const HWND bookmarks = bookmarkLists.front();
@@ -418,7 +413,7 @@ TEST_F(PlayerSnapshots, OverlayPathTakesSnapshotsThumbnailsAndColourControls)
     for (int step = 0; step < 8 && !IsWindowVisible(bookmarks); ++step) {
         RECT r{};
         GetClientRect(arrows.front(), &r);
-        Click(arrows.front(), r.right * 3 / 4, r.bottom / 2);
+        EXPECT_TRUE(Click(arrows.front(), r.right * 3 / 4, r.bottom / 2));
         PumpUntil([] { return false; }, 300);
     }
     ASSERT_TRUE(IsWindowVisible(bookmarks)) << "the bookmark page shows; " << SaveScreenshot("bookmarks_hidden.jpg");
@@ -429,11 +424,15 @@ TEST_F(PlayerSnapshots, OverlayPathTakesSnapshotsThumbnailsAndColourControls)
     const HWND slider = ColourSlider(main, "Brightness");
     ASSERT_NE(slider, nullptr) << "the brightness slider";
     EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMIN, 0, 0), -100);
-    MoveSlider(slider, 50);
+    ASSERT_TRUE(ShowExtrasPageOf(main, slider)) << "the colour page shows";
+    ASSERT_TRUE(SlideTo(slider, 50));
     EXPECT_TRUE(PumpUntil([&] { return ShowsText(main, "Using Video Renderer ColorControls"); }, 5000));
-    // The mixer was given the slider's value on the overlay's scale: 750 + (10000 - 750) / 2.
-    const std::vector<uint8_t> sets = ReadAll(log);
-    EXPECT_EQ(std::string(sets.begin(), sets.end()), "flags=1 brightness=5375 contrast=0 hue=0 saturation=0\n");
+    // The mixer was given each value the slider passed, on the overlay's scale, the last one
+    // where it stopped: 750 + (10000 - 750) / 2.
+    const std::vector<uint8_t> logged = ReadAll(log);
+    const std::string sets(logged.begin(), logged.end());
+    const std::string last = "flags=1 brightness=5375 contrast=0 hue=0 saturation=0\n";
+    EXPECT_TRUE(sets.size() >= last.size() && sets.ends_with(last)) << sets;
     SaveScreenshot("snapshots_colour.jpg");
 
     EXPECT_EQ(player.Close(), 0);
@@ -465,8 +464,8 @@ TEST_F(PlayerSnapshots, DefaultOrderGivesNoFrameAndTheDecoderLabelAndTheDefaultB
         const std::vector<HWND> buttons = TransportButtons(main);
         ASSERT_GT(buttons.size(), kSnapShotButton);
         PumpUntil([] { return false; }, 1500);  // frames have been shown
-        Click(buttons[kSnapShotButton], 13, 13);
-        Click(buttons[kAddBookmarkButton], 13, 13);
+        ASSERT_TRUE(Click(buttons[kSnapShotButton], 13, 13));
+        ASSERT_TRUE(Click(buttons[kAddBookmarkButton], 13, 13));
         const std::vector<HWND> bookmarkLists = ChildrenOfClass(main, "SysListView32");
         ASSERT_EQ(bookmarkLists.size(), 1u);
         ASSERT_TRUE(PumpUntil([&] { return ListViewRows(bookmarkLists.front()).size() == 1; }, 5000));
@@ -483,7 +482,8 @@ TEST_F(PlayerSnapshots, DefaultOrderGivesNoFrameAndTheDecoderLabelAndTheDefaultB
 
         const HWND slider = ColourSlider(main, "Brightness");
         ASSERT_NE(slider, nullptr);
-        MoveSlider(slider, 50);
+        ASSERT_TRUE(ShowExtrasPageOf(main, slider)) << "the colour page shows";
+        ASSERT_TRUE(SlideTo(slider, 50));
         EXPECT_TRUE(PumpUntil([&] { return ShowsText(main, "Using Decoder ColorControls"); }, 5000));
         SaveScreenshot("snapshots_default_order.jpg");
         EXPECT_EQ(player.Close(), 0);
@@ -513,7 +513,8 @@ TEST_F(PlayerSnapshots, DefaultOrderGivesNoFrameAndTheDecoderLabelAndTheDefaultB
     });
     const HWND defaultButton = faces.size() == 1 ? faces.front() : nullptr;
     ASSERT_NE(defaultButton, nullptr);
-    Click(defaultButton, 24, 8);
+    ASSERT_TRUE(ShowExtrasPageOf(main, defaultButton)) << "the colour page shows";
+    ASSERT_TRUE(Click(defaultButton, 24, 8));
     EXPECT_TRUE(PumpUntil(
         [&] {
             for (const char* name : {"Hue", "Brightness", "Saturation", "Contrast"})

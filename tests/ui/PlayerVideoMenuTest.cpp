@@ -3,6 +3,7 @@
 // by its accelerator; the popup answers accessibility clients in another process.
 #include "tests/menus/SpiSetting.h"
 #include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
 #include "tests/ui/RemoteControls.h"
 #include "tests/ui/ScreenCapture.h"
 
@@ -40,13 +41,6 @@ void PressKeys(std::initializer_list<WORD> keys)
         inputs.push_back(in);
     }
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-// Presses one key the times given.
-void PressKey(WORD key, int times = 1)
-{
-    for (int i = 0; i < times; ++i)
-        PressKeys({key});
 }
 
 TRect WindowBounds(HWND wnd)
@@ -153,7 +147,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Install.ChoosePlainVideoRenderer());
         ASSERT_NO_FATAL_FAILURE(Install.StartFromTheBeginning());
         // The pointer away from where the menus open, so that it selects nothing by hovering.
-        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
+        MouseMoveTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2});
     }
 
     // The player playing a clip long enough for the test, its video window in front with the
@@ -172,11 +166,12 @@ protected:
         return video;
     }
 
-    // The video popup opened near the window's top left (room for a submenu on its right).
+    // The video popup opened by a right click near the window's top left (room for a submenu
+    // on its right); the pointer stays at the menu's corner, where it selects nothing.
     HWND OpenMenu(HWND video)
     {
-        const TRect bounds = WindowBounds(video);
-        PostMessageA(video, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(video), MAKELPARAM(bounds.left + 40, bounds.top + 30));
+        if (!ClickWindowAt(video, 40, 30, TButton::Right))
+            return nullptr;
         return Player.WaitForPopupMenu();
     }
 

@@ -155,6 +155,30 @@ bool ClickWindow(HWND wnd, TButton button, int count)
     return ClickWindowAt(wnd, r.right / 2, r.bottom / 2, button, count);
 }
 
+RECT VisiblePart(HWND wnd)
+{
+    RECT visible{};
+    GetWindowRect(wnd, &visible);
+    // A child shows only inside its parent's client area, and that parent inside its own.
+    for (HWND child = wnd; (GetWindowLongA(child, GWL_STYLE) & WS_CHILD) && GetParent(child); child = GetParent(child)) {
+        RECT client{};
+        GetClientRect(GetParent(child), &client);
+        MapWindowPoints(GetParent(child), nullptr, reinterpret_cast<POINT*>(&client), 2);
+        IntersectRect(&visible, &visible, &client);
+    }
+    return visible;
+}
+
+bool ClickVisible(HWND wnd, TButton button, int count)
+{
+    const RECT visible = VisiblePart(wnd);
+    if (IsRectEmpty(&visible))
+        return false;
+    POINT at{(visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2};
+    ScreenToClient(wnd, &at);
+    return ClickWindowAt(wnd, at.x, at.y, button, count);
+}
+
 void PressKey(WORD key, const std::vector<WORD>& modifiers)
 {
     for (const WORD modifier : modifiers)
@@ -179,6 +203,25 @@ void TypeText(const std::string& text)
         SendInput(2, input, sizeof(INPUT));
     }
     Settle();
+}
+
+bool TypeInto(HWND edit, const std::string& text)
+{
+    if (!ClickWindow(edit))
+        return false;
+    // From the end back to the start with Shift held: all of it, on one line or many.
+    PressKey(VK_END, {VK_CONTROL});
+    PressKey(VK_HOME, {VK_CONTROL, VK_SHIFT});
+    TypeText(text);
+    return PumpUntil(
+        [&] {
+            // The edit may live in another process: its text is asked for.
+            char got[1024] = {};
+            DWORD_PTR length = 0;
+            SendMessageTimeoutA(edit, WM_GETTEXT, sizeof got, reinterpret_cast<LPARAM>(got), SMTO_ABORTIFHUNG, 2000, &length);
+            return text == got;
+        },
+        2000);
 }
 
 }  // namespace pvltest

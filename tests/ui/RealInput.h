@@ -35,10 +35,21 @@ bool ClickWindowAt(HWND wnd, int x, int y, TButton button = TButton::Left, int c
 // The class of the window that lay over the last window that could not be reached.
 extern std::string LastUnreachable;
 
+// The part of a window that its parents let show, on the screen; empty when none does.
+RECT VisiblePart(HWND wnd);
+// Clicks at the centre of what shows of a window (a control its window cuts off shows only in
+// part), bringing its top-level window to the front when needed; false when nothing of it can
+// be reached.
+bool ClickVisible(HWND wnd, TButton button = TButton::Left, int count = 1);
+
 // A key pressed and released, with modifier keys held around it (VK_SHIFT, VK_CONTROL, VK_MENU).
 void PressKey(WORD key, const std::vector<WORD>& modifiers = {});
 // Text typed as characters (each as a key of its own, whatever the keyboard layout).
 void TypeText(const std::string& text);
+
+// Clicks into an edit, selects all it holds and types the text over it; true when the edit
+// then holds exactly the text.
+bool TypeInto(HWND edit, const std::string& text);
 
 // Raises the window's top-level window and makes it the foreground one (as the task bar
 // would), so keys reach it; true when it is.

@@ -1,6 +1,7 @@
 // The start-up of the real program: one instance, the hand-over of a second start, the
 // system check's pages.
 #include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
 
 #include "ui/SettingsModel.h"
 
@@ -108,7 +109,12 @@ TEST_F(Startup, SecondStartRestoresTheFirstAndHandsOverItsSwitches)
     const HWND main = first.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
 
-    ShowWindow(main, SW_MINIMIZE);
+    // The face's minimise button, left of its close button on the caption strip.
+    const HWND strip = ChildAt(main, 5, 5);
+    ASSERT_NE(strip, nullptr);
+    RECT client{};
+    GetClientRect(strip, &client);
+    ASSERT_TRUE(Click(ChildAt(strip, client.right - 22, 4)));
     ASSERT_TRUE(PumpUntil([&] { return IsIconic(main) != FALSE; }, 5000));
     TPlayerProcess second;
     second.Start();
@@ -120,7 +126,8 @@ TEST_F(Startup, SecondStartRestoresTheFirstAndHandsOverItsSwitches)
     const ATOM atom = GlobalAddAtomA("\"C:\\Parvolux\\Parvolux.exe\" /m");
     EXPECT_EQ(SendMessageA(main, 0x8071, atom, 0), 0);
     GlobalDeleteAtom(atom);
-    EXPECT_TRUE(IsIconic(main));
+    // Answered at once, carried out after the answer.
+    EXPECT_TRUE(PumpUntil([&] { return IsIconic(main) != FALSE; }, 5000));
     EXPECT_EQ(first.Close(), 0);
 }
 
@@ -334,7 +341,8 @@ TEST_F(Startup, DirectXAdviceCanBeSwitchedOffForTheNextStart)
     ASSERT_NE(dialog, nullptr);
     HWND box = FindWindowExA(dialog, nullptr, "Button", "Do not show this message again.");
     ASSERT_NE(box, nullptr);
-    SendMessageA(box, BM_SETCHECK, BST_CHECKED, 0);
+    ASSERT_TRUE(ClickVisible(box));
+    ASSERT_TRUE(PumpUntil([&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
     ASSERT_TRUE(TPlayerProcess::PressButton(dialog, "Ok"));
     ASSERT_NE(first.WaitForMainWindow(), nullptr);
     EXPECT_EQ(first.Close(), 0);
