@@ -324,6 +324,14 @@ void TParvoluxSoundProcessor::SetVisualInterval(int32_t value)
     FTimer->SetInterval(static_cast<unsigned>(std::max(value, 0)));
 }
 
+void TParvoluxSoundProcessor::ApplyResourceValues()
+{
+    SetDynamicAttackTime(ResourceDynamicAttackTime);
+    SetDynamicReleaseTime(ResourceDynamicReleaseTime);
+    SetVisualEnabled(true);
+    SetVisualInterval(ResourceVisualInterval);
+}
+
 void TParvoluxSoundProcessor::SetEqualizerBand(int band, int8_t value)
 {
     if (!SetGainTableBand(FGainTable.data(), band, value))

@@ -21,6 +21,11 @@ using TVisualNotifyEvent = std::function<void(TObject* sender, void* buffer, int
 class TParvoluxSoundProcessor : public TComponent, public IPvlSPFilterPCMCallBack, public IGraphFilterComponent {
 public:
     static constexpr int32_t DefaultVisualInterval = 25;
+    // What the engine's window resource gives the component where it differs from the
+    // constructor.
+    static constexpr int32_t ResourceDynamicAttackTime = 1000;
+    static constexpr int32_t ResourceDynamicReleaseTime = 3000;
+    static constexpr int32_t ResourceVisualInterval = 30;
 
     explicit TParvoluxSoundProcessor(TComponent* owner);
     ~TParvoluxSoundProcessor() override;
@@ -59,6 +64,10 @@ public:
     void SetVisualEnabled(bool value);
     int32_t VisualInterval() const { return FVisualInterval; }
     void SetVisualInterval(int32_t value);
+
+    // Start-up: the attack and release times and the visualisation, on every 30 ms, as the
+    // engine's window resource sets them; without a filter the getters then answer these.
+    void ApplyResourceValues();
 
     // Sets one band of every row of the gain table and sends the table to the filter.
     void SetEqualizerBand(int band, int8_t value);

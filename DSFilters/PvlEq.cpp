@@ -223,6 +223,54 @@ TDSStream TPvlSPFilter::Stream() const
     return FStream;
 }
 
+// ---- registration
+
+namespace {
+
+ComPtr<IFilterMapper2> FilterMapper(HRESULT& hr)
+{
+    ComPtr<IFilterMapper2> mapper;
+    hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&mapper));
+    return mapper;
+}
+
+}  // namespace
+
+HRESULT TPvlSPFilter::RegisterFilter()
+{
+    return ComGuarded([] {
+        HRESULT hr = S_OK;
+        const ComPtr<IFilterMapper2> mapper = FilterMapper(hr);
+        if (FAILED(hr))
+            return hr;
+        static const REGPINTYPES audioTypes[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}, {&MEDIATYPE_Audio, &MEDIASUBTYPE_IEEE_FLOAT}};
+        REGFILTERPINS2 pins[2] = {};
+        for (REGFILTERPINS2& pin : pins) {
+            pin.cInstances = 1;
+            pin.nMediaTypes = 2;
+            pin.lpMediaType = audioTypes;
+        }
+        pins[1].dwFlags = REG_PINFLAG_B_OUTPUT;
+        REGFILTER2 filter{};
+        filter.dwVersion = 2;
+        filter.dwMerit = FactoryMerit;
+        filter.cPins2 = 2;
+        filter.rgPins2 = pins;
+        return mapper->RegisterFilter(CLSID_PvlSPFilter, FactoryName, nullptr, &CLSID_LegacyAmFilterCategory, nullptr, &filter);
+    });
+}
+
+HRESULT TPvlSPFilter::UnregisterFilter()
+{
+    return ComGuarded([] {
+        HRESULT hr = S_OK;
+        const ComPtr<IFilterMapper2> mapper = FilterMapper(hr);
+        if (FAILED(hr))
+            return hr;
+        return mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, CLSID_PvlSPFilter);
+    });
+}
+
 // ---- states
 
 HRESULT STDMETHODCALLTYPE TPvlSPFilter::Stop()

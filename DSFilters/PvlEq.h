@@ -99,6 +99,7 @@ class TPvlSPFilter : public TBCTransInPlaceFilter, public IAMovieSetup {
 public:
     static constexpr const wchar_t* FactoryName = L"Parvolux SoundProcessor Filter";
     static constexpr const wchar_t* ComponentName = L"Parvolux Sound Processor Filter";
+    static constexpr DWORD FactoryMerit = 0x800000;
 
     TPvlSPFilter(const wchar_t* name, IUnknown* outer);
     ~TPvlSPFilter() override;
@@ -109,9 +110,12 @@ public:
 
     PVL_DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
-    // The filter is not registered in the filter mapper: the component makes it directly.
-    HRESULT STDMETHODCALLTYPE Register() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Unregister() override { return E_NOTIMPL; }
+    // The filter's entry in the filter mapper (legacy filter category, PCM and float audio in
+    // and out). The player itself never needs it: the component makes its filter directly.
+    static HRESULT RegisterFilter();
+    static HRESULT UnregisterFilter();
+    HRESULT STDMETHODCALLTYPE Register() override { return RegisterFilter(); }
+    HRESULT STDMETHODCALLTYPE Unregister() override { return UnregisterFilter(); }
 
     HRESULT STDMETHODCALLTYPE Stop() override;
     HRESULT STDMETHODCALLTYPE Pause() override;

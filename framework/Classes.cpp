@@ -7,7 +7,12 @@
 
 void TPersistent::Assign(const TPersistent& source)
 {
-    (void)source;
+    source.AssignTo(*this);
+}
+
+void TPersistent::AssignTo(TPersistent& dest) const
+{
+    (void)dest;
     throw EConvertError("Cannot assign");
 }
 

@@ -19,8 +19,10 @@ class TFiler;
 // An object that can be assigned from another and that names what it streams.
 class TPersistent : public TObject {
 public:
-    // Copies the source's state; the base raises EConvertError ("Cannot assign").
+    // Copies the source's state; the base lets the source copy itself through AssignTo.
     virtual void Assign(const TPersistent& source);
+    // Copies this object's state into dest; the base raises EConvertError ("Cannot assign").
+    virtual void AssignTo(TPersistent& dest) const;
     // Declares the properties the object streams beyond its published ones.
     virtual void DefineProperties(TFiler& filer) { (void)filer; }
 };

@@ -159,6 +159,54 @@ void TBitmap::Draw(HDC dc, int x, int y) const
     BitBlt(dc, x, y, FWidth, FHeight, source.Get(), 0, 0, SRCCOPY);
 }
 
+void TBitmap::Assign(const TPersistent& source)
+{
+    if (const auto* bitmap = dynamic_cast<const TBitmap*>(&source))
+        Assign(*bitmap);
+    else
+        TGraphic::Assign(source);
+}
+
+void TBitmap::Draw(TCanvas& canvas, const TRect& rect) const
+{
+    if (!FHandle || !canvas.Handle())
+        return;
+    TMemoryDC source(CreateCompatibleDC(canvas.Handle()));
+    TSelectObject select(source.Get(), FHandle.Get());
+    SetStretchBltMode(canvas.Handle(), COLORONCOLOR);
+    StretchBlt(canvas.Handle(), rect.left, rect.top, rect.Width(), rect.Height(), source.Get(), 0, 0, FWidth, FHeight, SRCCOPY);
+}
+
+std::unique_ptr<TGraphic> TBitmap::Clone() const
+{
+    auto copy = std::make_unique<TBitmap>();
+    copy->Assign(*this);
+    return copy;
+}
+
+TBitmap& TPicture::Bitmap()
+{
+    auto* bitmap = dynamic_cast<TBitmap*>(FGraphic.get());
+    if (!bitmap) {
+        auto made = std::make_unique<TBitmap>();
+        bitmap = made.get();
+        FGraphic = std::move(made);
+    }
+    return *bitmap;
+}
+
+void TPicture::Assign(const TPersistent& source)
+{
+    if (const auto* picture = dynamic_cast<const TPicture*>(&source)) {
+        if (picture != this)
+            FGraphic = picture->FGraphic ? picture->FGraphic->Clone() : nullptr;
+    } else if (const auto* graphic = dynamic_cast<const TGraphic*>(&source)) {
+        FGraphic = graphic->Clone();
+    } else {
+        TPersistent::Assign(source);
+    }
+}
+
 void TBitmap::SaveToFile(const std::string& fileName) const
 {
     const size_t stride = (static_cast<size_t>(FWidth) * 3 + 3) & ~size_t{3};

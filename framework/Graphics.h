@@ -6,6 +6,7 @@
 #include "WinHandles.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 using TFontStyles = unsigned;
@@ -72,8 +73,22 @@ private:
     void* FBits = nullptr;
 };
 
-// 32-bit pixels the program can reach, drawn onto any device context.
-class TBitmap : public TPersistent {
+class TCanvas;
+
+// A picture of some kind that draws itself into a rectangle of a canvas.
+class TGraphic : public TPersistent {
+public:
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual bool Empty() const = 0;
+    // Stretched to fill the rectangle.
+    virtual void Draw(TCanvas& canvas, const TRect& rect) const = 0;
+    virtual std::unique_ptr<TGraphic> Clone() const = 0;
+};
+
+// 32-bit pixels the program can reach, drawn onto any device context. Every bitmap of the
+// class library has this one pixel format.
+class TBitmap : public TGraphic {
 public:
     // Copies rows top-down of 0xAARRGGBB pixels; a size of 0 empties the bitmap.
     void SetPixels(int width, int height, const uint32_t* pixels);
@@ -81,12 +96,16 @@ public:
     void SetSize(int width, int height);
     // A copy of the source's pixels (an empty source empties this one).
     void Assign(const TBitmap& source);
+    // Another bitmap, else whatever the source can copy into a bitmap.
+    void Assign(const TPersistent& source) override;
     uint32_t* ScanLine(int row) { return FBits + static_cast<ptrdiff_t>(row) * FWidth; }
-    int Width() const { return FWidth; }
-    int Height() const { return FHeight; }
-    bool Empty() const { return !FHandle; }
+    int Width() const override { return FWidth; }
+    int Height() const override { return FHeight; }
+    bool Empty() const override { return !FHandle; }
     HBITMAP Handle() const { return FHandle.Get(); }
     void Draw(HDC dc, int x, int y) const;
+    void Draw(TCanvas& canvas, const TRect& rect) const override;
+    std::unique_ptr<TGraphic> Clone() const override;
     // Rows top-down of 0xAARRGGBB pixels; nullptr when empty.
     const uint32_t* Pixels() const { return FBits; }
     // A 24-bit bottom-up Windows bitmap file, written whole or not at all; raises EFCreateError.
@@ -97,6 +116,22 @@ private:
     uint32_t* FBits = nullptr;
     int FWidth = 0;
     int FHeight = 0;
+};
+
+// Holds one graphic of any kind (or none).
+class TPicture : public TPersistent {
+public:
+    TGraphic* Graphic() const { return FGraphic.get(); }
+    void SetGraphic(std::unique_ptr<TGraphic> graphic) { FGraphic = std::move(graphic); }
+    // The picture's bitmap; a picture holding anything else gets an empty bitmap in its place.
+    TBitmap& Bitmap();
+    int Width() const { return FGraphic ? FGraphic->Width() : 0; }
+    int Height() const { return FGraphic ? FGraphic->Height() : 0; }
+    // A copy of another picture's or a graphic's content, else what the source can copy here.
+    void Assign(const TPersistent& source) override;
+
+private:
+    std::unique_ptr<TGraphic> FGraphic;
 };
 
 using TBrushStyle = int;
@@ -154,6 +189,7 @@ public:
     int TextWidth(const std::string& text) { return TextExtent(text).cx; }
     int TextHeight(const std::string& text) { return TextExtent(text).cy; }
     void Draw(int x, int y, const TBitmap& bitmap) { bitmap.Draw(FHandle, x, y); }
+    void StretchDraw(const TRect& rect, const TGraphic& graphic) { graphic.Draw(*this, rect); }
     TColor Pixel(int x, int y) const { return static_cast<TColor>(GetPixel(FHandle, x, y)); }
     void SetPixel(int x, int y, TColor color) { ::SetPixel(FHandle, x, y, ColorToRGB(color)); }
 

@@ -1,7 +1,9 @@
 #include "graphics/Bitmap32.h"
 
+#include "framework/Clipbrd.h"
 #include "graphics/ThemeNexus.h"
 
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -70,6 +72,7 @@ TBitmap32::~TBitmap32()
 {
     BeginUpdate();
     Lock();
+    FCanvas.reset();
     SetSize(0, 0);  // through this class's ReleasePixels while it still exists
     Unlock();
 }
@@ -101,6 +104,8 @@ void TBitmap32::ReleasePixels()
 
 void TBitmap32::HandleChanged()
 {
+    if (FCanvas)
+        FCanvas->SetHandle(FDC.Get());
     if (OnHandleChanged)
         OnHandleChanged(this);
 }
@@ -194,4 +199,88 @@ void TBitmap32::DrawToDC(HDC dc, int x, int y) const
     if (Empty() || !dc)
         return;
     StretchDIBits(dc, x, y, Width(), Height(), 0, 0, Width(), Height(), Bits(), &FInfo, DIB_RGB_COLORS, SRCCOPY);
+}
+
+TCanvas& TBitmap32::Canvas()
+{
+    if (!FCanvas)
+        FCanvas = std::make_unique<TCanvas>(FDC.Get());
+    return *FCanvas;
+}
+
+void TBitmap32::Assign(const TPersistent& source)
+{
+    const auto* bitmap = dynamic_cast<const TBitmap*>(&source);
+    const auto* picture = dynamic_cast<const TPicture*>(&source);
+    const auto* graphic = dynamic_cast<const TGraphic*>(&source);
+    const auto* clipboard = dynamic_cast<const TClipboard*>(&source);
+    if (!bitmap && !picture && !graphic && !clipboard) {
+        TCustomBitmap32::Assign(source);
+        return;
+    }
+    BeginUpdate();
+    try {
+        if (bitmap) {
+            SetSize(bitmap->Width(), bitmap->Height());
+            if (!Empty() && !bitmap->Empty())
+                std::memcpy(Bits(), bitmap->Pixels(), static_cast<size_t>(Width()) * Height() * sizeof(TColor32));
+        } else if (picture) {
+            AssignPicture(*picture);
+        } else if (graphic) {
+            SetSize(graphic->Width(), graphic->Height());
+            DrawGraphic(*graphic);
+        } else {
+            TPicture content;
+            content.Assign(*clipboard);
+            AssignPicture(content);
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    Changed();
+}
+
+void TBitmap32::AssignPicture(const TPicture& picture)
+{
+    if (const auto* bitmap = dynamic_cast<const TBitmap*>(picture.Graphic())) {
+        Assign(*static_cast<const TPersistent*>(bitmap));
+        return;
+    }
+    SetSize(picture.Width(), picture.Height());
+    if (picture.Graphic())
+        DrawGraphic(*picture.Graphic());
+}
+
+void TBitmap32::DrawGraphic(const TGraphic& graphic)
+{
+    if (Empty())
+        return;
+    Canvas().StretchDraw(BoundsRect(), graphic);
+    GdiFlush();  // the pixels are read directly next
+    ResetAlpha();
+}
+
+void TBitmap32::CopyToBitmap(TBitmap& bitmap) const
+{
+    if (Empty())
+        bitmap.SetSize(0, 0);
+    else
+        bitmap.SetPixels(Width(), Height(), Bits());
+}
+
+void TBitmap32::AssignTo(TPersistent& dest) const
+{
+    if (auto* bitmap = dynamic_cast<TBitmap*>(&dest)) {
+        CopyToBitmap(*bitmap);
+    } else if (auto* picture = dynamic_cast<TPicture*>(&dest)) {
+        CopyToBitmap(picture->Bitmap());
+    } else if (auto* clipboard = dynamic_cast<TClipboard*>(&dest)) {
+        TBitmap bitmap;
+        CopyToBitmap(bitmap);
+        clipboard->Assign(bitmap);
+    } else {
+        TCustomBitmap32::AssignTo(dest);
+    }
 }

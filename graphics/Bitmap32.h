@@ -4,6 +4,7 @@
 #include "framework/Graphics.h"
 #include "graphics/Bitmap32Core.h"
 
+#include <memory>
 #include <string>
 
 class TBitmap32 : public TCustomBitmap32 {
@@ -14,6 +15,17 @@ public:
     // The DIB section and the memory device context; both empty while the bitmap is.
     HBITMAP Handle() const { return FHandle.Get(); }
     HDC DC() const { return FDC.Get(); }
+
+    // A class-library canvas on the bitmap's device context, made on first use.
+    TCanvas& Canvas();
+
+    using TCustomBitmap32::Assign;
+    // Also from the class library's bitmaps (their alpha kept: all are 32-bit), pictures,
+    // other graphics (drawn, then opaque) and the clipboard.
+    void Assign(const TPersistent& source) override;
+    // Into a class-library bitmap or picture (a 32-bit bitmap of the same pixels), or onto
+    // the clipboard.
+    void AssignTo(TPersistent& dest) const override;
 
     TFont& Font() { return FFont; }
     // Takes the font's description and lets the selected GDI font go.
@@ -39,6 +51,10 @@ protected:
     void HandleChanged() override;
 
 private:
+    // Drawn over the whole bitmap through its canvas, then made opaque.
+    void DrawGraphic(const TGraphic& graphic);
+    void AssignPicture(const TPicture& picture);
+    void CopyToBitmap(TBitmap& bitmap) const;
     void UpdateFont();
     void FontChanged();
     BITMAPINFO FInfo{};
@@ -46,4 +62,5 @@ private:
     TMemoryDC FDC;
     TFont FFont;
     HFONT FSelectedFont = nullptr;
+    std::unique_ptr<TCanvas> FCanvas;
 };

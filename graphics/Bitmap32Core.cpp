@@ -140,6 +140,14 @@ void TCustomBitmap32::Assign(const TCustomBitmap32& source)
     Changed();
 }
 
+void TCustomBitmap32::Assign(const TPersistent& source)
+{
+    if (const auto* bitmap = dynamic_cast<const TCustomBitmap32*>(&source))
+        Assign(*bitmap);
+    else
+        TCustomMap::Assign(source);
+}
+
 bool TCustomBitmap32::Equals(const TCustomBitmap32& other) const
 {
     if (Empty() || other.Empty())
@@ -463,4 +471,42 @@ void TCustomBitmap32::WriteData(TStream& stream) const
 bool TCustomBitmap32::DataIsStored(const TCustomBitmap32* ancestor) const
 {
     return ancestor ? !Equals(*ancestor) : !Empty();
+}
+
+void TCustomBitmap32::DefineProperties(TFiler& filer)
+{
+    // An ancestor that is no bitmap of ours cannot hold these pixels.
+    const auto* ancestor = dynamic_cast<const TCustomBitmap32*>(filer.Ancestor);
+    const bool stored = filer.Ancestor && !ancestor ? true : DataIsStored(ancestor);
+    filer.DefineBinaryProperty(
+        "Data", [this](TStream& stream) { ReadData(stream); }, [this](TStream& stream) { WriteData(stream); }, stored);
+}
+
+void TCustomBitmap32::ListStoredProperties(std::vector<TStoredProperty>& list)
+{
+    list.push_back(EnumProperty("DrawMode", {"dmOpaque", "dmBlend", "dmCustom"}, [this] { return FDrawMode; },
+                                [this](int64_t v) { SetDrawMode(static_cast<TDrawMode>(v)); }));
+    list.push_back(IntProperty("MasterAlpha", [this] { return FMasterAlpha; },
+                               [this](int64_t v) { SetMasterAlpha(static_cast<uint32_t>(v)); },
+                               [this] { return FMasterAlpha != 255; }));
+    // Written as the 32-bit signed integer its bits make.
+    list.push_back(IntProperty("OuterColor", [this] { return static_cast<int32_t>(OuterColor); },
+                               [this](int64_t v) { OuterColor = static_cast<TColor32>(v); }));
+    list.push_back(EnumProperty("StretchFilter", {"sfNearest", "sfLinear", "sfSpline", "sfLanczos", "sfMitchell"},
+                                [this] { return FStretchFilter; },
+                                [this](int64_t v) { SetStretchFilter(static_cast<TStretchFilter>(v)); }));
+    list.push_back(BinaryProperty(
+        "Data",
+        [this] {
+            TMemoryStream stream;
+            WriteData(stream);
+            return std::string(stream.Bytes().begin(), stream.Bytes().end());
+        },
+        [this](const std::string& bytes) {
+            TMemoryStream stream;
+            stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+            stream.SetPosition(0);
+            ReadData(stream);
+        },
+        [this] { return DataIsStored(nullptr); }));
 }

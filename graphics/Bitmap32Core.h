@@ -4,6 +4,7 @@
 // memory with fills, lines, transfers and its stored form. TBitmap32 (Bitmap32.h) puts the
 // pixels into a DIB section with a device context and adds text and GDI output.
 #include "framework/Classes.h"
+#include "framework/ComponentStream.h"
 #include "graphics/Color32.h"
 
 #include <functional>
@@ -60,7 +61,9 @@ protected:
     int FHeight = 0;
 };
 
-class TCustomBitmap32 : public TCustomMap {
+// Window resources store a bitmap through its published properties and "Data" (its size and
+// pixels), in the component stream as in DefineProperties.
+class TCustomBitmap32 : public TCustomMap, public IStoredProperties {
 public:
     TCustomBitmap32() = default;
     ~TCustomBitmap32() override;
@@ -75,6 +78,8 @@ public:
 
     // Copies size, pixels, DrawMode, MasterAlpha, OuterColor and StretchFilter (not events).
     virtual void Assign(const TCustomBitmap32& source);
+    // Another bitmap of ours, else what the source can copy into one.
+    void Assign(const TPersistent& source) override;
     // Same class, same size, same pixels; two empty bitmaps are equal.
     bool Equals(const TCustomBitmap32& other) const;
 
@@ -106,6 +111,8 @@ public:
     void WriteData(TStream& stream) const;
     // Whether "Data" is written, given the ancestor's bitmap (or none).
     bool DataIsStored(const TCustomBitmap32* ancestor) const;
+    void DefineProperties(TFiler& filer) override;
+    void ListStoredProperties(std::vector<TStoredProperty>& list) override;
 
     TDrawMode DrawMode() const { return FDrawMode; }
     void SetDrawMode(TDrawMode value);

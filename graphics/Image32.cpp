@@ -126,6 +126,45 @@ void TPaintBox32::PaintToBuffer()
 
 // ---- layers ----
 
+void TCustomLayer::Assign(const TPersistent& source)
+{
+    if (const auto* layer = dynamic_cast<const TCustomLayer*>(&source))
+        LayerOptions = layer->LayerOptions;
+    else
+        TPersistent::Assign(source);
+}
+
+void TLayerCollection::Insert(std::unique_ptr<TCustomLayer> layer)
+{
+    BeginUpdate();
+    FItems.push_back(std::move(layer));
+    EndUpdate();
+}
+
+void TLayerCollection::Assign(const TPersistent& source)
+{
+    const auto* other = dynamic_cast<const TLayerCollection*>(&source);
+    if (!other) {
+        TPersistent::Assign(source);
+        return;
+    }
+    if (other == this)
+        return;
+    BeginUpdate();
+    try {
+        FItems.clear();
+        for (const auto& layer : other->FItems) {
+            std::unique_ptr<TCustomLayer> copy = layer->NewOfSameClass(this);
+            copy->Assign(*layer);
+            FItems.push_back(std::move(copy));
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
 void TLayerCollection::Clear()
 {
     BeginUpdate();

@@ -64,6 +64,13 @@ public:
     TLayerCollection* Collection() const { return FCollection; }
     // Bit 31: painted by the layers stage; bit 30: painted on the GDI overlay.
     uint32_t LayerOptions = 0;
+    // A new layer of this one's class in the collection; every layer class makes its own.
+    virtual std::unique_ptr<TCustomLayer> NewOfSameClass(TLayerCollection* collection) const
+    {
+        return std::make_unique<TCustomLayer>(collection);
+    }
+    // Another layer's options; a layer class copies what it adds as well.
+    void Assign(const TPersistent& source) override;
     virtual void Paint(TBitmap32* buffer) { (void)buffer; }
     virtual void PaintGDI(HDC dc) { (void)dc; }
     virtual bool HitTest(int x, int y) { (void)x, (void)y; return false; }
@@ -78,7 +85,19 @@ public:
     TComponent* Owner() const { return FOwner; }
     int Count() const { return static_cast<int>(FItems.size()); }
     TCustomLayer* Items(int index) const { return FItems.at(static_cast<size_t>(index)).get(); }
+    // A new layer of the class at the end, inside one update.
+    template <class L>
+    L& Add()
+    {
+        auto layer = std::make_unique<L>(this);
+        L& added = *layer;
+        Insert(std::move(layer));
+        return added;
+    }
     void Clear();
+    // From another collection: the own layers go, and each source layer is copied into a new
+    // layer of its class, inside one update.
+    void Assign(const TPersistent& source) override;
     // The last layer whose options share a bit with mask and that accepts (x, y), or none.
     TCustomLayer* HitTest(int x, int y, uint32_t mask) const;
     void BeginUpdate();
@@ -90,6 +109,7 @@ public:
     TNotifyEvent OnListEndUpdate;    // when the count returns to 0
 
 private:
+    void Insert(std::unique_ptr<TCustomLayer> layer);
     TComponent* FOwner;
     std::vector<std::unique_ptr<TCustomLayer>> FItems;
     int FUpdateCount = 0;

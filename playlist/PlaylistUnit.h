@@ -93,6 +93,8 @@ public:
     void FormStartDock();
     void FormEndDock(TWinControl* Target);
     void Undock1Click();
+    // Where the window floated before it last docked (screen coordinates).
+    const TRect& FloatingBounds() const { return FFloatingBounds; }
 
 private:
     void AddPlaylistItem(int32_t Index);

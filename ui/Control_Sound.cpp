@@ -148,6 +148,8 @@ void TControlForm::CreateSoundPages()
                   {{&PreAmp_Slider, "PreAmp_Slider", 1000, 0, "Label27", "Pre. Amplify", 0},
                    {&Snd3D_Slider, "Snd3D_Slider", 900, 0, "Label28", "Stereo Enhancer", 20}},
                   90, 200);
+    // The stereo enhancer widens two channels only.
+    NewLabel(this, sound, "Label72", "Works only with 2 ch. audio", At(100, 42, 190, 16));
     NewLabel(this, sound, "Label29", "Dyn. Amplify", At(4, 42, 90, 16));
     NewSliderRows(this, sound,
                   {{&DynAmp_MaxAmp_Slider, "DynAmp_MaxAmp_Slider", 10000, 0, "Label65", "Max Amp:", 58},

@@ -12,6 +12,7 @@
 #include "graphics/Bitmap32.h"
 #include "graphics/Image32.h"
 #include "playlist/PlayList.h"
+#include "playlist/PlaylistUnit.h"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -172,6 +173,7 @@ void TControlForm::FormCreate()
     }
     // 3.
     ExtrasFrame->SetColor(clBlack);
+    ExtrasFrame->Font.SetColor(clWhite);
     AudioMode_Label->SetCaption("");
     SetClientWidth(385);
     // 4.
@@ -501,6 +503,11 @@ std::optional<TWindowPosRecord> TControlForm::PositionOf(TCustomForm* form) cons
         if (GetWindowPlacement(form->HandleOrNull(), &placement))
             bounds = placement.rcNormalPosition;
     }
+    return PositionOfBounds(bounds);
+}
+
+std::optional<TWindowPosRecord> TControlForm::PositionOfBounds(const TRect& bounds)
+{
     const int number = MonitorNumFromRect(bounds);
     const std::vector<TMonitor> monitors = ScreenMonitors();
     if (number < 0 || static_cast<size_t>(number) >= monitors.size())
@@ -518,9 +525,13 @@ void TControlForm::WriteSettings()
         StoreVideoColorSettings();
         SoundSettingsToModel();
         Settings.ControlPos = PositionOf(this);
-        if (auto video = PositionOf(VideoForm))
+        // Windows away from their place (full screen, docked) are stored where they come back to.
+        const bool videoFullScreen = VideoForm && VideoForm->FullScreen();
+        if (auto video = videoFullScreen ? PositionOfBounds(VideoForm->SavedBounds()) : PositionOf(VideoForm))
             Settings.VideoPos = video;
-        if (auto list = PositionOf(PlaylistForm))
+        const auto* playlist = dynamic_cast<const TPlaylistForm*>(PlaylistForm);
+        const bool playlistDocked = playlist && !playlist->Floating();
+        if (auto list = playlistDocked ? PositionOfBounds(playlist->FloatingBounds()) : PositionOf(PlaylistForm))
             Settings.PlaylistPos = list;
         TRegistrySettingsStore store;
         WriteSettingsModel(store, Settings);

@@ -363,6 +363,8 @@ private:
     void wmplayevent(TMessage& message);
     void FormCloseQuery(TObject* sender, bool& canClose);
     std::optional<TWindowPosRecord> PositionOf(TCustomForm* form) const;
+    // Screen bounds as a record on the monitor nearest to them.
+    static std::optional<TWindowPosRecord> PositionOfBounds(const TRect& bounds);
 
     // The extras pages and what moves between them and the settings.
     void CreateSoundPages();

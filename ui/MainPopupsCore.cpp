@@ -23,7 +23,7 @@ int VisualSpeedItem(int interval)
     return -1;
 }
 
-const char* const DisplayThemeNames[4] = {"Ice (Blue)", "Blood (Red)", "Sunset (Yellow)", "Summer (Green)"};
+const char* const DisplayThemeNames[4] = {"Ice (Blue)", "Blood (Red)", "SunSet (Yellow)", "Summer (Green)"};
 
 int32_t MulDiv32(int32_t a, int32_t b, int32_t c)
 {

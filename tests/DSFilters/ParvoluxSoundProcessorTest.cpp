@@ -27,6 +27,7 @@ struct TProperty {
     std::function<int32_t(TPvlSPFilter&)> inFilter;
     int32_t constructed;
     int32_t other;
+    int32_t resource;  // as the engine's window resource sets it
 };
 
 std::vector<TProperty> Properties()
@@ -35,26 +36,26 @@ std::vector<TProperty> Properties()
     using F = TPvlSPFilter;
     return {
         {"EqualizerEnabled", [](P& p) { return p.EqualizerEnabled(); }, [](P& p, int32_t v) { p.SetEqualizerEnabled(v); },
-         [](F& f) { return static_cast<int32_t>(f.Chain().EqualizerEnabled); }, 0, 1},
+         [](F& f) { return static_cast<int32_t>(f.Chain().EqualizerEnabled); }, 0, 1, 0},
         {"AmplifyEnabled", [](P& p) { return p.AmplifyEnabled(); }, [](P& p, int32_t v) { p.SetAmplifyEnabled(v); },
-         [](F& f) { return static_cast<int32_t>(f.Chain().AmplifyEnabled); }, 0, 1},
+         [](F& f) { return static_cast<int32_t>(f.Chain().AmplifyEnabled); }, 0, 1, 0},
         {"Amplify", [](P& p) { return p.Amplify(); }, [](P& p, int32_t v) { p.SetAmplify(v); },
-         [](F& f) { return static_cast<int32_t>(f.Chain().Amplify[0]); }, 10000, 15000},
+         [](F& f) { return static_cast<int32_t>(f.Chain().Amplify[0]); }, 10000, 15000, 10000},
         {"DynamicAmplifyEnabled", [](P& p) { return p.DynamicAmplifyEnabled(); }, [](P& p, int32_t v) { p.SetDynamicAmplifyEnabled(v); },
-         [](F& f) { return static_cast<int32_t>(f.Chain().DynamicAmplifyEnabled); }, 0, 1},
+         [](F& f) { return static_cast<int32_t>(f.Chain().DynamicAmplifyEnabled); }, 0, 1, 0},
         {"DynamicMaxAmplify", [](P& p) { return p.DynamicMaxAmplify(); }, [](P& p, int32_t v) { p.SetDynamicMaxAmplify(v); },
-         [](F& f) { return static_cast<int32_t>(f.Chain().DynamicMaxAmplify); }, 0, 4000},
+         [](F& f) { return static_cast<int32_t>(f.Chain().DynamicMaxAmplify); }, 0, 4000, 0},
         {"DynamicAttackTime", [](P& p) { return p.DynamicAttackTime(); }, [](P& p, int32_t v) { p.SetDynamicAttackTime(v); },
-         [](F& f) { return static_cast<int32_t>(f.Chain().DynamicAttackTime); }, 0, 1500},
+         [](F& f) { return static_cast<int32_t>(f.Chain().DynamicAttackTime); }, 0, 1500, 1000},
         {"DynamicReleaseTime", [](P& p) { return p.DynamicReleaseTime(); }, [](P& p, int32_t v) { p.SetDynamicReleaseTime(v); },
-         [](F& f) { return static_cast<int32_t>(f.Chain().DynamicReleaseTime); }, 0, 2500},
+         [](F& f) { return static_cast<int32_t>(f.Chain().DynamicReleaseTime); }, 0, 2500, 3000},
         {"DelayEnabled", [](P& p) { return p.DelayEnabled(); }, [](P& p, int32_t v) { p.SetDelayEnabled(v); },
-         [](F& f) { return static_cast<int32_t>(f.DelayEnabled); }, 0, 1},
-        {"Delay", [](P& p) { return p.Delay(); }, [](P& p, int32_t v) { p.SetDelay(v); }, [](F& f) { return static_cast<int32_t>(f.Delay); }, 0, 350},
+         [](F& f) { return static_cast<int32_t>(f.DelayEnabled); }, 0, 1, 0},
+        {"Delay", [](P& p) { return p.Delay(); }, [](P& p, int32_t v) { p.SetDelay(v); }, [](F& f) { return static_cast<int32_t>(f.Delay); }, 0, 350, 0},
         {"Sound3DEnabled", [](P& p) { return p.Sound3DEnabled(); }, [](P& p, int32_t v) { p.SetSound3DEnabled(v); },
-         [](F& f) { return static_cast<int32_t>(f.Chain().Sound3DEnabled); }, 0, 1},
+         [](F& f) { return static_cast<int32_t>(f.Chain().Sound3DEnabled); }, 0, 1, 0},
         {"Sound3DVolume", [](P& p) { return p.Sound3DVolume(); }, [](P& p, int32_t v) { p.SetSound3DVolume(v); },
-         [](F& f) { return static_cast<int32_t>(f.Chain().Sound3DVolume); }, 0, 1526},
+         [](F& f) { return static_cast<int32_t>(f.Chain().Sound3DVolume); }, 0, 1526, 0},
     };
 }
 
@@ -146,6 +147,38 @@ TEST(ParvoluxSoundProcessor, DesignedComponentKeepsItsValuesWithoutAFilter)
     processor->SetVisualInterval(15);
     processor->SetVisualEnabled(true);
     EXPECT_TRUE(WaitFor([&] { return fired >= 2; }, 2000));
+}
+
+TEST(ParvoluxSoundProcessor, ResourceValuesReachTheFilterOrStayInTheCache)
+{
+    TComInit com;
+    TComponent designer;
+    designer.SetDesigning(true);
+    auto* withoutFilter = NewComponent<TParvoluxSoundProcessor>(&designer);
+    TParvoluxSoundProcessor withFilter(nullptr);
+    for (TParvoluxSoundProcessor* processor : {withoutFilter, &withFilter}) {
+        SCOPED_TRACE(processor->Filter() ? "with a filter" : "without a filter");
+        // The filter's own defaults must not hide a value that never reached it.
+        if (TPvlSPFilter* filter = FilterOf(*processor)) {
+            filter->Chain().DynamicAttackTime = 7;
+            filter->Chain().DynamicReleaseTime = 7;
+        }
+        processor->ApplyResourceValues();
+        for (const TProperty& p : Properties()) {
+            SCOPED_TRACE(p.name);
+            TPvlSPFilter* filter = FilterOf(*processor);
+            // Values the resource leaves as constructed leave the filter's own defaults alone.
+            if (filter && p.resource == p.constructed)
+                continue;
+            EXPECT_EQ(p.get(*processor), p.resource);
+            if (filter) {
+                EXPECT_EQ(p.inFilter(*filter), p.resource);
+            }
+        }
+        EXPECT_TRUE(processor->VisualEnabled());
+        EXPECT_TRUE(processor->Timer()->Enabled());
+        EXPECT_EQ(processor->Timer()->Interval(), 30u);
+    }
 }
 
 TEST(ParvoluxSoundProcessor, VisualSettingsTouchTheTimerOnlyWhenTheyChange)

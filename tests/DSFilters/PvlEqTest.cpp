@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/Registry.h"
+
+#include <cstring>
 #include <mmreg.h>
+#include <oleauto.h>
 
 using namespace pvltest;
 
@@ -29,6 +33,58 @@ struct TChain : TTestChain<TPvlSPFilter> {
     {
     }
 };
+
+struct TOffer {
+    CLSID ClassId;
+    std::wstring Name;
+    DWORD Merit;
+};
+
+// What the filter mapper offers for an audio input of the subtype: class ids, friendly names
+// and the merits their filter data holds. The mapper skips a whole category whose own merit
+// lies below the one asked for, so the filters' merits are read from their data.
+std::vector<TOffer> MapperOffers(const GUID& subtype)
+{
+    std::vector<TOffer> offers;
+    ComPtr<IFilterMapper2> mapper;
+    if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&mapper))))
+        return offers;
+    const GUID input[2] = {MEDIATYPE_Audio, subtype};
+    ComPtr<IEnumMoniker> found;
+    if (FAILED(mapper->EnumMatchingFilters(&found, 0, TRUE, MERIT_DO_NOT_USE + 1, TRUE, 1, input, nullptr, nullptr, FALSE, TRUE,
+                                           0, nullptr, nullptr, nullptr)) || !found)
+        return offers;
+    ComPtr<IMoniker> moniker;
+    while (found->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        ComPtr<IPropertyBag> bag;
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))))
+            continue;
+        VARIANT id, name, data;
+        VariantInit(&id);
+        VariantInit(&name);
+        VariantInit(&data);
+        TOffer offer{};
+        if (SUCCEEDED(bag->Read(L"CLSID", &id, nullptr)) && id.vt == VT_BSTR && SUCCEEDED(CLSIDFromString(id.bstrVal, &offer.ClassId)) &&
+            SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR) {
+            offer.Name = name.bstrVal;
+            // The filter data starts with its version and its merit, 32 bits each.
+            if (SUCCEEDED(bag->Read(L"FilterData", &data, nullptr)) && data.vt == (VT_ARRAY | VT_UI1) &&
+                data.parray->rgsabound[0].cElements >= 8)
+                std::memcpy(&offer.Merit, static_cast<const BYTE*>(data.parray->pvData) + 4, 4);
+            offers.push_back(offer);
+        }
+        VariantClear(&id);
+        VariantClear(&name);
+        VariantClear(&data);
+    }
+    return offers;
+}
+
+const TOffer* Ours(const std::vector<TOffer>& offers)
+{
+    const auto it = std::find_if(offers.begin(), offers.end(), [](const TOffer& o) { return o.ClassId == CLSID_PvlSPFilter; });
+    return it == offers.end() ? nullptr : &*it;
+}
 
 }  // namespace
 
@@ -423,7 +479,6 @@ TEST(PvlSPFilter, InterfacesAnswerAsDocumented)
     ASSERT_EQ(filter.As(&sound3D), S_OK);
     ASSERT_EQ(filter.As(&visual), S_OK);
     ASSERT_EQ(filter.As(&setup), S_OK);
-    EXPECT_EQ(setup->Register(), E_NOTIMPL);
     ComPtr<IMediaSeeking> seeking;
     EXPECT_EQ(filter.As(&seeking), E_NOINTERFACE);
     // Every interface belongs to the one filter.
@@ -530,4 +585,34 @@ TEST(PvlSPFilter, ClassFactoryMakesCountedInstances)
     EXPECT_EQ(clsid, CLSID_PvlSPFilter);
     filter.Reset();
     EXPECT_EQ(TPvlSPFilter::InstanceCount(), before);
+}
+
+TEST(PvlSPFilter, RegistersWithTheFilterMapperAndUnregistersWithoutTrace)
+{
+    TComInit com;
+    ComPtr<IAMovieSetup> setup;
+    ASSERT_EQ(NewSoundProcessor().As(&setup), S_OK);
+    // A preferred audio filter left behind would be offered to every later graph.
+    struct TUnregister {
+        ~TUnregister() { TPvlSPFilter::UnregisterFilter(); }
+    } unregisterAtExit;
+    const std::string instanceKey =
+        "CLSID\\{083863F1-70DE-11D0-BD40-00A0C911CE86}\\Instance\\{A8B7C7E6-939C-4FE5-B605-101E5D9D522B}";
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CLASSES_ROOT);
+
+    ASSERT_EQ(setup->Register(), S_OK);
+    EXPECT_TRUE(reg.KeyExists(instanceKey));
+    for (const GUID& subtype : {MEDIASUBTYPE_PCM, MEDIASUBTYPE_IEEE_FLOAT}) {
+        const std::vector<TOffer> offers = MapperOffers(subtype);
+        const TOffer* ours = Ours(offers);
+        ASSERT_NE(ours, nullptr);
+        EXPECT_EQ(ours->Name, L"Parvolux SoundProcessor Filter");
+        EXPECT_EQ(ours->Merit, 0x800000u);
+    }
+    EXPECT_EQ(Ours(MapperOffers(MEDIASUBTYPE_MPEG1AudioPayload)), nullptr);
+
+    ASSERT_EQ(setup->Unregister(), S_OK);
+    EXPECT_FALSE(reg.KeyExists(instanceKey));
+    EXPECT_EQ(Ours(MapperOffers(MEDIASUBTYPE_PCM)), nullptr);
 }

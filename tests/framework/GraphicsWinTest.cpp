@@ -8,8 +8,8 @@
 namespace {
 
 // A white 32-bit picture selected into a DC of its own, drawn on through a canvas.
-struct TPicture {
-    TPicture(int w, int h) : Width(w), Height(h), Section(w, h), Select(DC.Get(), Section.Get()), Canvas(DC.Get())
+struct TDrawnPicture {
+    TDrawnPicture(int w, int h) : Width(w), Height(h), Section(w, h), Select(DC.Get(), Section.Get()), Canvas(DC.Get())
     {
         std::fill(Pixels(), Pixels() + w * h, 0xFFFFFFu);
     }
@@ -65,7 +65,7 @@ TEST(DIBSection, RowsTopDownOrBottomUpAtTheAskedDepth)
 
 TEST(Canvas, FillsWritesMeasuresAndDraws)
 {
-    TPicture picture(60, 20);
+    TDrawnPicture picture(60, 20);
     TCanvas& canvas = picture.Canvas;
     canvas.Brush.SetColor(0x0000FF);
     canvas.FillRect(TRect(0, 0, 4, 4));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -352,4 +353,113 @@ TEST(Bitmap, TextMaskAveragesEachBlockIntoAlpha)
     DownsampleTextMask(mask, large, 1, 0xFF123456);
     EXPECT_EQ(mask.Pixel(0, 0), ((0xFFu + 0x81 + 0x40 + 0x7F) >> 2) << 24 | 0x123456);
     EXPECT_EQ(mask.Pixel(1, 0), (0x10u >> 2) << 24 | 0x123456);
+}
+
+namespace {
+// A resource's form holding a bitmap, as a window resource holds an image's.
+struct TBitmapHolder : IStoredProperties {
+    TCustomBitmap32 Bitmap;
+    void ListStoredProperties(std::vector<TStoredProperty>& list) override
+    {
+        list.push_back(ObjectProperty("Bitmap", [this] { return &Bitmap; }));
+    }
+};
+
+std::vector<uint8_t> Streamed(IStoredProperties& root)
+{
+    TMemoryStream stream;
+    WriteComponentStream(stream, "THolder", "Holder", root);
+    return stream.Bytes();
+}
+
+bool Holds(const std::vector<uint8_t>& bytes, const std::string& text)
+{
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+// Records whether DefineProperties asks for "Data" to be written.
+struct TAskingFiler : TFiler {
+    std::string Name;
+    bool HasData = false;
+    void DefineBinaryProperty(const std::string& name, const TStreamProc&, const TStreamProc&, bool hasData) override
+    {
+        Name = name;
+        HasData = hasData;
+    }
+};
+}
+
+TEST(Bitmap, DataAndDrawingPropertiesRoundTripThroughTheComponentStream)
+{
+    TBitmapHolder written;
+    written.Bitmap.SetSize(3, 2);
+    for (int i = 0; i < 6; ++i)
+        written.Bitmap.Bits()[i] = 0x01020304u * static_cast<TColor32>(i + 1) | (i % 2 ? 0x80000000u : 0);
+    written.Bitmap.SetDrawMode(dmBlend);
+    written.Bitmap.SetMasterAlpha(90);
+    written.Bitmap.SetStretchFilter(sfLinear);
+    written.Bitmap.OuterColor = 0xFF000080;  // above the largest signed 32-bit value
+    const std::vector<uint8_t> bytes = Streamed(written);
+    EXPECT_TRUE(Holds(bytes, "Bitmap.Data"));
+
+    TBitmapHolder read;
+    ReadComponentStream(bytes.data(), bytes.size(), read);
+    EXPECT_TRUE(read.Bitmap.Equals(written.Bitmap));
+    EXPECT_EQ(read.Bitmap.DrawMode(), dmBlend);
+    EXPECT_EQ(read.Bitmap.MasterAlpha(), 90u);
+    EXPECT_EQ(read.Bitmap.StretchFilter(), sfLinear);
+    EXPECT_EQ(read.Bitmap.OuterColor, 0xFF000080u);
+
+    // An empty bitmap at its defaults writes neither pixels nor the master alpha.
+    TBitmapHolder empty;
+    const std::vector<uint8_t> emptyBytes = Streamed(empty);
+    EXPECT_FALSE(Holds(emptyBytes, "Bitmap.Data"));
+    EXPECT_FALSE(Holds(emptyBytes, "MasterAlpha"));
+    TBitmapHolder readEmpty;
+    readEmpty.Bitmap.SetSize(4, 4);
+    ReadComponentStream(emptyBytes.data(), emptyBytes.size(), readEmpty);
+    EXPECT_EQ(readEmpty.Bitmap.Width(), 4);  // nothing stored, nothing changed
+}
+
+TEST(Bitmap, DataInAResourceThatClaimsMorePixelsThanItHoldsRaises)
+{
+    TBitmapHolder written;
+    written.Bitmap.SetSize(2, 2);
+    std::vector<uint8_t> bytes = Streamed(written);
+    // The stored width (first 4 bytes of the binary value) is raised from 2 to 9.
+    const std::string name = "Bitmap.Data";
+    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end()) - bytes.begin();
+    const size_t width = static_cast<size_t>(at) + name.size() + 1 /* type */ + 4 /* length */;
+    ASSERT_EQ(bytes.at(width), 2);
+    bytes[width] = 9;
+    TBitmapHolder read;
+    EXPECT_THROW(ReadComponentStream(bytes.data(), bytes.size(), read), EReadError);
+}
+
+TEST(Bitmap, DefinePropertiesAsksForDataAsTheAncestorRequires)
+{
+    struct TOther : TPersistent {} notABitmap;
+    TCustomBitmap32 empty;
+    auto picture = Filled(2, 2, 0xFF000000);
+    auto same = Filled(2, 2, 0xFF000000);
+    const struct {
+        const char* name;
+        TCustomBitmap32* bitmap;
+        const TPersistent* ancestor;
+        bool stored;
+    } cases[] = {
+        {"empty, no ancestor", &empty, nullptr, false},
+        {"picture, no ancestor", picture.get(), nullptr, true},
+        {"picture, equal ancestor", picture.get(), same.get(), false},
+        {"empty, picture ancestor", &empty, picture.get(), true},
+        {"empty, ancestor of another kind", &empty, &notABitmap, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAskingFiler filer;
+        filer.Ancestor = c.ancestor;
+        c.bitmap->DefineProperties(filer);
+        EXPECT_EQ(filer.Name, "Data");
+        EXPECT_EQ(filer.HasData, c.stored);
+    }
 }

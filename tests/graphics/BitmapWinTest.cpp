@@ -1,5 +1,6 @@
 #include "framework/Forms.h"
 #include "tests/support/WineGraph.h"
+#include "framework/Clipbrd.h"
 #include "graphics/Bitmap32.h"
 #include "graphics/ThemeNexus.h"
 
@@ -167,4 +168,160 @@ TEST(BitmapWin, ThemeNexusFollowsThemeChanges)
     EXPECT_TRUE(nexus.Loaded());
     EXPECT_NE(nexus.UxTheme().OpenThemeData, nullptr);
     EXPECT_EQ(nexus.ThemesInUse(), themed);
+}
+
+namespace {
+// A graphic that is no bitmap: it paints its rectangle in one colour.
+class TSolidGraphic : public TGraphic {
+public:
+    TSolidGraphic(int width, int height, TColor color) : FWidth(width), FHeight(height), FColor(color) {}
+    int Width() const override { return FWidth; }
+    int Height() const override { return FHeight; }
+    bool Empty() const override { return FWidth == 0 || FHeight == 0; }
+    void Draw(TCanvas& canvas, const TRect& rect) const override
+    {
+        canvas.Brush.SetColor(FColor);
+        canvas.FillRect(rect);
+    }
+    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TSolidGraphic>(FWidth, FHeight, FColor); }
+
+private:
+    int FWidth, FHeight;
+    TColor FColor;
+};
+
+// Pixels 0xAARRGGBB with alpha that differs from pixel to pixel.
+const std::vector<uint32_t> TranslucentPixels = {0x10FF0000, 0x8000FF00, 0xFF0000FF, 0x00123456, 0x7F654321, 0xC0ABCDEF};
+
+std::vector<uint32_t> PixelsOf(const TCustomBitmap32& bmp)
+{
+    return bmp.Empty() ? std::vector<uint32_t>{} : std::vector<uint32_t>(bmp.Bits(), bmp.Bits() + bmp.Width() * bmp.Height());
+}
+
+std::vector<uint32_t> PixelsOf(const TBitmap& bmp)
+{
+    return bmp.Empty() ? std::vector<uint32_t>{} : std::vector<uint32_t>(bmp.Pixels(), bmp.Pixels() + bmp.Width() * bmp.Height());
+}
+
+std::vector<uint32_t> Opaque(std::vector<uint32_t> pixels)
+{
+    for (uint32_t& p : pixels)
+        p |= 0xFF000000;
+    return pixels;
+}
+}
+
+TEST(BitmapWin, CanvasDrawsOnThePixelsAndFollowsResizes)
+{
+    TBitmap32 bmp;
+    bmp.SetSize(4, 4);
+    bmp.Clear(0);
+    TCanvas& canvas = bmp.Canvas();
+    EXPECT_EQ(canvas.Handle(), bmp.DC());
+    canvas.Brush.SetColor(static_cast<TColor>(0x0000FF));  // red in the class library's order
+    canvas.FillRect(TRect(1, 1, 3, 2));
+    GdiFlush();
+    EXPECT_EQ(ChangedArea(bmp, 0), TRect(1, 1, 3, 2));
+    EXPECT_EQ(bmp.Pixel(1, 1) & 0xFFFFFF, 0xFF0000u);
+
+    // A new size is a new device context: the same canvas draws on it.
+    bmp.SetSize(8, 6);
+    EXPECT_EQ(&bmp.Canvas(), &canvas);
+    EXPECT_EQ(canvas.Handle(), bmp.DC());
+    bmp.Clear(0);
+    canvas.FillRect(TRect(6, 4, 8, 6));
+    GdiFlush();
+    EXPECT_EQ(ChangedArea(bmp, 0), TRect(6, 4, 8, 6));
+}
+
+TEST(BitmapWin, AssignTakesTheClassLibrarysPicturesAndGraphics)
+{
+    TBitmap bitmap;
+    bitmap.SetPixels(3, 2, TranslucentPixels.data());
+    TPicture bitmapPicture;
+    bitmapPicture.Assign(bitmap);
+    TPicture graphicPicture;
+    graphicPicture.SetGraphic(std::make_unique<TSolidGraphic>(2, 3, static_cast<TColor>(0x00FF00)));
+    TSolidGraphic graphic(5, 1, static_cast<TColor>(0xFF0000));
+    const std::vector<uint32_t> green(6, 0xFF00FF00), blue(5, 0xFF0000FF);
+    const struct {
+        const char* name;
+        const TPersistent* source;
+        int width, height;
+        std::vector<uint32_t> pixels;
+    } cases[] = {
+        // All the class library's bitmaps are 32-bit: their alpha is kept.
+        {"bitmap", &bitmap, 3, 2, TranslucentPixels},
+        {"picture of a bitmap", &bitmapPicture, 3, 2, TranslucentPixels},
+        {"picture of another graphic", &graphicPicture, 2, 3, green},
+        {"graphic", &graphic, 5, 1, blue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap32 bmp;
+        bmp.SetSize(7, 7);
+        bmp.Clear(0x11111111);
+        bmp.SetDrawMode(dmBlend);
+        int changes = 0;
+        bmp.OnChange = [&](TObject*) { ++changes; };
+        bmp.Assign(*c.source);
+        EXPECT_EQ(bmp.Width(), c.width);
+        EXPECT_EQ(bmp.Height(), c.height);
+        EXPECT_EQ(PixelsOf(bmp), c.pixels);
+        EXPECT_EQ(bmp.DrawMode(), dmBlend);  // only the picture is taken
+        EXPECT_EQ(changes, 1);
+    }
+    TBitmap32 bmp;
+    EXPECT_THROW(bmp.Assign(TFont()), EConvertError);
+}
+
+TEST(BitmapWin, AssignToGivesTheClassLibraryA32BitCopy)
+{
+    TBitmap32 bmp;
+    bmp.SetSize(3, 2);
+    std::copy(TranslucentPixels.begin(), TranslucentPixels.end(), bmp.Bits());
+
+    TBitmap bitmap;
+    bitmap.Assign(bmp);
+    EXPECT_EQ(PixelsOf(bitmap), TranslucentPixels);
+
+    TPicture picture;
+    picture.SetGraphic(std::make_unique<TSolidGraphic>(9, 9, static_cast<TColor>(0x0000FF)));
+    picture.Assign(bmp);
+    const auto* held = dynamic_cast<const TBitmap*>(picture.Graphic());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(PixelsOf(*held), TranslucentPixels);
+
+    // And back through the picture.
+    TBitmap32 back;
+    back.Assign(picture);
+    EXPECT_TRUE(back.Equals(bmp));
+
+    TFont font;
+    EXPECT_THROW(bmp.AssignTo(font), EConvertError);
+}
+
+TEST(BitmapWin, ClipboardRoundTripKeepsTheColoursAndMakesThemOpaque)
+{
+    TBitmap32 bmp;
+    bmp.SetSize(3, 2);
+    std::copy(TranslucentPixels.begin(), TranslucentPixels.end(), bmp.Bits());
+    Clipboard().Assign(bmp);
+    EXPECT_TRUE(Clipboard().HasFormat(CF_DIB));
+
+    TBitmap32 pasted;
+    pasted.Assign(Clipboard());
+    EXPECT_EQ(pasted.Width(), 3);
+    EXPECT_EQ(pasted.Height(), 2);
+    EXPECT_EQ(PixelsOf(pasted), Opaque(TranslucentPixels));
+
+    TPicture picture;
+    picture.Assign(Clipboard());
+    ASSERT_NE(dynamic_cast<const TBitmap*>(picture.Graphic()), nullptr);
+    EXPECT_EQ(PixelsOf(picture.Bitmap()), Opaque(TranslucentPixels));
+
+    // An empty clipboard gives an empty picture.
+    Clipboard().Clear();
+    pasted.Assign(Clipboard());
+    EXPECT_TRUE(pasted.Empty());
 }

@@ -310,3 +310,56 @@ TEST(Image, MouseEventsCarryNoLayer)
     SendMessageA(image->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 7));
     EXPECT_EQ(seen, (std::vector<std::string>{"down 0 5,7", "up", "click"}));
 }
+
+namespace {
+// A layer class of its own with a value beyond the options.
+class TTaggedLayer : public TCustomLayer {
+public:
+    using TCustomLayer::TCustomLayer;
+    int Tag = 0;
+    std::unique_ptr<TCustomLayer> NewOfSameClass(TLayerCollection* collection) const override
+    {
+        return std::make_unique<TTaggedLayer>(collection);
+    }
+    void Assign(const TPersistent& source) override
+    {
+        TCustomLayer::Assign(source);
+        if (const auto* tagged = dynamic_cast<const TTaggedLayer*>(&source))
+            Tag = tagged->Tag;
+    }
+};
+}
+
+TEST(Image, LayerCollectionAssignCopiesEachLayerAsItsOwnClassInOneUpdate)
+{
+    TLayerCollection source(nullptr), target(nullptr);
+    source.Add<TCustomLayer>().LayerOptions = 0x40000000;
+    TTaggedLayer& tagged = source.Add<TTaggedLayer>();
+    tagged.LayerOptions = 0x80000001;
+    tagged.Tag = 7;
+    for (int i = 0; i < 3; ++i)
+        target.Add<TTaggedLayer>();
+    int begins = 0, ends = 0;
+    target.OnListBeginUpdate = [&](TObject*) { ++begins; };
+    target.OnListEndUpdate = [&](TObject*) { ++ends; };
+
+    target.Assign(source);
+    ASSERT_EQ(target.Count(), 2);
+    EXPECT_EQ(dynamic_cast<TTaggedLayer*>(target.Items(0)), nullptr);
+    EXPECT_EQ(target.Items(0)->LayerOptions, 0x40000000u);
+    const auto* copy = dynamic_cast<TTaggedLayer*>(target.Items(1));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, &tagged);
+    EXPECT_EQ(copy->Tag, 7);
+    EXPECT_EQ(copy->LayerOptions, 0x80000001u);
+    EXPECT_EQ(copy->Collection(), &target);
+    EXPECT_EQ(target.HitTest(0, 0, 0xFFFFFFFF), nullptr);
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+
+    target.Assign(target);  // itself: nothing lost
+    EXPECT_EQ(target.Count(), 2);
+    EXPECT_EQ(source.Count(), 2);
+    EXPECT_THROW(target.Assign(TFont()), EConvertError);
+    EXPECT_EQ(target.Count(), 2);
+}

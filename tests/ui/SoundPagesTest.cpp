@@ -492,6 +492,32 @@ TEST_F(SoundPages, ChaptersAndAudioStreamsGoThroughTheirSelectors)
 
 // ---- settings ----
 
+TEST_F(SoundPages, ExtrasWriteWhiteAndTheEnhancerSaysWhatItNeeds)
+{
+    EXPECT_EQ(Form->ExtrasFrame->Color(), clBlack);
+    EXPECT_EQ(Form->ExtrasFrame->Font.Color(), clWhite);
+    auto* note = dynamic_cast<TLabel*>(Form->FindComponent("Label72"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->Caption(), "Works only with 2 ch. audio");
+    EXPECT_EQ(note->FontColor, RGB(255, 255, 255));
+    TWinControl* page = Form->Notebook1->Pages(1);
+    ASSERT_EQ(note->Parent(), page);
+    // Inside the extras panel (a hidden page has no size) and clear of every other control on
+    // its page.
+    const TRect bounds = note->BoundsRect();
+    EXPECT_GE(bounds.left, 0);
+    EXPECT_LE(bounds.right, Form->ExtrasFrame->Width());
+    for (int i = 0; i < page->ControlCount(); ++i) {
+        TControl* other = page->Controls(i);
+        if (other == note)
+            continue;
+        SCOPED_TRACE(other->Name);
+        const RECT a = bounds, b = other->BoundsRect();
+        RECT overlap;
+        EXPECT_FALSE(IntersectRect(&overlap, &a, &b));
+    }
+}
+
 TEST_F(SoundPages, SettingsMoveToAndFromTheControls)
 {
     const std::string key = SettingsKeyPath("").substr(1);
