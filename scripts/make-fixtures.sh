@@ -80,5 +80,18 @@ for c in white yellow cyan lime magenta red blue black; do
   bars="${bars}color=c=$c:s=20x120:r=10:d=2[b$i];" labels="${labels}[b$i]" i=$((i + 1))
 done
 make yuy2_bars.avi -f lavfi -i "${bars}${labels}hstack=inputs=8[out0]" -c:v rawvideo -pix_fmt yuyv422 -f avi
+# The same bars as 24-bit RGB for eight seconds with a tone, which the plain Video Renderer
+# takes: the player's snapshots and bookmark thumbnails while it plays.
+bars8="" labels8="" i=0
+for c in white yellow cyan lime magenta red blue black; do
+  bars8="${bars8}color=c=$c:s=20x120:r=10:d=8[b$i];" labels8="${labels8}[b$i]" i=$((i + 1))
+done
+make bars_8s.avi -f lavfi -i "${bars8}${labels8}hstack=inputs=8[out0]" \
+  -f lavfi -i sine=frequency=440:sample_rate=44100:duration=8 -map 0:v -map 1:a \
+  -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi
+# Full-HD pictures for timing a snapshot of a large frame: 24-bit RGB at 25 frames a second for
+# the plain renderer, and YUY2 for the grabber that keeps every frame.
+make bars_1080p.avi -f lavfi -i "smptehdbars=size=1920x1080:rate=25:duration=0.6" -c:v rawvideo -pix_fmt bgr24 -f avi
+make bars_1080p_yuy2.avi -f lavfi -i "smptehdbars=size=1920x1080:rate=5:duration=0.6" -c:v rawvideo -pix_fmt yuyv422 -f avi
 }
 echo "fixtures ready in $out"

@@ -751,6 +751,7 @@ void TControlForm::PrepareNewFile()
         VideoForm->SubtitlesNONEAVALIBLE1->Visible = true;
     }
     ShowBookmarkList(false);
+    ShowVideoColorControls(true);
 }
 
 void TControlForm::NewFileLoaded()
@@ -800,6 +801,8 @@ void TControlForm::NewFileLoaded()
     }
     // 8.
     VideoColorChange(nullptr);
+    if (VideoForm)
+        ShowVideoColorControls(VideoForm->ColorControlsAvailable());
     // 9.
     if (Engine->AC3Connected())
         AudioMode_Label->SetCaption("AC3");

@@ -191,6 +191,8 @@ public:
     void VideoColor_Default_BtnClick(TObject* sender);
     // The page's labels as the video window's colour handlers fill them.
     TColorLabels VideoColorLabels();
+    // The colour sliders enabled, or disabled with the label saying that this video has no controls.
+    void ShowVideoColorControls(bool available);
     // The settings dialog; missing: ShowSettings does nothing.
     ISettingsDialog* SettingsDialog = nullptr;
 

@@ -134,6 +134,17 @@ void TControlForm::VideoColor_Default_BtnClick(TObject*)
         slider->SetPosition(0);
 }
 
+void TControlForm::ShowVideoColorControls(bool available)
+{
+    // Sliders that would move without effect say so instead; their stored positions stay.
+    for (TTrackBar* slider : {VideoHue_Slider, VideoBrightness_Slider, VideoSaturation_Slider, VideoContrast_Slider})
+        slider->SetEnabled(available);
+    if (!available)
+        Label21->SetCaption(NoColorControlsLabel);
+    else if (Label21->Caption() == NoColorControlsLabel)
+        Label21->SetCaption("");
+}
+
 TColorLabels TControlForm::VideoColorLabels()
 {
     TColorLabels labels;

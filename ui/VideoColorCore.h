@@ -42,3 +42,5 @@ TColorRangeLabels ColorRangeLabels(float min, float max, float defaultValue);
 
 // Which controls act, for the main window's label.
 const char* ColorControlsLabel(bool decoder);
+// The label where neither the renderer nor a filter in front of it offers colour controls.
+inline constexpr char NoColorControlsLabel[] = "No ColorControls for this video";

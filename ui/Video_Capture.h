@@ -8,7 +8,10 @@
 #include <qedit.h>
 #include <vmr9.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class TBitmap;
 
@@ -27,3 +30,32 @@ std::unique_ptr<TBitmap> BitmapFromPackedDib(const uint8_t* dib, size_t size);
 // A mixing renderer's current image through its windowless control.
 std::unique_ptr<TBitmap> CurrentImage(IVMRWindowlessControl9* windowless);
 std::unique_ptr<TBitmap> CurrentImage(IVMRWindowlessControl* windowless);
+
+// A Sample Grabber of the link's own type in front of a renderer that gives no frame of its
+// own: it passes every sample untouched and copies one only when a snapshot asks, so playback
+// pays nothing while none is taken.
+class TFrameTap {
+public:
+    ~TFrameTap();
+    TFrameTap(const TFrameTap&) = delete;
+    TFrameTap& operator=(const TFrameTap&) = delete;
+    // Put between the renderer's connected input and its upstream pin. On failure the direct
+    // link is restored and `tap` is empty.
+    static HRESULT Insert(IGraphBuilder* graph, IPin* rendererInput, std::unique_ptr<TFrameTap>& tap);
+    // The next frame that reaches the renderer, waiting at most `timeoutMs`; none when no frame
+    // came (a paused or stopped graph) or its type is no bitmap the reader takes.
+    std::unique_ptr<TBitmap> NextFrame(DWORD timeoutMs);
+    // How long one frame lasts by the link's type, in milliseconds; 0 when the type says none.
+    DWORD FrameMilliseconds() const { return FFrameMs; }
+
+private:
+    class TCallback;
+    TFrameTap() = default;
+    ComPtr<ISampleGrabber> FGrabber;
+    ComPtr<TCallback> FCallback;
+    DWORD FFrameMs = 0;
+};
+
+// The picture a renderer holds while paused, through its IBasicVideo; `connected` is the type of
+// its input link, which sizes the answer.
+std::unique_ptr<TBitmap> BasicVideoImage(IBasicVideo* video, const AM_MEDIA_TYPE& connected);

@@ -5,6 +5,8 @@
 
 #include "engine/DSUtil.h"
 
+#include <vector>
+
 namespace {
 
 float& ProcAmpField(VMR9ProcAmpControl& control, TVideoColorProperty property)
@@ -107,9 +109,57 @@ void ApplyVideoColor(const TColorRenderer& renderer, TVideoColorProperty propert
     case vrNormal: break;
     case vrNone: return;
     }
-    // 6.
+    // 6. Where no decoder offers controls either, the label says so instead.
     if (labels.ShowControls)
-        labels.ShowControls(ColorControlsLabel(decoder));
+        labels.ShowControls(decoder && !renderer.DecoderControls ? NoColorControlsLabel : ColorControlsLabel(decoder));
+}
+
+bool RendererHasColorControls(const TColorRenderer& r)
+{
+    switch (r.Kind) {
+    case vrVMR9: {
+        VMR9ProcAmpControl control{};
+        control.dwSize = sizeof control;
+        return r.Mixer && r.InputSubtype != MEDIASUBTYPE_YV12 && SUCCEEDED(r.Mixer->GetProcAmpControl(0, &control)) &&
+               (control.dwFlags & 0xF) != 0;
+    }
+    case vrOverlay2:
+    case vrOverlay: {
+        DDCOLORCONTROL control{};
+        control.dwSize = sizeof control;
+        return r.OverlayPin && SUCCEEDED(r.OverlayPin->GetOverlaySurfaceColorControls(&control)) && (control.dwFlags & 0xF) != 0;
+    }
+    case vrVMR:
+    case vrNormal:
+    case vrNone: break;
+    }
+    return false;
+}
+
+bool UpstreamHasColorControls(IBaseFilter* renderer)
+{
+    // Breadth-first up the inputs; a graph in front of a renderer is a few filters deep.
+    std::vector<ComPtr<IBaseFilter>> filters{renderer};
+    for (size_t at = 0; at < filters.size() && at < 32; ++at) {
+        ComPtr<IEnumPins> pins;
+        if (!filters[at] || FAILED(filters[at]->EnumPins(&pins)))
+            continue;
+        ComPtr<IPin> pin, peer;
+        while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+            PIN_DIRECTION direction;
+            PIN_INFO info{};
+            if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_INPUT ||
+                FAILED(pin->ConnectedTo(peer.ReleaseAndGetAddressOf())) || FAILED(peer->QueryPinInfo(&info)) || !info.pFilter)
+                continue;
+            ComPtr<IBaseFilter> upstream;
+            upstream.Attach(info.pFilter);
+            ComPtr<IAMVideoProcAmp> procAmp;
+            if (SUCCEEDED(upstream.As(&procAmp)))
+                return true;
+            filters.push_back(upstream);
+        }
+    }
+    return false;
 }
 
 ComPtr<IMixerPinConfig2> OverlayColorPin(IBaseFilter* overlayMixer)
@@ -169,5 +219,23 @@ void TVideoForm::SetVideoColor(TVideoColorProperty property, int value)
         overlayPin = OverlayColorPin(FOverlayMixer.Get());
         renderer.OverlayPin = overlayPin.Get();
     }
+    renderer.DecoderControls = UpstreamHasColorControls(FRenderer.Get());
     ApplyVideoColor(renderer, property, value, ControlForm ? ControlForm->VideoColorLabels() : TColorLabels{});
+}
+
+bool TVideoForm::ColorControlsAvailable()
+{
+    if (!FRenderer)
+        return true;  // no picture: nothing to say yet
+    TColorRenderer renderer;
+    renderer.Kind = FKind;
+    ComPtr<IMixerPinConfig2> overlayPin;
+    if (FKind == vrVMR9) {
+        renderer.Mixer = FVMR9Mixer.Get();
+        renderer.InputSubtype = VMRInputSubtype(FRenderer.Get());
+    } else if (FKind == vrOverlay2 || FKind == vrOverlay) {
+        overlayPin = OverlayColorPin(FOverlayMixer.Get());
+        renderer.OverlayPin = overlayPin.Get();
+    }
+    return RendererHasColorControls(renderer) || UpstreamHasColorControls(FRenderer.Get());
 }

@@ -40,6 +40,7 @@ struct TColorRenderer {
     IVMRMixerControl9* Mixer = nullptr;   // VMR9's processing amplifier
     GUID InputSubtype = GUID_NULL;         // the subtype on VMR9's "VMR Input0"
     IMixerPinConfig2* OverlayPin = nullptr;  // the overlay mixer's first input offering it
+    bool DecoderControls = true;             // a filter in front of the renderer offers colour controls
 };
 
 // The main window's labels: the mixing renderer's range and which controls act.
@@ -51,6 +52,12 @@ struct TColorLabels {
 // Applies a -100..100 position of one property to the renderer, or says the decoder's
 // controls are meant.
 void ApplyVideoColor(const TColorRenderer& renderer, TVideoColorProperty property, int value, const TColorLabels& labels);
+
+// True when the renderer's own controls act on some property: the mixing renderer's processing
+// amplifier (not on YV12) or the overlay surface's colour controls.
+bool RendererHasColorControls(const TColorRenderer& renderer);
+// True when a filter upstream of the renderer offers IAMVideoProcAmp (a decoder's controls).
+bool UpstreamHasColorControls(IBaseFilter* renderer);
 
 // The first input pin of the overlay mixer that offers IMixerPinConfig2; empty when none.
 ComPtr<IMixerPinConfig2> OverlayColorPin(IBaseFilter* overlayMixer);

@@ -4,6 +4,7 @@
 #include "ui/Control_UnitCore.h"
 #include "ui/PlayerEngine.h"
 #include "ui/SnapShot_Unit.h"
+#include "ui/Video_Capture.h"
 
 #include "engine/Common_Types.h"
 #include "engine/Common_TypesCom.h"
@@ -925,7 +926,11 @@ HRESULT TVideoForm::ConnectPreferredRenderer(IGraphBuilder* graph, IPin* outputP
         case vrVMR: hr = ConnectVMR(graph, outputPin); break;
         case vrOverlay: hr = ConnectOverlayMixer(graph, outputPin, CLSID_OverlayMixer, L"OverlayMixer"); break;
         case vrOverlay2: hr = ConnectOverlayMixer(graph, outputPin, CLSID_OverlayMixer2Filter, L"OverlayMixer2"); break;
-        case vrNormal: hr = ConnectVideoRenderer(graph, outputPin); break;
+        case vrNormal:
+            hr = ConnectVideoRenderer(graph, outputPin);
+            if (SUCCEEDED(hr))
+                InsertFrameTap(graph);  // this renderer shows frames but gives none while running
+            break;
         case vrNone: break;
         }
         if (SUCCEEDED(hr)) {
@@ -1112,6 +1117,7 @@ void TVideoForm::ReleaseRenderer()
     FRenderer.Reset();
     FOverlayMixer.Reset();
     FGrabber.Reset();
+    FFrameTap.reset();
     FVMRConfig.Reset();
     FVMRAspect.Reset();
     FVMRDeinterlace.Reset();

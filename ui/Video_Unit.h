@@ -22,6 +22,7 @@
 
 class IPlayerEngine;
 class TBitmap;
+class TFrameTap;
 enum class TVideoColorProperty;
 class TControlForm;
 
@@ -75,6 +76,8 @@ public:
     void SetVideoBrightness(int value);
     void SetVideoContrast(int value);
     void SetVideoSaturation(int value);
+    // False when neither the renderer nor a filter in front of it offers colour controls.
+    bool ColorControlsAvailable();
     // The renderer filter's interfaces (for the overlay kinds: the Video Renderer's).
     HRESULT QueryInterface(REFIID iid, void** object);
 
@@ -140,6 +143,9 @@ private:
     HRESULT ConnectOverlayMixer(IGraphBuilder* graph, IPin* outputPin, const CLSID& classId, const wchar_t* name);
     HRESULT ConnectVideoRenderer(IGraphBuilder* graph, IPin* outputPin);
     HRESULT InsertSampleGrabber(IGraphBuilder* graph, IPin* upstream, IPin* mixerInput);
+    // The plain renderer's frames: a tap in front of it, taken while the graph runs.
+    void InsertFrameTap(IGraphBuilder* graph);
+    std::unique_ptr<TBitmap> PlainRendererFrame();
     void SetVideoColor(TVideoColorProperty property, int value);
 
     // Window state.
@@ -162,6 +168,7 @@ private:
     ComPtr<IBaseFilter> FRenderer;
     ComPtr<IBaseFilter> FOverlayMixer;
     ComPtr<IUnknown> FGrabber;  // ISampleGrabber of the overlay kinds
+    std::unique_ptr<TFrameTap> FFrameTap;  // the plain renderer's
     ComPtr<IVMRFilterConfig> FVMRConfig;
     ComPtr<IVMRAspectRatioControl> FVMRAspect;
     ComPtr<IVMRDeinterlaceControl> FVMRDeinterlace;

@@ -43,6 +43,24 @@ TEST_F(OpenWithVideoForm, VideoGoesToThePreferredRenderer)
     ASSERT_EQ(e.VideoPins.front().Pin->ConnectedTo(&renderer), S_OK);
     PIN_INFO info{};
     ASSERT_EQ(renderer->QueryPinInfo(&info), S_OK);
+    // The plain renderer's frame grabber stands in front of it: the renderer is one further.
+    FILTER_INFO filter{};
+    info.pFilter->QueryFilterInfo(&filter);
+    if (filter.pGraph)
+        filter.pGraph->Release();
+    if (std::wstring(filter.achName) == L"Frame Grabber") {
+        ComPtr<IEnumPins> pins;
+        ComPtr<IPin> pin;
+        info.pFilter->EnumPins(&pins);
+        PIN_DIRECTION direction = PINDIR_INPUT;
+        while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK &&
+               (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT)) {
+        }
+        info.pFilter->Release();
+        ASSERT_EQ(direction, PINDIR_OUTPUT);
+        ASSERT_EQ(pin->ConnectedTo(renderer.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(renderer->QueryPinInfo(&info), S_OK);
+    }
     CLSID classId{};
     info.pFilter->GetClassID(&classId);
     info.pFilter->Release();

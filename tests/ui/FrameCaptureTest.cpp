@@ -1,5 +1,5 @@
 // Frame capture on real graphs under Wine: the YUY2 Sample Grabber put between the AVI splitter
-// and the Video Renderer, the frame it gives, and the renderers that give none.
+// and a renderer, the frame it gives, and the plain Video Renderer's frames, running and paused.
 #include "ui/Video_Capture.h"
 #include "ui/Video_Unit.h"
 
@@ -205,7 +205,7 @@ TEST(FrameCapture, OverlayThatReachesNoRendererLeavesThePinFree)
     video->ReleaseRenderer();
 }
 
-TEST(FrameCapture, PlainVideoRendererGivesNoFrame)
+TEST(FrameCapture, PlainRendererGivesTheFrameWhileRunningAndPaused)
 {
     TComInit com;
     TApplication app;
@@ -214,37 +214,51 @@ TEST(FrameCapture, PlainVideoRendererGivesNoFrame)
     TVideoRenderItem normal;
     normal.ShortName = "Normal";
     video->SetPreferredRenderers({&normal});
-    TRendererGraph g = AviToRenderer("uncompressed.avi");
+    // 24-bit bars, which this platform's plain renderer takes.
+    TRendererGraph g = AviToRenderer("bars_8s.avi");
     ASSERT_TRUE(g.Graph);
     g.Graph->RemoveFilter(g.Renderer.Get());
     ASSERT_EQ(video->ConnectPreferredRenderer(g.Graph.Get(), g.Upstream.Get()), S_OK);
     ASSERT_EQ(video->RendererKind(), vrNormal);
-    ASSERT_TRUE(PauseUntilFrame(g.Graph.Get()));
-    EXPECT_TRUE(video->HasVideoRenderer());
-    EXPECT_FALSE(video->GrabVideoFrame());
+    EXPECT_TRUE(HasFilter(g.Graph.Get(), L"Frame Grabber")) << WideToAnsi(FilterNames(g.Graph.Get()));
+    EXPECT_FALSE(video->ColorControlsAvailable()) << "neither this renderer nor a decoder offers colour controls";
+    const auto expectBars = [](const TBitmap* frame, const char* when) {
+        ASSERT_TRUE(frame) << when;
+        ASSERT_EQ(frame->Width(), 160) << when;
+        ASSERT_EQ(frame->Height(), 120) << when;
+        for (int bar = 0; bar < 8; ++bar)
+            for (int y : {0, 60, 119}) {
+                const uint32_t got = frame->Pixels()[y * 160 + bar * 20 + 10] & 0xFFFFFF;
+                for (int shift : {16, 8, 0})
+                    EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((Bars[bar] >> shift) & 0xFF), 4)
+                        << when << ": bar " << bar << " row " << y << Format(" got %06X", got);
+            }
+    };
 
-    // What the renderer itself would give (not used: the kind gives no frame).
-    ComPtr<IBasicVideo> basic;
-    ASSERT_EQ(video->QueryInterface(IID_IBasicVideo, reinterpret_cast<void**>(basic.GetAddressOf())), S_OK);
-    long size = 0;
-    const HRESULT sized = basic->GetCurrentImage(&size, nullptr);
-    RecordProperty("BasicVideoGetCurrentImageSize", Format("0x%08lX %ld", static_cast<unsigned long>(sized), size));
-    // This platform answers the size query without a buffer with a failure: ask with room for
-    // a 32-bit picture instead.
-    if (FAILED(sized) || size <= 0)
-        size = 40 + 160 * 120 * 4;
-    {
-        std::vector<long> image(static_cast<size_t>(size + 3) / 4);
-        const HRESULT got = basic->GetCurrentImage(&size, image.data());
-        RecordProperty("BasicVideoGetCurrentImage", Format("0x%08lX", static_cast<unsigned long>(got)));
-        if (SUCCEEDED(got)) {
-            const std::unique_ptr<TBitmap> picture =
-                BitmapFromPackedDib(reinterpret_cast<const uint8_t*>(image.data()), static_cast<size_t>(size));
-            RecordProperty("BasicVideoImage", picture ? Format("%dx%d %06X", picture->Width(), picture->Height(),
-                                                             picture->Pixels()[60 * 160 + 10] & 0xFFFFFF)
-                                                      : std::string("unreadable"));
-        }
+    ComPtr<IMediaControl> control;
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_EQ(g.Graph.As(&control), S_OK);
+    ASSERT_EQ(g.Graph.As(&seeking), S_OK);
+    EXPECT_FALSE(video->GrabVideoFrame()) << "stopped: no frame";
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    LONGLONG position = 0;
+    ASSERT_TRUE(PumpUntil([&] { return SUCCEEDED(seeking->GetCurrentPosition(&position)) && position > 3000000; }, 5000));
+    for (int shot = 0; shot < 3; ++shot) {
+        const std::unique_ptr<TBitmap> frame = video->GrabVideoFrame();
+        expectBars(frame.get(), "running");
     }
+    // Playback went on: the position moves after the snapshots.
+    LONGLONG after = 0;
+    EXPECT_TRUE(PumpUntil([&] { return SUCCEEDED(seeking->GetCurrentPosition(&after)) && after > position + 3000000; }, 3000))
+        << position << " then " << after;
+    OAFilterState state = State_Running;
+    EXPECT_EQ(control->GetState(0, &state), S_OK);
+    EXPECT_EQ(state, State_Running);
+
+    ASSERT_TRUE(PauseUntilFrame(g.Graph.Get()));
+    PumpMessages(500);  // paused from running, the renderer holds the next frame once it came
+    const std::unique_ptr<TBitmap> paused = video->GrabVideoFrame();
+    expectBars(paused.get(), "paused");
     StopIt(g.Graph.Get());
     video->ReleaseRenderer();
 }

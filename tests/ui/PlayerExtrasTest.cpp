@@ -375,7 +375,7 @@ TEST_F(PlayerExtras, BookmarksAreMadeRenamedDeletedReachedAndComeBackWithTheMovi
     EXPECT_EQ(rows[1].Caption, "Bookmark 02");
     EXPECT_TRUE(rows[0].Time == "00:00:02" || rows[0].Time == "00:00:03") << rows[0].Time;
     EXPECT_TRUE(rows[1].Time == "00:00:05" || rows[1].Time == "00:00:06") << rows[1].Time;
-    EXPECT_EQ(rows[0].Image, -1) << "the plain renderer gives no frame";
+    EXPECT_GE(rows[0].Image, 0) << "the plain renderer's frame gives a thumbnail";
     const std::string firstTime = rows[0].Time;
     ASSERT_TRUE(Click(StripButton(main, kPlayPauseButton), 5, 5));  // paused, so the double click below must run it again
     SaveScreenshot("extras_bookmarks_two.jpg");
@@ -441,7 +441,8 @@ TEST_F(PlayerExtras, BookmarksAreMadeRenamedDeletedReachedAndComeBackWithTheMovi
     ASSERT_TRUE(ShowExtrasPageOf(main, list));
     ASSERT_EQ(player.Close(), 0);
 
-    // The movie's memory holds the renamed bookmark and the delay; a thumbnail is added to it.
+    // The movie's memory holds the renamed bookmark, its thumbnail and the delay; the thumbnail is
+    // replaced by one of the test's own.
     const std::string memoryFile = MemoryFile(Install);
     ASSERT_FALSE(memoryFile.empty()) << "a .cid file in MediaID";
     TMovieMemory memory;
@@ -449,9 +450,9 @@ TEST_F(PlayerExtras, BookmarksAreMadeRenamedDeletedReachedAndComeBackWithTheMovi
     ASSERT_EQ(memory.Bookmarks.size(), 1u);
     EXPECT_EQ(memory.Bookmarks[0].Name, "Opening scene");
     EXPECT_EQ(memory.Bookmarks[0].Position / 10000000, Seconds(firstTime));
-    EXPECT_TRUE(memory.Bookmarks[0].Thumbnail.empty());
+    EXPECT_FALSE(memory.Bookmarks[0].Thumbnail.empty()) << "the frame's thumbnail is kept";
     EXPECT_EQ(memory.Delay, 500);
-    memory.Bookmarks[0].Thumbnail = EncodeThumbnail(TwoColourThumbnail());
+    memory.Bookmarks[0].Thumbnail = EncodeThumbnail(TwoColourThumbnail());  // a picture of the test's own
     ASSERT_FALSE(memory.Bookmarks[0].Thumbnail.empty());
     ASSERT_TRUE(SaveMovieMemory(memoryFile, memory));
 

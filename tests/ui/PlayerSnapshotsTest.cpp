@@ -2,6 +2,9 @@
 // an in-process server registered in the prefix only while its test runs, stands where this
 // platform has none. Snapshots list with thumbnails, save as JPEG and bitmap, delete; a
 // bookmark gets the frame's thumbnail; a colour slider acts on the mixer's colour controls.
+// In the default renderer order, which ends on the plain Video Renderer here, snapshots and
+// bookmark thumbnails come from that renderer while the movie plays on, and the thumbnail comes
+// back from the movie memory after a restart.
 #include "tests/ui/PlayerHarness.h"
 #include "tests/ui/RealInput.h"
 #include "tests/ui/RemoteControls.h"
@@ -9,7 +12,9 @@
 
 #include "ui/SettingsModel.h"
 #include "ui/SnapShot_UnitCore.h"
+#include "ui/VideoColorCore.h"
 
+#include "engine/MovieMemory.h"
 #include "engine/Thumbnails.h"
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
@@ -290,6 +295,122 @@ int ReadSetting(const std::string& section, const std::string& name)
     return reg.ReadInteger(name);
 }
 
+// ---- real input: a minimal local helper until a shared one exists ----
+
+void SendMouseInput(DWORD flags, POINT at)
+{
+    // Absolute coordinates in 1/65536 of the screen, rounded up so that they land on the pixel.
+    const LONG cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+    input.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(at.x) * 65536 + cx - 1) / cx);
+    input.mi.dy = static_cast<LONG>((static_cast<LONGLONG>(at.y) * 65536 + cy - 1) / cy);
+    SendInput(1, &input, sizeof input);
+}
+
+// A click at a client point of the control, through the system's input at its place on the
+// screen; its window is raised first when another covers the point. False when it stays covered.
+bool ClickControl(HWND control, int x, int y, bool right = false)
+{
+    POINT at{x, y};
+    ClientToScreen(control, &at);
+    const auto hits = [&] {
+        const HWND hit = WindowFromPoint(at);
+        return hit == control || IsChild(control, hit);
+    };
+    if (!hits()) {
+        const HWND top = GetAncestor(control, GA_ROOT);
+        SetForegroundWindow(top);
+        SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        if (!PumpUntil(hits, 3000))
+            return false;
+    }
+    SendMouseInput(MOUSEEVENTF_MOVE, at);
+    PumpUntil([] { return false; }, 50);
+    SendMouseInput(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, at);
+    SendMouseInput(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, at);
+    return true;
+}
+
+void PressKeys(const std::vector<WORD>& keys)
+{
+    for (const WORD key : keys) {
+        INPUT input[2]{};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wVk = input[1].ki.wVk = key;
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof input[0]);
+        PumpUntil([] { return false; }, 100);
+    }
+}
+
+void TypeText(const std::string& text)
+{
+    for (const char c : text) {
+        INPUT input[2]{};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wScan = input[1].ki.wScan = static_cast<WORD>(static_cast<unsigned char>(c));
+        input[0].ki.dwFlags = KEYEVENTF_UNICODE;
+        input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof input[0]);
+    }
+    PumpUntil([] { return false; }, 200);
+}
+
+// The save dialog answered by typing the name over the proposed one and pressing Enter.
+bool TypeIntoSaveDialog(const TPlayerProcess& player, const std::string& fileName)
+{
+    const HWND dialog = player.WaitForWindow("#32770", {}, 10000);
+    if (!dialog)
+        return false;
+    SetForegroundWindow(dialog);
+    PumpUntil([] { return false; }, 500);
+    TypeText(fileName);
+    PressKeys({VK_RETURN});
+    return PumpUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000);
+}
+
+// The video time label in seconds; -1 when there is none.
+int VideoSeconds(HWND video)
+{
+    const std::string t = VideoTimeText(video);
+    if (t.empty())
+        return -1;
+    return std::atoi(t.substr(0, 2).c_str()) * 3600 + std::atoi(t.substr(3, 2).c_str()) * 60 + std::atoi(t.substr(6, 2).c_str());
+}
+
+// The bars' colours at the middle of each bar, on three rows, within `tolerance`.
+::testing::AssertionResult HasBars(const TThumbnail& picture, int tolerance)
+{
+    if (picture.Width != kWidth || picture.Height != kHeight)
+        return ::testing::AssertionFailure() << "size " << picture.Width << " x " << picture.Height;
+    for (int bar = 0; bar < 8; ++bar)
+        for (int y : {2, 60, 117}) {
+            const uint32_t got = picture.Pixels[static_cast<size_t>(y * kWidth + bar * 20 + 10)] & 0xFFFFFF;
+            if (!Near(got, kBars[bar], tolerance))
+                return ::testing::AssertionFailure() << Format("bar %d row %d: %06X, expected %06X", bar, y, got, kBars[bar]);
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// The extras panel stepped with its arrows until the bookmark list shows.
+bool ShowBookmarkPage(HWND main, HWND bookmarks)
+{
+    const std::vector<HWND> arrows = ChildrenOfClass(main, "msctls_updown32");
+    if (arrows.size() != 1)
+        return false;
+    for (int step = 0; step < 8 && !IsWindowVisible(bookmarks); ++step) {
+        RECT r{};
+        GetClientRect(arrows.front(), &r);
+        if (!ClickControl(arrows.front(), r.right * 3 / 4, r.bottom / 2))
+            return false;
+        PumpUntil([&] { return IsWindowVisible(bookmarks) != FALSE; }, 400);
+    }
+    PumpUntil([] { return false; }, 500);  // painted
+    return IsWindowVisible(bookmarks) != FALSE;
+}
+
 class PlayerSnapshots : public ::testing::Test {
 protected:
     void SetUp() override
@@ -438,7 +559,7 @@ TEST_F(PlayerSnapshots, OverlayPathTakesSnapshotsThumbnailsAndColourControls)
     EXPECT_EQ(player.Close(), 0);
 }
 
-TEST_F(PlayerSnapshots, DefaultOrderGivesNoFrameAndTheDecoderLabelAndTheDefaultButtonResets)
+TEST_F(PlayerSnapshots, PlainRendererGivesFramesAndNoColourControlsAndTheDefaultButtonResets)
 {
     {
         TRegistry reg;
@@ -447,7 +568,7 @@ TEST_F(PlayerSnapshots, DefaultOrderGivesNoFrameAndTheDecoderLabelAndTheDefaultB
         reg.DeleteValue("PerferedVideoRender1");
     }
     // This Wine's default order ends on the plain Video Renderer, which takes no YUY2: a
-    // compressed clip it plays.
+    // clip of 24-bit pictures it plays.
     const std::string clip = Install.Media("clip_8s.avi", "clip.avi");
     {
         TPlayerProcess player;
@@ -469,7 +590,7 @@ TEST_F(PlayerSnapshots, DefaultOrderGivesNoFrameAndTheDecoderLabelAndTheDefaultB
         const std::vector<HWND> bookmarkLists = ChildrenOfClass(main, "SysListView32");
         ASSERT_EQ(bookmarkLists.size(), 1u);
         ASSERT_TRUE(PumpUntil([&] { return ListViewRows(bookmarkLists.front()).size() == 1; }, 5000));
-        EXPECT_LT(ListViewRows(bookmarkLists.front())[0].Image, 0) << "the bookmark has no thumbnail";
+        EXPECT_GE(ListViewRows(bookmarkLists.front())[0].Image, 0) << "the plain renderer's frame gives a thumbnail";
 
         const HWND menu = player.OpenVideoMenu(video);
         ASSERT_NE(menu, nullptr);
@@ -478,21 +599,20 @@ TEST_F(PlayerSnapshots, DefaultOrderGivesNoFrameAndTheDecoderLabelAndTheDefaultB
         ASSERT_NE(snapshots, nullptr);
         const std::vector<HWND> lists = ChildrenOfClass(snapshots, "SysListView32");
         ASSERT_FALSE(lists.empty());
-        EXPECT_TRUE(ListViewRows(lists.front()).empty()) << "the snapshot click added no row";
+        EXPECT_EQ(ListViewRows(lists.front()).size(), 1u) << "the snapshot click added a row";
 
+        // Neither the plain renderer nor a decoder offers colour controls: the sliders say so.
         const HWND slider = ColourSlider(main, "Brightness");
         ASSERT_NE(slider, nullptr);
         ASSERT_TRUE(ShowExtrasPageOf(main, slider)) << "the colour page shows";
-        ASSERT_TRUE(SlideTo(slider, 50));
-        EXPECT_TRUE(PumpUntil([&] { return ShowsText(main, "Using Decoder ColorControls"); }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return ShowsText(main, NoColorControlsLabel); }, 5000));
+        EXPECT_FALSE(IsWindowEnabled(slider)) << "a slider without controls behind it cannot be moved";
         SaveScreenshot("snapshots_default_order.jpg");
         EXPECT_EQ(player.Close(), 0);
     }
-    EXPECT_EQ(ReadSetting("Extras Color Controls", "Brightness"), 50);
-    EXPECT_EQ(ReadSetting("Video", "ColorBrightness"), 50);
 
-    // The next start shows the stored value; the default button returns all four to 0.
-    for (const auto& [name, value] : {std::pair{"Hue", -30}, {"Saturation", 20}, {"Contrast", 70}}) {
+    // The next start shows the stored values; the default button returns all four to 0.
+    for (const auto& [name, value] : {std::pair{"Hue", -30}, {"Brightness", 50}, {"Saturation", 20}, {"Contrast", 70}}) {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey(SettingsKeyPath("Extras Color Controls"), true));
         reg.WriteInteger(name, value);
@@ -524,5 +644,140 @@ TEST_F(PlayerSnapshots, DefaultOrderGivesNoFrameAndTheDecoderLabelAndTheDefaultB
         },
         5000))
         << "every colour slider back at 0";
+    EXPECT_EQ(player.Close(), 0);
+}
+
+TEST_F(PlayerSnapshots, DefaultOrderTakesSnapshotsAndBookmarkThumbnailsWhilePlaying)
+{
+    const char* const kVMR9 = "@device:sw:{083863F1-70DE-11D0-BD40-00A0C911CE86}\\{51B4ABF3-748F-4E3B-A276-C828330E926A}";
+    {
+        // The order the settings offer by default; no overlay mixer is registered here.
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(SettingsKeyPath("Advanced Video"), true));
+        reg.WriteString("PerferedVideoRender0", kVMR9);
+        reg.WriteString("PerferedVideoRender1", kOverlayMixer);
+        reg.WriteString("PerferedVideoRender2", kVideoRenderer);
+    }
+    const std::string clip = Install.Media("bars_8s.avi", "bars.avi");
+    {
+        TPlayerProcess player;
+        player.Start("\"" + clip + "\"");
+        const HWND main = player.WaitForMainWindow();
+        ASSERT_NE(main, nullptr);
+        const HWND video = player.WaitForWindow("TPvlForm", kVideoCaption, 20000);
+        ASSERT_NE(video, nullptr) << SaveScreenshot("capture_no_video.jpg");
+        const std::vector<HWND> buttons = TransportButtons(main);
+        ASSERT_GT(buttons.size(), kSnapShotButton);
+        ASSERT_TRUE(PumpUntil([&] { return VideoSeconds(video) >= 1; }, 10000)) << "the clip plays";
+
+        // The snapshot window from the video popup: View, Snapshot Browser.
+        RECT v{};
+        GetClientRect(video, &v);
+        ASSERT_TRUE(ClickControl(video, v.right / 2, v.bottom / 2, true));
+        const HWND menu = player.WaitForPopupMenu();
+        ASSERT_NE(menu, nullptr) << SaveScreenshot("capture_no_video_menu.jpg");
+        PumpUntil([] { return false; }, 500);  // the menu takes keys once it has shown
+        PressKeys({VK_UP, VK_UP, VK_RIGHT});
+        ASSERT_NE(player.WaitForSubmenu(menu), nullptr) << SaveScreenshot("capture_no_view_menu.jpg");
+        PumpUntil([] { return false; }, 300);
+        PressKeys({VK_RETURN});
+        const HWND snapshots = player.WaitForWindow("TPvlForm", "Snapshot's", 10000);
+        ASSERT_NE(snapshots, nullptr) << SaveScreenshot("capture_no_snapshot_window.jpg");
+        const std::vector<HWND> lists = ChildrenOfClass(snapshots, "SysListView32");
+        ASSERT_EQ(lists.size(), 1u);
+        const HWND list = lists.front();
+        EXPECT_TRUE(ListViewRows(list).empty());
+
+        // The snapshot while it plays: the position goes on.
+        const int before = VideoSeconds(video);
+        ASSERT_TRUE(ClickControl(buttons[kSnapShotButton], 13, 13)) << SaveScreenshot("capture_button_covered.jpg");
+        ASSERT_TRUE(PumpUntil([&] { return ListViewRows(list).size() == 1; }, 5000))
+            << "the snapshot added one item; " << SaveScreenshot("capture_no_snapshot.jpg");
+        EXPECT_TRUE(PumpUntil([&] { return VideoSeconds(video) >= before + 2; }, 4000))
+            << "the position advances across the snapshot: " << before << " then " << VideoSeconds(video);
+        const std::vector<TRemoteRow> rows = ListViewRows(list);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].Caption, "Snapshot 1");
+        EXPECT_GE(rows[0].Image, 0);
+
+        // The bookmark while it plays.
+        ASSERT_TRUE(ClickControl(buttons[kAddBookmarkButton], 13, 13));
+        const std::vector<HWND> bookmarkLists = ChildrenOfClass(main, "SysListView32");
+        ASSERT_EQ(bookmarkLists.size(), 1u);
+        const HWND bookmarks = bookmarkLists.front();
+        ASSERT_TRUE(PumpUntil([&] { return ListViewRows(bookmarks).size() == 1; }, 5000));
+        EXPECT_GE(ListViewRows(bookmarks)[0].Image, 0) << "the bookmark has a thumbnail";
+        ASSERT_TRUE(ShowBookmarkPage(main, bookmarks)) << SaveScreenshot("capture_bookmarks_hidden.jpg");
+        EXPECT_TRUE(RowShowsBars(bookmarks, 0, "capture_bookmark.jpg")) << "the bookmark's thumbnail shows the bars";
+
+        SetForegroundWindow(snapshots);
+        SetWindowPos(snapshots, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        PumpUntil([] { return false; }, 500);  // painted
+        EXPECT_TRUE(RowShowsBars(list, 0, "capture_snapshot_row.jpg")) << "the snapshot's thumbnail shows the bars";
+
+        // Save As, JPEG and bitmap: both decode to the video's size and the bars.
+        const auto saveFirstRow = [&](const std::string& fileName) {
+            const RECT row = ListViewRowRect(list, 0);
+            if (!ClickControl(list, (row.left + row.right) / 2, (row.top + row.bottom) / 2) ||
+                !ClickControl(list, (row.left + row.right) / 2, (row.top + row.bottom) / 2, true))
+                return false;
+            const HWND popup = player.WaitForPopupMenu();
+            if (!popup)
+                return false;
+            PumpUntil([] { return false; }, 300);
+            // "Save As", the first row, clicked where it shows.
+            const std::vector<RECT> items = MenuRows(popup);
+            if (items.empty())
+                return false;
+            const POINT at{(items[0].left + items[0].right) / 2, (items[0].top + items[0].bottom) / 2};
+            SendMouseInput(MOUSEEVENTF_MOVE, at);
+            PumpUntil([] { return false; }, 100);
+            SendMouseInput(MOUSEEVENTF_LEFTDOWN, at);
+            SendMouseInput(MOUSEEVENTF_LEFTUP, at);
+            return TypeIntoSaveDialog(player, fileName);
+        };
+        const std::string jpeg = Install.Folder() + "shot.jpg";
+        ASSERT_TRUE(saveFirstRow(jpeg)) << SaveScreenshot("capture_save_jpeg.jpg");
+        std::vector<uint8_t> bytes = WaitForFile(jpeg);
+        TThumbnail fromJpeg;
+        ASSERT_TRUE(DecodeJpeg(bytes, fromJpeg)) << jpeg;
+        EXPECT_TRUE(HasBars(fromJpeg, 12)) << "the JPEG";
+        const std::string bitmap = Install.Folder() + "shot.bmp";
+        ASSERT_TRUE(saveFirstRow(bitmap)) << SaveScreenshot("capture_save_bitmap.jpg");
+        bytes = WaitForFile(bitmap);
+        TThumbnail fromBitmap;
+        ASSERT_TRUE(DecodeBmp(bytes, fromBitmap)) << bitmap;
+        EXPECT_TRUE(HasBars(fromBitmap, 3)) << "the bitmap";
+        EXPECT_EQ(player.Close(), 0);
+    }
+
+    // The movie memory keeps the thumbnail, and it comes back when the movie opens again.
+    TMovieMemory memory;
+    bool found = false;
+    WIN32_FIND_DATAA data{};
+    const HANDLE search = FindFirstFileA((Install.Folder() + "MediaID\\*.cid").c_str(), &data);
+    if (search != INVALID_HANDLE_VALUE) {
+        found = LoadMovieMemory(Install.Folder() + "MediaID\\" + data.cFileName, memory);
+        FindClose(search);
+    }
+    ASSERT_TRUE(found) << "the movie's memory file";
+    ASSERT_EQ(memory.Bookmarks.size(), 1u);
+    TThumbnail stored;
+    ASSERT_TRUE(DecodeJpeg(memory.Bookmarks[0].Thumbnail, stored)) << "the stored thumbnail";
+    EXPECT_EQ(stored.Width, 100);
+    EXPECT_EQ(stored.Height, 100);
+    EXPECT_TRUE(ShowsBars(stored.Pixels, TRect(0, 0, stored.Width, stored.Height), 6)) << "the stored thumbnail shows the bars";
+
+    TPlayerProcess player;
+    player.Start("\"" + clip + "\"");
+    const HWND main = player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    const std::vector<HWND> bookmarkLists = ChildrenOfClass(main, "SysListView32");
+    ASSERT_EQ(bookmarkLists.size(), 1u);
+    const HWND bookmarks = bookmarkLists.front();
+    ASSERT_TRUE(PumpUntil([&] { return ListViewRows(bookmarks).size() == 1; }, 20000)) << "the bookmark is back";
+    EXPECT_GE(ListViewRows(bookmarks)[0].Image, 0);
+    ASSERT_TRUE(ShowBookmarkPage(main, bookmarks)) << SaveScreenshot("capture_bookmarks_again_hidden.jpg");
+    EXPECT_TRUE(RowShowsBars(bookmarks, 0, "capture_bookmark_again.jpg")) << "the thumbnail came back from the memory";
     EXPECT_EQ(player.Close(), 0);
 }

@@ -231,6 +231,10 @@ TEST(VideoColor, OverlayAndOtherKindsWithoutControls)
         {"VMR7", {vrVMR, nullptr, GUID_NULL, &noBit}, Decoder},
         {"Video Renderer", {vrNormal, nullptr, GUID_NULL, nullptr}, Decoder},
         {"no renderer", {vrNone, nullptr, GUID_NULL, nullptr}, std::nullopt},
+        // Neither the renderer nor a decoder offers controls: the label says so.
+        {"Video Renderer, no decoder controls", {vrNormal, nullptr, GUID_NULL, nullptr, false}, std::string(NoColorControlsLabel)},
+        {"overlay lacks the bit, no decoder controls", {vrOverlay, nullptr, GUID_NULL, &noBit, false}, std::string(NoColorControlsLabel)},
+        {"no renderer, no decoder controls", {vrNone, nullptr, GUID_NULL, nullptr, false}, std::nullopt},
     };
     for (const auto& c : cases) {
         TShown shown;
@@ -240,6 +244,15 @@ TEST(VideoColor, OverlayAndOtherKindsWithoutControls)
     }
     EXPECT_TRUE(noBit.Sets.empty());
     EXPECT_TRUE(failing.Sets.empty());
+
+    // Which renderers have controls of their own, for the sliders' state.
+    TMixerPinDouble withBit;
+    withBit.Flags = DDCOLOR_BRIGHTNESS;
+    EXPECT_TRUE(RendererHasColorControls({vrOverlay, nullptr, GUID_NULL, &withBit}));
+    EXPECT_FALSE(RendererHasColorControls({vrOverlay, nullptr, GUID_NULL, &failing}));
+    EXPECT_FALSE(RendererHasColorControls({vrOverlay2, nullptr, GUID_NULL, nullptr}));
+    EXPECT_FALSE(RendererHasColorControls({vrNormal, nullptr, GUID_NULL, nullptr}));
+    EXPECT_FALSE(RendererHasColorControls({vrVMR9, nullptr, GUID_NULL, nullptr}));
 }
 
 // The page on the real windows: without a renderer the video window only keeps the values.
