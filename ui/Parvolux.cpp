@@ -215,8 +215,7 @@ int RunParvolux()
             engine->PvlSprocessorVisualData(sender, buffer, size, stream);
         });
         processor->SetOnFilterFlush([engine](TObject* sender) { engine->PvlSprocessorFilterFlush(sender); });
-        processor->SetVisualEnabled(true);
-        processor->SetVisualInterval(30);
+        processor->ApplyResourceValues();
         visualisation = std::make_unique<TVisualisation>(*engine, *control->pbVisual);
         engine->Services.VisualDisplay = visualisation.get();
         control->Visualisation = visualisation.get();

@@ -57,6 +57,7 @@ public:
     }
     std::vector<UINT> Received;
     std::string HandedOver;
+    std::vector<WORD> Pieces;  // the "more follows" mark of each piece
     ATOM Atom = 0;
 
 private:
@@ -69,7 +70,9 @@ private:
                 char text[260] = {};
                 self->Atom = LOWORD(wParam);
                 GlobalGetAtomNameA(self->Atom, text, sizeof text);
-                self->HandedOver = text;
+                // A long command line comes in pieces, each but the last marked in the high word.
+                self->HandedOver += text;
+                self->Pieces.push_back(HIWORD(wParam));
             }
             return msg == 0x806F ? self->FAnswer : 0;
         }
@@ -146,8 +149,16 @@ const THandOverCase kHandOverCases[] = {
     {"WholeCommandLine", 0xA5345, "\"C:\\My Movies\\a b.avi\" /ADD", {0x806F, 0x8070, 0x8071}, " \"C:\\My Movies\\a b.avi\" /ADD", false},
     {"WithoutArgumentsOnlyRestores", 0xA5345, "", {0x806F, 0x8070}, "", false},
     {"WindowThatDoesNotAnswerIsNotTaken", 0, "movie.avi", {0x806F}, "", false},
-    {"TooLongForAnAtomIsReported", 0xA5345, std::string(300, 'x') + ".avi", {0x806F, 0x8070}, "", true},
 };
+
+// Fifty long names: far more than an atom holds, handed over whole in pieces.
+std::string FiftyLongNames()
+{
+    std::string names;
+    for (int i = 0; i < 50; ++i)
+        names += " \"C:\\My Movies\\A folder with a rather long name\\clip number " + std::to_string(i) + ".avi\"";
+    return names;
+}
 
 class SecondStart : public ::testing::TestWithParam<THandOverCase> {
 protected:
@@ -184,6 +195,21 @@ TEST_P(SecondStart, HandsOverToTheRunningPlayer)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SecondStart, ::testing::ValuesIn(kHandOverCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Startup, ALongCommandLineIsHandedOverWholeInPieces)
+{
+    TStandInWindow running(0xA5345);
+    const std::string names = FiftyLongNames();
+    TPlayerProcess second;
+    second.Start(names.substr(1));
+    EXPECT_EQ(second.WaitExit(10000), 0) << "no error box holds the second start";
+    EXPECT_EQ(running.HandedOver, "\"" + PlayerExe() + "\"" + names);
+    ASSERT_GT(running.Pieces.size(), 10u);
+    EXPECT_EQ(std::count(running.Pieces.begin(), running.Pieces.end(), 1), static_cast<long>(running.Pieces.size()) - 1);
+    EXPECT_EQ(running.Pieces.back(), 0) << "the last piece ends the hand-over";
+    char left[260] = {};
+    EXPECT_EQ(GlobalGetAtomNameA(running.Atom, left, sizeof left), 0u) << "the sender deletes its atoms";
+}
 
 TEST_F(Startup, HungWindowOfTheClassDoesNotHangASecondStart)
 {
