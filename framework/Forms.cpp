@@ -1,4 +1,7 @@
 #include "Forms.h"
+#include "StdCtrls.h"
+
+#include <functional>
 
 #include "Threads.h"
 
@@ -202,14 +205,30 @@ int TCustomForm::ShowModal()
     return FModalResult;
 }
 
+SIZE TCustomForm::FrameSize()
+{
+    if (HandleAllocated()) {
+        const TRect client = ClientRect();
+        return {Width() - client.Width(), Height() - client.Height()};
+    }
+    if (Parent())
+        return {0, 0};  // a docked form: its frame comes with its host
+    // Before the window exists its frame is what its style will give it.
+    TCreateParams params;
+    CreateParams(params);
+    RECT r{0, 0, 100, 100};
+    AdjustWindowRectEx(&r, params.Style, FALSE, params.ExStyle);
+    return {r.right - r.left - 100, r.bottom - r.top - 100};
+}
+
 void TCustomForm::SetClientWidth(int value)
 {
-    SetWidth(Width() - ClientRect().Width() + value);
+    SetWidth(value + FrameSize().cx);
 }
 
 void TCustomForm::SetClientHeight(int value)
 {
-    SetHeight(Height() - ClientRect().Height() + value);
+    SetHeight(value + FrameSize().cy);
 }
 
 void TCustomForm::Release()
@@ -299,6 +318,51 @@ bool PreviewKeyMessage(const MSG& msg)
         return key == 0;
     }
     return false;
+}
+
+namespace {
+// The first visible, enabled button below the control that the test picks.
+TButton* FindButton(TWinControl* parent, const std::function<bool(TButton&)>& test)
+{
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        auto* child = dynamic_cast<TWinControl*>(parent->Controls(i));
+        if (!child || !child->Visible() || !child->Enabled())
+            continue;
+        if (auto* button = dynamic_cast<TButton*>(child); button && test(*button))
+            return button;
+        if (TButton* found = FindButton(child, test))
+            return found;
+    }
+    return nullptr;
+}
+}
+
+bool DialogKeyMessage(const MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE))
+        return false;
+    auto* form = dynamic_cast<TCustomForm*>(TWinControl::FromHandle(GetAncestor(msg.hwnd, GA_ROOT)));
+    if (!form || !form->Modal())
+        return false;
+    // What takes these keys itself: a memo's new line, an open drop-down list, a focused button.
+    char name[32] = {};
+    GetClassNameA(msg.hwnd, name, sizeof name);
+    if (msg.wParam == VK_RETURN && lstrcmpiA(name, "Edit") == 0 && (GetWindowLongA(msg.hwnd, GWL_STYLE) & ES_MULTILINE))
+        return false;
+    for (HWND wnd = msg.hwnd; wnd; wnd = GetParent(wnd)) {
+        GetClassNameA(wnd, name, sizeof name);
+        if (lstrcmpiA(name, "ComboBox") == 0 && SendMessageA(wnd, CB_GETDROPPEDSTATE, 0, 0))
+            return false;
+    }
+    if (msg.wParam == VK_RETURN && dynamic_cast<TButton*>(TWinControl::FromHandle(msg.hwnd)))
+        return false;
+    TButton* button = FindButton(form, [&](TButton& b) {
+        return msg.wParam == VK_RETURN ? b.Default : b.ModalResult == mrCancel;
+    });
+    if (!button)
+        return false;
+    button->Click();
+    return true;
 }
 
 // ---- docking ----
@@ -428,7 +492,7 @@ bool TApplication::ProcessMessage(MSG& msg)
     if (OnMessage)
         CallGuarded([&] { OnMessage(msg, handled); });
     if (!handled && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN))
-        CallGuarded([&] { handled = IsMenuKeyMessage(msg) || PreviewKeyMessage(msg); });
+        CallGuarded([&] { handled = IsMenuKeyMessage(msg) || PreviewKeyMessage(msg) || DialogKeyMessage(msg); });
     if (!handled) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);

@@ -36,6 +36,8 @@ public:
     // Sizes the window so that its client area has that width or height.
     void SetClientWidth(int value);
     void SetClientHeight(int value);
+    // Outer size less client size: of the window, or of the style it will be made with.
+    SIZE FrameSize();
 
     TFormBorderStyle BorderStyle = bsSizeable;
     TFormStyle FormStyle = fsNormal;
@@ -105,6 +107,9 @@ private:
 
 // Runs the key preview of the forms around the message's window; True when a form took the key.
 bool PreviewKeyMessage(const MSG& msg);
+// In a modal form, Enter clicks its default button and Esc its cancel button (modal result
+// Cancel), unless the focused control takes the key itself; true when a button took it.
+bool DialogKeyMessage(const MSG& msg);
 
 class TForm : public TCustomForm {
 public:

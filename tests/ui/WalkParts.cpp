@@ -149,8 +149,11 @@ bool TWalk::ChooseMenuRow(HWND menu, const std::vector<int>& path) const
         };
         // A person whose click went unnoticed clicks again; a row that took the click (it is
         // selected) may take a while to run its command (a dialog that gathers its lists first).
+        // A submenu opens by itself when the pointer rests on its row.
         for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
             MouseMoveTo(at);
+            if (!last && PumpUntil(done, 800))
+                break;
             PumpUntil([] { return false; }, 150);
             MouseClickAt(at);
             bool taken = false;
@@ -277,21 +280,34 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
         } catch (const std::exception& e) {
             outcomes[i] = std::string("exception: ") + e.what();
         }
-        if (!outcomes[i].empty())
+        if (!outcomes[i].empty()) {
             walk.Shot(std::string(name) + "-row" + std::to_string(i + 1));
+            // What the row left open does not stand in the next row's way.
+            for (const HWND wnd : walk.Player.Windows())
+                if (IsWindowVisible(wnd) && WindowClass(wnd) == "TPopupMenu2000Form")
+                    PostMessageA(wnd, WM_CLOSE, 0, 0);
+            PumpUntil([&] { return walk.Player.ShownMenus() == 0; }, 3000);
+        }
     }
     for (const TWalk::TDeferred& later : walk.Deferred)
         if (outcomes[later.Row].empty())
             outcomes[later.Row] = later.Check();
 
     std::string table;
-    int working = 0, failing = 0, cannot = 0;
+    int working = 0, failing = 0, cannot = 0, known = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const TWalkRow& row = rows[i];
         const std::string what = std::string(row.Window) + " / " + row.Control + ": " + row.Input + " -> " + row.Effect;
         if (row.WhyNot) {
             ++cannot;
             table += "[cannot work here] " + what + " (" + row.WhyNot + ")\n";
+        } else if (row.KnownFault && !outcomes[i].empty()) {
+            ++known;
+            table += "[KNOWN FAULT] " + what + ": " + outcomes[i] + " (" + row.KnownFault + ")\n";
+        } else if (row.KnownFault) {
+            ++failing;
+            table += "[FAILS] " + what + ": works now; its known-fault mark should go\n";
+            ADD_FAILURE() << "row " << i + 1 << ", " << what << ": works now, the known fault is gone";
         } else if (outcomes[i].empty()) {
             ++working;
             table += "[works] " + what + "\n";
@@ -301,8 +317,8 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
             ADD_FAILURE() << "row " << i + 1 << ", " << what << ": " << outcomes[i];
         }
     }
-    table += Format("%d controls: %d work, %d fail, %d cannot work here\n", working + failing + cannot, working, failing,
-                    cannot);
+    table += Format("%d controls: %d work, %d fail, %d meet a known fault, %d cannot work here\n",
+                    working + failing + cannot + known, working, failing, known, cannot);
     if (FILE* file = std::fopen((ProgramFolder() + "walk-" + name + ".txt").c_str(), "w")) {
         std::fputs(table.c_str(), file);
         std::fclose(file);

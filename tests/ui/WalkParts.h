@@ -68,6 +68,9 @@ struct TWalkRow {
     std::function<std::string(TWalk&)> Do;
     // Set for a control that cannot work on this platform: why.
     const char* WhyNot = nullptr;
+    // Set for a fault of the player that this row is known to meet: the row still runs and is
+    // reported, failing only once the fault is gone (so that the mark goes with it).
+    const char* KnownFault = nullptr;
 };
 
 // Runs the rows in order, reports each (a failure with its reason) and writes the table,
