@@ -282,6 +282,9 @@ void TMenuItem2000::SkinFreed(TCustomAnimatedSkin2000& skin)
 
 void TMenuItem2000::SetAttachMenu(TCustomPopupMenu2000* value)
 {
+    // The same menu again changes nothing: no rebuild of the windows that show the item.
+    if (value == FAttachMenu)
+        return;
     if (FAttachMenu)
         FAttachMenu->AttachedTo = nullptr;
     FAttachMenu = value;

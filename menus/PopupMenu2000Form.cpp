@@ -575,6 +575,8 @@ bool TPopupMenu2000Form::Show()
         FHorzStep = FVertStep = 1;
         FFrame = 0;
         FSelection = FPrevSelection = -1;
+        // A pointer that rests where it rested when the window last showed still selects.
+        FMoveBox = TRect();
         SetState(wsAnimating, true);
         SetState(wsClosing, false);
         SetState(wsAnimationDone, false);

@@ -28,8 +28,6 @@ constexpr int kCaptionStrip = 16;  // the face's strip above the display panel
 // The main menu's "View": Playlist, Snapshot Browser, then (when it has pages) Extras, Visuals,
 // Display Color.
 constexpr int kVisualsRow = 3;
-const char* const kSubmenuOnce =
-    "a submenu of the main menu opens once: dropped again, its row takes no hover and no click";
 
 // The transport row's buttons of the main window, left to right.
 enum TTransport { kPrev, kPlayPause, kStop, kNext, kOpen, kPlaylist, kShuffle, kRepeat, kBookmark, kSnapshot, kMute };
@@ -428,8 +426,7 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
              if (snapshots)
                  PostMessageA(snapshots, WM_CLOSE, 0, 0);
              return outcome + Expect(snapshots != nullptr, "it does not show");
-         },
-         nullptr, kSubmenuOnce},
+         }},
         {"main menu", "ViewVisuals1 \"View / Visuals\"", "\"None\"", "the visualisation box goes blank",
          [](TWalk& w) {
              const HWND menu = w.MainMenu();
@@ -438,8 +435,7 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
              // Show Peaks, Show Fade effect, then the six modes: "None" first of them.
              const std::string o = Expect(w.ChooseMenuRow(menu, {4, kVisualsRow, 2}), "the row was not chosen");
              return o + Expect(PumpUntil([&] { return VisualMoves(w.Main) == 0; }, 5000), "the box still moves");
-         },
-         nullptr, kSubmenuOnce},
+         }},
         {"main window", "pbVisual", "click", "the next visualisation: the box draws the sound again",
          [](TWalk& w) {
              const TRect& box = kDisplayLayout.Visual;
@@ -458,8 +454,7 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
                  return std::string("the main menu does not drop");
              w.AfterClose([] { return Expect(ReadSetting("Interface", "DisplayColor") == 1, "DisplayColor is not 1"); });
              return Expect(w.ChooseMenuRow(menu, {4, kVisualsRow + 1, 1}), "the row was not chosen");
-         },
-         nullptr, kSubmenuOnce},
+         }},
         {"main menu", "Settings1 \"Settings\"", "menu row, then Cancel", "the settings dialog shows and goes",
          [](TWalk& w) {
              const HWND menu = w.MainMenu();
@@ -528,11 +523,12 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
 
 namespace {
 
-// The video popup's rows: Play/Pause, Stop, Previous, Next, -, Audio Tracks, Subtitles,
-// Chapters, Bookmarks, -, FullScreen, Stay On Top, -, Settings, View, -, Exit.
+// The video popup's rows: Play/Pause, Stop, Previous, Next, -, Audio Tracks (with two streams
+// or more), Subtitles, Chapters (with chapters), Bookmarks, -, FullScreen, Stay On Top, -,
+// Settings, View, -, Exit; those after the optional ones counted from the end.
 enum TVideoRow {
-    kPlayPauseRow = 0, kStopRow = 1, kPreviousRow = 2, kNextRow = 3, kAudioRow = 5, kSubtitlesRow = 6, kBookmarksRow = 8,
-    kFullScreenRow = 10, kOnTopRow = 11, kVideoSettingsRow = 13, kViewRow = 14, kExitRow = 16
+    kPlayPauseRow = 0, kStopRow = 1, kPreviousRow = 2, kNextRow = 3, kAudioRow = 5, kSubtitlesRow = 6, kBookmarksRow = -9,
+    kFullScreenRow = -7, kOnTopRow = -6, kVideoSettingsRow = -4, kViewRow = -3, kExitRow = -1
 };
 
 HWND VideoMenu(const TWalk& w)
@@ -771,8 +767,13 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
              TPlayerProcess second;
              second.Start();
              second.WaitExit(10000);
-             return outcome + Expect(PumpUntil([&] { return IsWindowVisible(w.Main) && !IsIconic(w.Main); }, 5000),
-                                     "a second start did not bring the player back");
+             outcome += Expect(PumpUntil([&] { return IsWindowVisible(w.Main) && !IsIconic(w.Main); }, 5000),
+                               "a second start did not bring the player back");
+             // The video window comes back from its task-bar button, which this desktop has not.
+             if (IsIconic(w.Video))
+                 ShowWindow(w.Video, SW_RESTORE);
+             PumpUntil([&] { return !IsIconic(w.Video) && IsWindowVisible(w.Video); }, 5000);
+             return outcome;
          }},
         {"video popup", "Stop1 \"Stop\"", "the row", "stops at the start",
          [](TWalk& w) {

@@ -136,9 +136,10 @@ bool TWalk::ChooseMenuRow(HWND menu, const std::vector<int>& path) const
         // The menu slides open first; a press during its animation is not a choice yet.
         PumpUntil([] { return false; }, 700);
         const std::vector<RECT> rows = MenuRows(current);
-        if (path[level] < 0 || static_cast<size_t>(path[level]) >= rows.size())
+        const int index = path[level] < 0 ? static_cast<int>(rows.size()) + path[level] : path[level];
+        if (index < 0 || static_cast<size_t>(index) >= rows.size())
             return false;
-        const RECT& r = rows[static_cast<size_t>(path[level])];
+        const RECT& r = rows[static_cast<size_t>(index)];
         const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         const bool last = level + 1 == path.size();
         HWND submenu = nullptr;
@@ -294,20 +295,13 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
             outcomes[later.Row] = later.Check();
 
     std::string table;
-    int working = 0, failing = 0, cannot = 0, known = 0;
+    int working = 0, failing = 0, cannot = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const TWalkRow& row = rows[i];
         const std::string what = std::string(row.Window) + " / " + row.Control + ": " + row.Input + " -> " + row.Effect;
         if (row.WhyNot) {
             ++cannot;
             table += "[cannot work here] " + what + " (" + row.WhyNot + ")\n";
-        } else if (row.KnownFault && !outcomes[i].empty()) {
-            ++known;
-            table += "[KNOWN FAULT] " + what + ": " + outcomes[i] + " (" + row.KnownFault + ")\n";
-        } else if (row.KnownFault) {
-            ++failing;
-            table += "[FAILS] " + what + ": works now; its known-fault mark should go\n";
-            ADD_FAILURE() << "row " << i + 1 << ", " << what << ": works now, the known fault is gone";
         } else if (outcomes[i].empty()) {
             ++working;
             table += "[works] " + what + "\n";
@@ -317,8 +311,8 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
             ADD_FAILURE() << "row " << i + 1 << ", " << what << ": " << outcomes[i];
         }
     }
-    table += Format("%d controls: %d work, %d fail, %d meet a known fault, %d cannot work here\n",
-                    working + failing + cannot + known, working, failing, known, cannot);
+    table += Format("%d controls: %d work, %d fail, %d cannot work here\n", working + failing + cannot, working, failing,
+                    cannot);
     if (FILE* file = std::fopen((ProgramFolder() + "walk-" + name + ".txt").c_str(), "w")) {
         std::fputs(table.c_str(), file);
         std::fclose(file);

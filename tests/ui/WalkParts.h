@@ -33,7 +33,8 @@ struct TWalk {
     bool TimeMoves(DWORD timeoutMs = 4000) const;
     bool TimeStands(DWORD forMs = 1500) const;
     // A popup-menu row chosen by a click at its place: `path` names the rows from the top
-    // menu down, counting visible rows of each menu (separators included) from 0.
+    // menu down, counting visible rows of each menu (separators included) from 0, or from the
+    // end when negative (-1 the last).
     bool ChooseMenuRow(HWND menu, const std::vector<int>& path) const;
     // The menu that drops from the main window's menu button.
     HWND MainMenu() const;
@@ -68,9 +69,6 @@ struct TWalkRow {
     std::function<std::string(TWalk&)> Do;
     // Set for a control that cannot work on this platform: why.
     const char* WhyNot = nullptr;
-    // Set for a fault of the player that this row is known to meet: the row still runs and is
-    // reported, failing only once the fault is gone (so that the mark goes with it).
-    const char* KnownFault = nullptr;
 };
 
 // Runs the rows in order, reports each (a failure with its reason) and writes the table,
