@@ -796,8 +796,9 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
 namespace {
 
 // The play list's popup rows: Remove, -, New playlist, -, Add to favorit, -, Add File(s),
-// Add Directory, -, Undock (only while docked).
-enum TPlaylistRow { kRemoveRow = 0, kNewRow = 2, kFavoritRow = 4, kAddFilesRow = 6, kAddDirRow = 7, kUndockRow = 9 };
+// Add Directory, then, only while docked, -, Undock (docking and "Undock" have their own test,
+// PlayerPlaylist.DocksIntoTheVideoWindowAndUndocksWhereItWas).
+enum TPlaylistRow { kRemoveRow = 0, kNewRow = 2, kFavoritRow = 4, kAddFilesRow = 6, kAddDirRow = 7 };
 
 HWND PlaylistList(const TWalk& w)
 {
@@ -1006,40 +1007,17 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
              PressKey(VK_RETURN);
              return Expect(RowsBecome(w, 4), RowCount(w));
          }},
-        {"play list", "ListView1", "a row dragged below the last", "it moves to the end",
+        {"play list", "ListView1", "the first row dragged onto the third", "it moves before the third",
          [](TWalk& w) {
              const HWND list = PlaylistList(w);
              if (!list)
                  return std::string("no list");
-             const std::string first = w.PlaylistCaptions().front();
-             MouseClickAt(RowPoint(list, 0));
-             RECT client{};
-             GetClientRect(list, &client);
-             const POINT below = ScreenPoint(list, 60, client.bottom - 10);
-             MouseDrag(RowPoint(list, 0), below);
-             return Expect(PumpUntil([&] { return w.PlaylistCaptions().back() == first; }, 5000),
-                           "the first row did not move to the end");
-         }},
-        {"play list", "window (docking)", "dragged by its caption onto the video window's right edge", "it docks",
-         [](TWalk& w) {
-             const HWND playlist = w.Playlist();
-             RECT from{}, video{};
-             GetWindowRect(playlist, &from);
-             GetWindowRect(w.Video, &video);
-             const POINT grip{from.left + 40, from.top + GetSystemMetrics(SM_CYSMCAPTION) / 2 + 2};
-             MouseDrag(grip, POINT{video.right - 30, (video.top + video.bottom) / 2});
-             const bool docked = PumpUntil([&] { return GetParent(playlist) != nullptr || GetAncestor(playlist, GA_ROOT) == w.Video; }, 5000);
-             w.Shot("playlist-docked");
-             return Expect(docked, "it stays floating");
-         }},
-        {"play-list popup", "Undock1 \"Undock\"", "the row while docked", "it floats again",
-         [](TWalk& w) {
-             const HWND playlist = w.Playlist();
-             const HWND menu = PlaylistMenu(w);
-             if (!menu)
-                 return std::string("the popup does not show");
-             const std::string chosen = Expect(w.ChooseMenuRow(menu, {kUndockRow}), "no Undock row");
-             return chosen + Expect(PumpUntil([&] { return GetAncestor(playlist, GA_ROOT) != w.Video; }, 5000), "it stays docked");
+             const std::vector<std::string> before = w.PlaylistCaptions();
+             if (before.size() < 3)
+                 return "the list has " + std::to_string(before.size()) + " rows";
+             MouseDrag(RowPoint(list, 0), RowPoint(list, 2));
+             return Expect(PumpUntil([&] { const auto now = w.PlaylistCaptions(); return now.size() > 1 && now[1] == before[0]; }, 5000),
+                           "the first row did not move");
          }},
         {"video popup", "Exit1 \"Exit\"", "the row", "the player ends",
          [](TWalk& w) { std::string o = ChooseVideoRow(w, {kExitRow});
