@@ -267,13 +267,8 @@ std::string Expect(bool held, const std::string& otherwise)
 void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
 {
     std::vector<std::string> outcomes(rows.size());
-    std::vector<int> only;
-    if (const char* env = std::getenv("PVL_WALK_ROWS"))
-        for (const char* p = env; *p;) { only.push_back(std::atoi(p)); while (*p && *p != ',') ++p; if (*p) ++p; }
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].WhyNot)
-            continue;
-        if (!only.empty() && std::find(only.begin(), only.end(), static_cast<int>(i + 1)) == only.end())
             continue;
         walk.CurrentRow = i;
         try {
