@@ -211,8 +211,10 @@ SIZE TCustomForm::FrameSize()
         const TRect client = ClientRect();
         return {Width() - client.Width(), Height() - client.Height()};
     }
-    if (Parent())
-        return {0, 0};  // a docked form: its frame comes with its host
+    // A docked form's frame comes with its host; other forms than dialogs keep their outer
+    // size until their window exists (the player's face takes its frame away as it shows).
+    if (Parent() || BorderStyle != bsDialog)
+        return {0, 0};
     // Before the window exists its frame is what its style will give it.
     TCreateParams params;
     CreateParams(params);

@@ -136,32 +136,6 @@ bool RendererHasColorControls(const TColorRenderer& r)
     return false;
 }
 
-bool UpstreamHasColorControls(IBaseFilter* renderer)
-{
-    // Breadth-first up the inputs; a graph in front of a renderer is a few filters deep.
-    std::vector<ComPtr<IBaseFilter>> filters{renderer};
-    for (size_t at = 0; at < filters.size() && at < 32; ++at) {
-        ComPtr<IEnumPins> pins;
-        if (!filters[at] || FAILED(filters[at]->EnumPins(&pins)))
-            continue;
-        ComPtr<IPin> pin, peer;
-        while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-            PIN_DIRECTION direction;
-            PIN_INFO info{};
-            if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_INPUT ||
-                FAILED(pin->ConnectedTo(peer.ReleaseAndGetAddressOf())) || FAILED(peer->QueryPinInfo(&info)) || !info.pFilter)
-                continue;
-            ComPtr<IBaseFilter> upstream;
-            upstream.Attach(info.pFilter);
-            ComPtr<IAMVideoProcAmp> procAmp;
-            if (SUCCEEDED(upstream.As(&procAmp)))
-                return true;
-            filters.push_back(upstream);
-        }
-    }
-    return false;
-}
-
 ComPtr<IMixerPinConfig2> OverlayColorPin(IBaseFilter* overlayMixer)
 {
     ComPtr<IEnumPins> pins;
@@ -219,7 +193,9 @@ void TVideoForm::SetVideoColor(TVideoColorProperty property, int value)
         overlayPin = OverlayColorPin(FOverlayMixer.Get());
         renderer.OverlayPin = overlayPin.Get();
     }
-    renderer.DecoderControls = UpstreamHasColorControls(FRenderer.Get());
+    // Nothing in the player drives a decoder's controls (and asking the filters in front of the
+    // renderer for them leaves this platform's splitter holding the file after the graph goes).
+    renderer.DecoderControls = false;
     ApplyVideoColor(renderer, property, value, ControlForm ? ControlForm->VideoColorLabels() : TColorLabels{});
 }
 
@@ -237,5 +213,5 @@ bool TVideoForm::ColorControlsAvailable()
         overlayPin = OverlayColorPin(FOverlayMixer.Get());
         renderer.OverlayPin = overlayPin.Get();
     }
-    return RendererHasColorControls(renderer) || UpstreamHasColorControls(FRenderer.Get());
+    return RendererHasColorControls(renderer);
 }

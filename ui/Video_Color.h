@@ -56,8 +56,6 @@ void ApplyVideoColor(const TColorRenderer& renderer, TVideoColorProperty propert
 // True when the renderer's own controls act on some property: the mixing renderer's processing
 // amplifier (not on YV12) or the overlay surface's colour controls.
 bool RendererHasColorControls(const TColorRenderer& renderer);
-// True when a filter upstream of the renderer offers IAMVideoProcAmp (a decoder's controls).
-bool UpstreamHasColorControls(IBaseFilter* renderer);
 
 // The first input pin of the overlay mixer that offers IMixerPinConfig2; empty when none.
 ComPtr<IMixerPinConfig2> OverlayColorPin(IBaseFilter* overlayMixer);

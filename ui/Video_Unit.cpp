@@ -372,6 +372,12 @@ void TVideoForm::WndProc(TMessage& message)
             GetCursorPos(&p);
             x = p.x;
             y = p.y;
+        } else {
+            // A right click on the renderer's own window comes through in that window's
+            // coordinates: the press's own place on the screen is where the menu belongs.
+            const DWORD pos = GetMessagePos();
+            x = GET_X_LPARAM(pos);
+            y = GET_Y_LPARAM(pos);
         }
         PopupMenu20002->Window = HandleOrNull();
         PopupMenu20002->Popup(x, y);

@@ -75,6 +75,7 @@ struct TSaveOutcome {
     bool Written = false;      // the save changed the file
     bool ErrorShown = false;   // the player's error message showed
     int ExitCode = -1;
+    std::string ErrorText;     // what the message said
 };
 
 // Presses OK on the information window and closes the player once its save has run, so the
@@ -98,8 +99,11 @@ TSaveOutcome SaveThenClose(TPlayerProcess& player, HWND info, const std::string&
         },
         20000);
     outcome.ErrorShown = box != nullptr;
-    if (box)
+    if (box) {
+        for (const std::string& text : ChildTexts(box))
+            outcome.ErrorText += text + " ";
         TPlayerProcess::PressButton(box, "OK");
+    }
     outcome.ExitCode = player.Close();
     return outcome;
 }
@@ -277,7 +281,7 @@ TEST_F(PlayerDialogs, TitleBoxDoubleClickEditsThePlayingAvisInfo)
     ASSERT_TRUE(TypeInto(edits.front(), "Edited movie"));
     SaveScreenshot("player_info_avi.jpg");
     const TSaveOutcome saved = SaveThenClose(player, info, movie);
-    EXPECT_FALSE(saved.ErrorShown) << "the error message";
+    EXPECT_FALSE(saved.ErrorShown) << "the error message: " << saved.ErrorText;
     EXPECT_TRUE(saved.Written);
     EXPECT_EQ(saved.ExitCode, 0);
     TExtAviINFO_tags tags;

@@ -163,6 +163,7 @@ class PlayerWalk : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ParkAfterClick = true;
         ASSERT_NO_FATAL_FAILURE(Install.ChoosePlainVideoRenderer());
         ASSERT_NO_FATAL_FAILURE(Install.StartFromTheBeginning());
     }
@@ -182,6 +183,8 @@ protected:
         ASSERT_TRUE(Walk.Plays(clips.front())) << "the first clip plays";
         ASSERT_TRUE(Walk.TimeMoves(8000)) << "its time moves";
     }
+
+    void TearDown() override { ParkAfterClick = false; }
 
     TPlayerInstall Install;
     TPlayerProcess Player;

@@ -86,8 +86,11 @@ void MouseClickAt(POINT screen, TButton button, int count)
         SendMouse(up, screen);
     }
     Settle();
-    ParkMouse();
+    if (ParkAfterClick)
+        ParkMouse();
 }
+
+bool ParkAfterClick = false;
 
 void ParkMouse()
 {

@@ -20,9 +20,11 @@ bool ReachableAt(HWND wnd, POINT screen);
 void MouseMoveTo(POINT screen);
 // A press and release of the button at the point; `count` 2 is a double click.
 enum class TButton { Left, Right };
-// The pointer is then parked where no window lies (ParkMouse).
+// With ParkAfterClick the pointer is then parked where no window lies (ParkMouse), so that no
+// hint window opens over the next control; else it stays where it clicked.
 void MouseClickAt(POINT screen, TButton button = TButton::Left, int count = 1);
 void ParkMouse();
+extern bool ParkAfterClick;
 // The left button pressed at `from`, moved in steps to `to` and let go there.
 void MouseDrag(POINT from, POINT to);
 // The wheel turned by `notches` (positive away from the user) at the point.

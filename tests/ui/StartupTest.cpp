@@ -241,6 +241,54 @@ TEST_F(Startup, HungWindowOfTheClassDoesNotHangASecondStart)
     hung.join();
 }
 
+namespace {
+HANDLE HangingDone = nullptr;
+
+// A player's window that answers the probe and then hangs with the command line.
+LRESULT CALLBACK HangingProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == 0x806F)
+        return 0xA5345;
+    if (msg == 0x8071)
+        WaitForSingleObject(HangingDone, 60000);
+    return DefWindowProcA(wnd, msg, wParam, lParam);
+}
+}
+
+// The second start gives up on a player that hangs before it takes the command line, instead
+// of waiting for ever.
+TEST_F(Startup, PlayerThatHangsOnTheHandOverDoesNotHangASecondStart)
+{
+    TKernelHandle mutex(CreateMutexA(nullptr, FALSE, kMutexName));
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    TKernelHandle readyOwner(ready);
+    HangingDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    TKernelHandle doneOwner(HangingDone);
+    std::thread hanging([ready] {
+        WNDCLASSA cls{};
+        cls.lpfnWndProc = HangingProc;
+        cls.hInstance = GetModuleHandleA(nullptr);
+        cls.lpszClassName = "QRV-604519-LT";
+        RegisterClassA(&cls);
+        const HWND wnd = CreateWindowExA(0, cls.lpszClassName, "hanging", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                         cls.hInstance, nullptr);
+        SetEvent(ready);
+        while (MsgWaitForMultipleObjects(1, &HangingDone, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+        }
+        DestroyWindow(wnd);
+        UnregisterClassA(cls.lpszClassName, cls.hInstance);
+    });
+    WaitForSingleObject(ready, 5000);
+    TPlayerProcess second;
+    second.Start("movie.avi");
+    EXPECT_EQ(second.WaitExit(30000), 0) << "the second start waited for the hanging player";
+    SetEvent(HangingDone);
+    hanging.join();
+}
+
 TEST_F(Startup, CommandLinesFillThePlayListThatTheCloseSaves)
 {
     Install.MarkNotFirstRun();
