@@ -183,29 +183,18 @@ void TVideoForm::SetVideoColor(TVideoColorProperty property, int value)
     }
     if (!FRenderer)
         return;
-    TColorRenderer renderer;
-    renderer.Kind = FKind;
     ComPtr<IMixerPinConfig2> overlayPin;
-    if (FKind == vrVMR9) {
-        renderer.Mixer = FVMR9Mixer.Get();
-        renderer.InputSubtype = VMRInputSubtype(FRenderer.Get());
-    } else if (FKind == vrOverlay2 || FKind == vrOverlay) {
-        overlayPin = OverlayColorPin(FOverlayMixer.Get());
-        renderer.OverlayPin = overlayPin.Get();
-    }
+    TColorRenderer renderer = ColorRenderer(overlayPin);
     // Nothing in the player drives a decoder's controls (and asking the filters in front of the
     // renderer for them leaves this platform's splitter holding the file after the graph goes).
     renderer.DecoderControls = false;
     ApplyVideoColor(renderer, property, value, ControlForm ? ControlForm->VideoColorLabels() : TColorLabels{});
 }
 
-bool TVideoForm::ColorControlsAvailable()
+TColorRenderer TVideoForm::ColorRenderer(ComPtr<IMixerPinConfig2>& overlayPin)
 {
-    if (!FRenderer)
-        return true;  // no picture: nothing to say yet
     TColorRenderer renderer;
     renderer.Kind = FKind;
-    ComPtr<IMixerPinConfig2> overlayPin;
     if (FKind == vrVMR9) {
         renderer.Mixer = FVMR9Mixer.Get();
         renderer.InputSubtype = VMRInputSubtype(FRenderer.Get());
@@ -213,5 +202,13 @@ bool TVideoForm::ColorControlsAvailable()
         overlayPin = OverlayColorPin(FOverlayMixer.Get());
         renderer.OverlayPin = overlayPin.Get();
     }
-    return RendererHasColorControls(renderer);
+    return renderer;
+}
+
+bool TVideoForm::ColorControlsAvailable()
+{
+    if (!FRenderer)
+        return true;  // no picture: nothing to say yet
+    ComPtr<IMixerPinConfig2> overlayPin;
+    return RendererHasColorControls(ColorRenderer(overlayPin));
 }

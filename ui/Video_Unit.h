@@ -23,6 +23,8 @@
 class IPlayerEngine;
 class TBitmap;
 class TFrameTap;
+struct TColorRenderer;
+struct IMixerPinConfig2;
 enum class TVideoColorProperty;
 class TControlForm;
 
@@ -118,6 +120,9 @@ protected:
     void PaintWindow(HDC dc) override;
 
 private:
+    // What a colour change reaches on the connected renderer; `overlayPin` holds the overlay
+    // mixer's pin for as long as the answer is used.
+    TColorRenderer ColorRenderer(ComPtr<IMixerPinConfig2>& overlayPin);
     void CreateControls();
     void CreateMenu();
     void FormShow(TObject* sender);

@@ -29,6 +29,18 @@ constexpr int kCaptionStrip = 16;  // the face's strip above the display panel
 // Display Color.
 constexpr int kVisualsRow = 3;
 
+// Windows in the order they stand on the screen, left to right.
+std::vector<HWND> LeftToRight(std::vector<HWND> windows)
+{
+    std::sort(windows.begin(), windows.end(), [](HWND a, HWND b) {
+        RECT ra{}, rb{};
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.left < rb.left;
+    });
+    return windows;
+}
+
 // The transport row's buttons of the main window, left to right.
 enum TTransport { kPrev, kPlayPause, kStop, kNext, kOpen, kPlaylist, kShuffle, kRepeat, kBookmark, kSnapshot, kMute };
 
@@ -39,13 +51,7 @@ std::vector<HWND> TransportButtons(HWND main)
         GetWindowRect(wnd, &r);
         return r.right - r.left == 26 && r.bottom - r.top == 26;
     });
-    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) {
-        RECT ra{}, rb{};
-        GetWindowRect(a, &ra);
-        GetWindowRect(b, &rb);
-        return ra.left < rb.left;
-    });
-    return buttons;
+    return LeftToRight(std::move(buttons));
 }
 
 std::string Click(HWND main, TTransport button)
@@ -66,13 +72,7 @@ std::vector<HWND> FaceButtons(HWND main)
         GetWindowRect(wnd, &r);
         return r.right - r.left == 12 && r.bottom - r.top == 12 && r.top < face.top + 40;
     });
-    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) {
-        RECT ra{}, rb{};
-        GetWindowRect(a, &ra);
-        GetWindowRect(b, &rb);
-        return ra.left < rb.left;
-    });
-    return buttons;
+    return LeftToRight(std::move(buttons));
 }
 
 // A point of the display panel (its own coordinates) on the screen.
@@ -588,13 +588,7 @@ std::vector<HWND> CaptionButtons(const TWalk& w)
     if (!strip)
         return {};
     std::vector<HWND> buttons = Children(strip, [](HWND) { return true; });
-    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) {
-        RECT ra{}, rb{};
-        GetWindowRect(a, &ra);
-        GetWindowRect(b, &rb);
-        return ra.left < rb.left;
-    });
-    return buttons;
+    return LeftToRight(std::move(buttons));
 }
 
 }  // namespace
@@ -864,13 +858,7 @@ std::vector<HWND> ListButtons(const TWalk& w)
         return IsWindowVisible(wnd) && r.right - r.left <= 26 && r.bottom - r.top <= 26 && r.right - r.left >= 18 &&
                !SameText(WindowClass(wnd), "ComboBox");
     });
-    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) {
-        RECT ra{}, rb{};
-        GetWindowRect(a, &ra);
-        GetWindowRect(b, &rb);
-        return ra.left < rb.left;
-    });
-    return buttons;
+    return LeftToRight(std::move(buttons));
 }
 
 }  // namespace
