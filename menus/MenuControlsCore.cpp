@@ -100,25 +100,32 @@ TMenuEditBuffer::TResult TMenuEditBuffer::KeyDown(uint16_t key, unsigned shift, 
         else if (shiftDown)
             r.Changed = Paste(clipboard);
         return r;
+    // Without Ctrl these are letters: their characters follow as key presses.
     case 'C':
-        if (ctrlDown && selection)
+        if (!ctrlDown)
+            break;
+        if (selection)
             clipboard.SetText(SelText());
         return r;
     case 'X':
-        if (ctrlDown && selection && !ReadOnly) {
+        if (!ctrlDown)
+            break;
+        if (selection && !ReadOnly) {
             clipboard.SetText(SelText());
             ReplaceSelection("");
             r.Changed = true;
         }
         return r;
     case 'V':
-        if (ctrlDown)
-            r.Changed = Paste(clipboard);
+        if (!ctrlDown)
+            break;
+        r.Changed = Paste(clipboard);
         return r;
     default:
-        r.Handled = false;
-        return r;
+        break;
     }
+    r.Handled = false;
+    return r;
 }
 
 TMenuEditBuffer::TResult TMenuEditBuffer::KeyPress(char key)

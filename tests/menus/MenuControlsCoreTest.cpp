@@ -46,6 +46,12 @@ TEST(MenuEditBuffer, CaretSelectionAndEditingKeys)
     EXPECT_EQ("hello", b.SelText());
     b.KeyDown(Buffer::vkRight, Shift, clip);
     EXPECT_EQ("ello", b.SelText());
+    // Without Ctrl, C, X and V are letters: the key is left to its character.
+    for (const uint16_t letter : {'C', 'X', 'V'}) {
+        EXPECT_FALSE(b.KeyDown(letter, 0, clip).Handled) << static_cast<char>(letter);
+        EXPECT_EQ("ello", b.SelText());
+    }
+    EXPECT_TRUE(clip.Content.empty());
     EXPECT_TRUE(b.KeyDown('C', Ctrl, clip).Handled);
     EXPECT_EQ("ello", clip.Content);
     EXPECT_TRUE(b.KeyDown(Buffer::vkBack, 0, clip).Changed);

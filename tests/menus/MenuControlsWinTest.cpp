@@ -3,6 +3,7 @@
 #include "menus/MenuItem2000.h"
 #include "menus/MenuUtils.h"
 #include "menus/PopupMenu2000Form.h"
+#include "tests/menus/InputParts.h"
 #include "tests/support/WineGraph.h"
 
 #include <gtest/gtest.h>
@@ -195,9 +196,12 @@ protected:
         UseMenuWindows();
         SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
         SetMenuControlBeep([this] { ++Beeps; });
-        Form = new TForm(nullptr);
+        // The keys given as input reach the menus through the application's hooks, as in the player.
+        Form = App.CreateForm<TForm>();
         Form->SetBounds(20, 20, 200, 100);
         Form->Show();
+        SetForegroundWindow(Form->Handle());
+        ASSERT_TRUE(pvltest::PumpUntil([this] { return App.Active(); }, 5000)) << "the test form never became active";
         Menu = NewComponent<TPopupMenu2000>(Form);
         Menu->Options().SetAnimation(anNone);
         Add("Play/Pause");
@@ -210,7 +214,6 @@ protected:
     void TearDown() override
     {
         CloseMenus();
-        delete Form;
         SetPopupWindowFactory(nullptr);
         SetMenuControlBeep([] { MessageBeep(0); });
     }
@@ -224,6 +227,7 @@ protected:
     TPopupMenu2000Form& Window() { return dynamic_cast<TPopupMenu2000Form&>(Menu->GetPopupForm()); }
     HWND Open()
     {
+        SetForegroundWindow(Form->Handle());
         Menu->ShowPopup(100, 100);
         EXPECT_TRUE(pvltest::PumpUntil([this] { return Menu->IsShowing(); }, 2000));
         return Window().HandleOrNull();
@@ -241,6 +245,20 @@ protected:
         return size.cx;
     }
     static void Pump(int ms) { pvltest::PumpUntil([] { return false; }, static_cast<DWORD>(ms)); }
+    // The pointer moved onto a row's middle (which selects it), and a click there.
+    void PointAt(int row)
+    {
+        const RECT r = Row(row);
+        MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        Pump(30);
+    }
+    void ClickRow(int row)
+    {
+        PointAt(row);
+        ClickHere();
+        Pump(30);
+    }
+    TApplication App;
     TForm* Form = nullptr;
     TPopupMenu2000* Menu = nullptr;
     TMenuItem2000 *Button = nullptr, *Name = nullptr;
@@ -268,7 +286,7 @@ TEST_F(MenuHostedControls, AnEditRowTakesTypedTextAndShowsItsCaretUntilEnterOrEs
     auto& edit = Name->AsEditbox();
     edit.Buffer.Text = "ab";
     edit.Color = clYellow;
-    const HWND wnd = Open();
+    Open();
     // The highlight-coloured pixels of the edit row's middle line.
     auto highlighted = [this] {
         const RECT r = Row(2);
@@ -280,39 +298,34 @@ TEST_F(MenuHostedControls, AnEditRowTakesTypedTextAndShowsItsCaretUntilEnterOrEs
     // A release on the edit row starts the editing (it selects the text); nothing is executed.
     int clicks = 0;
     Name->OnClick = [&clicks](TObject*) { ++clicks; };
-    SendMessageA(wnd, WM_AM2000_SELECTROW, 2, 0);
-    RECT row = Row(2);
-    POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
-    ScreenToClient(wnd, &at);
-    PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-    Pump(30);
+    ClickRow(2);
     ASSERT_EQ(Window().EditingItem(), Name);
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(edit.Buffer.SelLength(), 2);
     const int withSelection = highlighted();
     EXPECT_TRUE(ScreenHasColor(Row(2), RGB(255, 255, 0)));  // the box in its Color
 
-    // Characters replace the selection and go on; Backspace deletes; a plain key gives its character.
-    for (char c : std::string("xyz"))
-        PostMessageA(wnd, WM_CHAR, static_cast<WPARAM>(c), 0);
-    PostMessageA(wnd, WM_KEYDOWN, VK_BACK, 0);
-    PostMessageA(wnd, WM_KEYDOWN, VK_LEFT, 0);
+    // Characters replace the selection and go on; Backspace deletes, Left moves the caret.
+    for (const WORD key : {'X', 'Y', 'Z'})
+        Tap(key);
+    Tap(VK_BACK);
+    Tap(VK_LEFT);
     Pump(50);
     EXPECT_EQ(edit.Buffer.Text, "xy");
     EXPECT_EQ(edit.Buffer.Caret(), 1);
     EXPECT_LT(highlighted(), withSelection);  // the selected text was shown highlighted
-    // A key the box does not use itself gives its character (the menus took it before translation).
-    PostMessageA(wnd, WM_KEYDOWN, 'Q', MAKELPARAM(1, MapVirtualKeyA('Q', MAPVK_VK_TO_VSC)));
+    // Each key gives its character once, where the caret is (the menus took it before translation).
+    Tap('Q');
     Pump(50);
     EXPECT_EQ(edit.Buffer.Text, "xqy");
-    PostMessageA(wnd, WM_KEYDOWN, VK_BACK, 0);
+    Tap(VK_BACK);
     Pump(30);
     ASSERT_EQ(edit.Buffer.Text, "xy");
     EXPECT_TRUE(Menu->IsShowing());
     EXPECT_EQ(Window().Selection(), 2);
 
     // The caret: the one column that Esc turns from the window-text colour to the box's.
-    row = Row(2);
+    const RECT row = Row(2);
     const int middle = (row.top + row.bottom) / 2;
     auto line = [&row, middle] {
         std::vector<COLORREF> pixels;
@@ -323,7 +336,7 @@ TEST_F(MenuHostedControls, AnEditRowTakesTypedTextAndShowsItsCaretUntilEnterOrEs
     const std::vector<COLORREF> editing = line();
 
     // Esc ends the editing (the caret goes, the menu stays); the next Esc closes the menu.
-    PostMessageA(wnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    Tap(VK_ESCAPE);
     Pump(30);
     EXPECT_EQ(Window().EditingItem(), nullptr);
     EXPECT_TRUE(Menu->IsShowing());
@@ -339,7 +352,7 @@ TEST_F(MenuHostedControls, AnEditRowTakesTypedTextAndShowsItsCaretUntilEnterOrEs
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_GT(changed[0], TextWidth("Name:x"));  // after the caption, the box's edge and "x"
     EXPECT_LT(changed[0], TextWidth("Name:xy") + 12);
-    PostMessageA(wnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    Tap(VK_ESCAPE);
     Pump(30);
     EXPECT_FALSE(Menu->IsShowing());
     EXPECT_EQ(clicks, 0);
@@ -347,24 +360,20 @@ TEST_F(MenuHostedControls, AnEditRowTakesTypedTextAndShowsItsCaretUntilEnterOrEs
 
 TEST_F(MenuHostedControls, EnterEndsTheEditingAndAReleaseOnAnotherRowToo)
 {
-    const HWND wnd = Open();
-    SendMessageA(wnd, WM_AM2000_SELECTROW, 2, 0);
-    PostMessageA(wnd, WM_KEYDOWN, VK_RETURN, 0);  // Enter is a release on the selected row
+    Open();
+    PointAt(2);
+    Tap(VK_RETURN);  // Enter is a release on the selected row
     Pump(30);
     ASSERT_EQ(Window().EditingItem(), Name);
-    PostMessageA(wnd, WM_KEYDOWN, VK_RETURN, 0);
+    Tap(VK_RETURN);
     Pump(30);
     EXPECT_EQ(Window().EditingItem(), nullptr);
     EXPECT_TRUE(Menu->IsShowing());
 
-    PostMessageA(wnd, WM_KEYDOWN, VK_RETURN, 0);
+    Tap(VK_RETURN);
     Pump(30);
     ASSERT_EQ(Window().EditingItem(), Name);
-    const RECT exit = Row(3);
-    POINT at{(exit.left + exit.right) / 2, (exit.top + exit.bottom) / 2};
-    ScreenToClient(wnd, &at);
-    PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-    Pump(30);
+    ClickRow(3);
     EXPECT_EQ(Window().EditingItem(), nullptr);
     EXPECT_TRUE(Menu->IsShowing());  // the release only ended the editing
 }
@@ -394,7 +403,7 @@ TEST_F(MenuHostedControls, AButtonArraysCellsAreHotTrackedAndPressedDown)
     int clicks = 0;
     speed->OnClick = [&clicks](TObject*) { ++clicks; };
 
-    HWND wnd = Open();
+    Open();
     RECT row = Row(4);
     EXPECT_EQ(row.bottom - row.top, 16 + 4);
     // The green glyph's first column on the row's middle line.
@@ -408,32 +417,29 @@ TEST_F(MenuHostedControls, AButtonArraysCellsAreHotTrackedAndPressedDown)
     int green = greenLeft();
     ASSERT_GT(green, row.left);
     const int middle = (row.top + row.bottom) / 2;
-    POINT at{green + 6, middle};
-    SetCursorPos(at.x, at.y);
-    ScreenToClient(wnd, &at);
-    PostMessageA(wnd, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    const POINT at{green + 6, middle};
+    MoveTo(at.x, at.y);
     Pump(50);
     EXPECT_EQ(Window().Selection(), 4);
     EXPECT_EQ(array.HotIndex, 1);
     EXPECT_EQ(ScreenPixel(green - 1, middle), GetSysColor(COLOR_BTNHIGHLIGHT));  // raised
 
     // A press on the cell puts it down and runs the item.
-    PostMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    ClickHere();
     Pump(50);
     EXPECT_EQ(array.ItemIndex(), 1);
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(Menu->IsShowing());
 
     // Shown again, the down cell is sunken; pressed again, it comes up (AllowAllUp).
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
-    wnd = Open();
+    MoveTo(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
+    Open();
     row = Row(4);
     green = greenLeft();
     EXPECT_EQ(ScreenPixel(green - 2, middle), GetSysColor(COLOR_BTNSHADOW));
-    SendMessageA(wnd, WM_AM2000_SELECTROW, 4, 0);
-    PostMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    MoveTo(at.x, at.y);
+    Pump(50);
+    ClickHere();
     Pump(50);
     EXPECT_EQ(array.ItemIndex(), -1);
     EXPECT_EQ(clicks, 2);

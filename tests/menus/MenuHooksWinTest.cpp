@@ -6,6 +6,7 @@
 #include "menus/MenuHooks.h"
 #include "menus/MenuUtils.h"
 #include "menus/PopupMenu2000Form.h"
+#include "tests/menus/InputParts.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,6 @@
 
 namespace {
 
-// Pumps (through the hooks) until the condition holds; False after 5 s.
-bool PumpUntil(const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > 5000)
-            return false;
-        PumpMenuMessages();
-        Sleep(1);
-    }
-    return true;
-}
 
 // A window that logs the messages its procedure gets.
 template <class Base>
@@ -488,13 +477,13 @@ TEST_F(MenuHooks, AKeyTypedIntoAnEditedBoxArrivesOnceAndNotAtTheFocusedControl)
     menu->Items()->Add(name);
     Open(menu);
     auto& window = dynamic_cast<TPopupMenu2000Form&>(*menu->PopupForm());
-    SendMessageA(window.HandleOrNull(), WM_AM2000_SELECTROW, 3, 0);
-    SendMessageA(window.HandleOrNull(), WM_KEYDOWN, VK_RETURN, 0);  // Enter on the row starts the editing
-    ASSERT_EQ(window.EditingItem(), name);
+    for (int row = 0; row < 4; ++row)
+        Tap(VK_DOWN);
+    Tap(VK_RETURN);  // Enter on the row starts the editing
+    ASSERT_TRUE(PumpUntil([&] { return window.EditingItem() == name; }));
     // The key goes where the keyboard sends it: the focused control; the hook hands it to the menu.
-    PostMessageA(Child->Handle(), WM_KEYDOWN, 'Q', MAKELPARAM(1, MapVirtualKeyA('Q', MAPVK_VK_TO_VSC)));
-    PostMessageA(Form->Handle(), WM_APP, 0, 0);
-    ASSERT_TRUE(PumpUntil([this] { return Form->Count(WM_APP) == 1; }));
+    ASSERT_EQ(GetFocus(), Child->Handle());
+    Tap('Q');
     ASSERT_TRUE(PumpUntil([name] { return !name->AsEditbox().Buffer.Text.empty(); }));
     PumpMenuMessages();
     EXPECT_EQ(name->AsEditbox().Buffer.Text, "q");
