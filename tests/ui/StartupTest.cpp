@@ -142,13 +142,12 @@ struct THandOverCase {
     std::string Arguments;
     std::vector<UINT> Received;     // in order of arrival, except that the restore and the command line may swap
     std::string HandedOver;         // after the quoted program path; empty: nothing handed over
-    bool Reports;                   // a message box, closed with OK, before the second start ends
 };
 
 const THandOverCase kHandOverCases[] = {
-    {"WholeCommandLine", 0xA5345, "\"C:\\My Movies\\a b.avi\" /ADD", {0x806F, 0x8070, 0x8071}, " \"C:\\My Movies\\a b.avi\" /ADD", false},
-    {"WithoutArgumentsOnlyRestores", 0xA5345, "", {0x806F, 0x8070}, "", false},
-    {"WindowThatDoesNotAnswerIsNotTaken", 0, "movie.avi", {0x806F}, "", false},
+    {"WholeCommandLine", 0xA5345, "\"C:\\My Movies\\a b.avi\" /ADD", {0x806F, 0x8070, 0x8071}, " \"C:\\My Movies\\a b.avi\" /ADD"},
+    {"WithoutArgumentsOnlyRestores", 0xA5345, "", {0x806F, 0x8070}, ""},
+    {"WindowThatDoesNotAnswerIsNotTaken", 0, "movie.avi", {0x806F}, ""},
 };
 
 // Fifty long names: far more than an atom holds, handed over whole in pieces.
@@ -172,11 +171,6 @@ TEST_P(SecondStart, HandsOverToTheRunningPlayer)
     TStandInWindow running(c.ProbeAnswer);
     TPlayerProcess second;
     second.Start(c.Arguments);
-    if (c.Reports) {
-        const HWND box = second.WaitForWindow("#32770", "Parvolux", 10000);
-        ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(TPlayerProcess::PressButton(box, "OK"));
-    }
     EXPECT_EQ(second.WaitExit(10000), 0);
     PumpUntil([] { return false; }, 200);  // the posted restore
     ASSERT_EQ(running.Received.size(), c.Received.size());
@@ -387,8 +381,9 @@ TEST_P(SystemCheck, ShowsThePagesOfWhatItFinds)
         PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000);
     }
     if (c.Starts) {
-        if (c.FirstRun)
+        if (c.FirstRun) {
             ASSERT_NE(player.AcceptFirstRunSettings(), nullptr);
+        }
         ASSERT_NE(player.WaitForMainWindow(), nullptr);
         TRegistry reg;
         reg.DeleteKey(SettingsKeyPath("General"));  // only the close may bring it back

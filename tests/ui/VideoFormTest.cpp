@@ -14,6 +14,7 @@
 #include "tests/support/PlayerEngineStandIn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WineGraph.h"
+#include "tests/ui/RealInput.h"
 #include "tests/ui/ScreenCapture.h"
 
 #include <gtest/gtest.h>
@@ -783,7 +784,8 @@ TEST_F(Windows, VideoPopupOpensAtTheClickAtOnceInTheSkinsColoursWithItsShadow)
             SaveJpeg(CaptureScreen(shot), shot, "video_popup.jpg");
             return true;
         });
-        PostMessageA(Video->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Video->Handle()), MAKELPARAM(click.x, click.y));
+        BringToFront(Video->Handle());
+        MouseClickAt(click, pvltest::TButton::Right);
         ASSERT_TRUE(PumpUntil([&] { return seen.Seen && !Video->PopupMenu20002->IsShowing(); }, 10000));
     }
     EXPECT_EQ(seen.Kind, anNone);
