@@ -29,18 +29,6 @@ constexpr int kCaptionStrip = 16;  // the face's strip above the display panel
 // Display Color.
 constexpr int kVisualsRow = 3;
 
-// Windows in the order they stand on the screen, left to right.
-std::vector<HWND> LeftToRight(std::vector<HWND> windows)
-{
-    std::sort(windows.begin(), windows.end(), [](HWND a, HWND b) {
-        RECT ra{}, rb{};
-        GetWindowRect(a, &ra);
-        GetWindowRect(b, &rb);
-        return ra.left < rb.left;
-    });
-    return windows;
-}
-
 // The transport row's buttons of the main window, left to right.
 enum TTransport { kPrev, kPlayPause, kStop, kNext, kOpen, kPlaylist, kShuffle, kRepeat, kBookmark, kSnapshot, kMute };
 
@@ -62,39 +50,10 @@ std::string Click(HWND main, TTransport button)
     return Expect(ClickWindow(buttons[static_cast<size_t>(button)]), "the button cannot be reached: " + LastUnreachable);
 }
 
-// The face's buttons on its caption strip, left to right: menu, minimise, close.
-std::vector<HWND> FaceButtons(HWND main)
-{
-    RECT face{};
-    GetWindowRect(main, &face);
-    std::vector<HWND> buttons = Children(main, [&](HWND wnd) {
-        RECT r{};
-        GetWindowRect(wnd, &r);
-        return r.right - r.left == 12 && r.bottom - r.top == 12 && r.top < face.top + 40;
-    });
-    return LeftToRight(std::move(buttons));
-}
-
 // A point of the display panel (its own coordinates) on the screen.
 POINT OnPanel(HWND main, int x, int y)
 {
     return ScreenPoint(main, x, kCaptionStrip + y);
-}
-
-std::string ReadString(const std::string& key, const std::string& name)
-{
-    TRegistry reg(KEY_READ);
-    if (!reg.OpenKeyReadOnly(key) || !reg.ValueExists(name))
-        return {};
-    return reg.ReadString(name);
-}
-
-int ReadSetting(const std::string& section, const std::string& name, int missing = -12345)
-{
-    TRegistry reg(KEY_READ);
-    if (!reg.OpenKeyReadOnly(SettingsKeyPath(section)) || !reg.ValueExists(name))
-        return missing;
-    return reg.ReadInteger(name);
 }
 
 // How many pixels of the visualisation box change within half a second.
@@ -114,82 +73,6 @@ std::string PictureOf(HWND wnd, std::vector<uint32_t>& pixels)
     return {};
 }
 
-bool FileHolds(const std::string& fileName, const std::string& text, DWORD timeoutMs = 10000)
-{
-    return PumpUntil(
-        [&] {
-            const std::vector<uint8_t> bytes = ReadAll(fileName);
-            return std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos;
-        },
-        timeoutMs);
-}
-
-// The shell's "open" of a web address runs the handler of its protocol: here a command that
-// writes the address into a file, so that the test sees what a browser would have been given.
-class TBrowserStandIn {
-public:
-    explicit TBrowserStandIn(const std::string& file) : File(file)
-    {
-        DeleteFileA(File.c_str());
-        TRegistry reg;
-        reg.SetRootKey(HKEY_CLASSES_ROOT);
-        if (!reg.OpenKey(kKey, true))
-            return;
-        FHad = reg.ValueExists("");
-        if (FHad)
-            FSaved = reg.ReadString("");
-        reg.WriteString("", "cmd.exe /c echo %1> \"" + File + "\"");
-    }
-    ~TBrowserStandIn()
-    {
-        TRegistry reg;
-        reg.SetRootKey(HKEY_CLASSES_ROOT);
-        if (!reg.OpenKey(kKey, true))
-            return;
-        if (FHad)
-            reg.WriteString("", FSaved);
-        else
-            reg.DeleteValue("");
-    }
-    const std::string File;
-
-private:
-    static constexpr const char* kKey = "\\https\\shell\\open\\command";
-    bool FHad = false;
-    std::string FSaved;
-};
-
-class PlayerWalk : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ParkAfterClick = true;
-        ASSERT_NO_FATAL_FAILURE(Install.ChoosePlainVideoRenderer());
-        ASSERT_NO_FATAL_FAILURE(Install.StartFromTheBeginning());
-    }
-
-    // Starts the player with the clips in its play list, playing the first.
-    void StartWith(const std::vector<std::string>& clips)
-    {
-        Walk.Clips = clips;
-        std::string arguments;
-        for (const std::string& clip : clips)
-            arguments += "\"" + clip + "\" ";
-        Player.Start(arguments);
-        Walk.Main = Player.WaitForMainWindow();
-        ASSERT_NE(Walk.Main, nullptr) << "the main window";
-        Walk.Video = Player.WaitForWindow("TPvlForm", kVideoCaption, 30000);
-        ASSERT_NE(Walk.Video, nullptr) << "the video window";
-        ASSERT_TRUE(Walk.Plays(clips.front())) << "the first clip plays";
-        ASSERT_TRUE(Walk.TimeMoves(8000)) << "its time moves";
-    }
-
-    void TearDown() override { ParkAfterClick = false; }
-
-    TPlayerInstall Install;
-    TPlayerProcess Player;
-    TWalk Walk{Install, Player};
-};
 
 }  // namespace
 
@@ -510,16 +393,7 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
              return outcome + Expect(PumpUntil([&] { return IsWindowVisible(w.Main) && !IsIconic(w.Main); }, 5000),
                                      "a second start did not bring it back");
          }},
-        {"main window", "Image326 (close)", "click", "the player ends",
-         [](TWalk& w) {
-             std::vector<HWND> face;
-             PumpUntil([&] { return (face = FaceButtons(w.Main)).size() == 3; }, 5000);
-             const HWND button = face.size() == 3 ? face[2] : nullptr;
-             if (!button || !ClickWindow(button))
-                 return "the close button cannot be reached: " +
-                        (button ? LastUnreachable : std::to_string(face.size()) + " buttons on the face");
-             return Expect(w.Player.WaitExit(30000) == 0, "the player did not end");
-         }},
+        {"main window", "Image326 (close)", "click", "the player ends", CloseByFace},
     };
     RunWalk("main", Walk, rows);
 }
@@ -841,13 +715,6 @@ std::string RowCount(const TWalk& w)
     return std::to_string(w.PlaylistCaptions().size()) + " rows";
 }
 
-// A question box of the player answered by its button.
-bool Answer(const TWalk& w, const std::string& button)
-{
-    const HWND box = w.WaitWindow("#32770", {}, 5000);
-    return box && TWalk::PressButton(box, button) && PumpUntil([&] { return !IsWindow(box); }, 5000);
-}
-
 // The play list's speed buttons beside its combo: New, Load, Save.
 std::vector<HWND> ListButtons(const TWalk& w)
 {
@@ -934,8 +801,7 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
              const auto selected = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
              TRemoteMemory memory(tree, sizeof(RECT));
              RECT r{};
-             *reinterpret_cast<HTREEITEM*>(&r) = selected;
-             memory.Write(&r, sizeof r);
+             memory.Write(&selected, sizeof selected);
              SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(memory.At()));
              memory.Read(&r, sizeof r);
              ClickWindowAt(tree, r.left + 8, (r.top + r.bottom) / 2);

@@ -5,6 +5,8 @@
 #include "tests/ui/PlayerHarness.h"
 #include "tests/ui/RealInput.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@ namespace pvltest {
 
 // What the rows share: the player, its windows and the media it was given.
 struct TWalk {
+    TWalk(TPlayerInstall& install, TPlayerProcess& player) : Install(install), Player(player) {}
     TPlayerInstall& Install;
     TPlayerProcess& Player;
     HWND Main = nullptr;
@@ -40,8 +43,12 @@ struct TWalk {
     HWND MainMenu() const;
     // The visible top-level window of the player with the class and caption that shows in time.
     HWND WaitWindow(const std::string& className, const std::string& caption, DWORD timeoutMs = 10000) const;
-    // A screenshot of the whole screen under the build folder, named after what it shows.
+    // A screenshot of the whole screen under the build folder, named after what it shows; the
+    // layout of every window of the player that shows then is checked (LayoutFaults).
     void Shot(const std::string& name) const;
+    mutable std::vector<std::string> Layout;  // the faults found, each once
+    // The on-screen display stands over the picture by design.
+    std::vector<std::string> OverlapsAllowed{"TPvlOSDForm|wine_quartz_window"};
     // A dialog's child of the class with the text (any when empty), visible ones only.
     static HWND Child(HWND parent, const std::string& className, const std::string& text = {});
     // Presses a dialog's button by its caption with a click; false when there is none.
@@ -71,6 +78,13 @@ struct TWalkRow {
     const char* WhyNot = nullptr;
 };
 
+// Windows in the order they stand on the screen, left to right.
+std::vector<HWND> LeftToRight(std::vector<HWND> windows);
+// The face's buttons on the main window's caption strip, left to right: menu, minimise, close.
+std::vector<HWND> FaceButtons(HWND main);
+// The face's close button clicked: "" once the player has ended.
+std::string CloseByFace(TWalk& w);
+
 // Runs the rows in order, reports each (a failure with its reason) and writes the table,
 // with its counts, to "walk-<name>.txt" beside the test program. A row failing does not stop
 // the walk; every failure is a test failure.
@@ -78,5 +92,47 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows);
 
 // "" when the condition became true in time, else the text.
 std::string Expect(bool held, const std::string& otherwise);
+
+// What a person would see wrong in a window of the player: a visible control outside its
+// parent's client area, two visible siblings overlapping (unless `overlapsAllowed` names the
+// pair by their classes or texts, "a|b"), a push button without caption or picture, a caption
+// wider (or, wrapped, taller) than its control at the control's font. One line per fault, each
+// naming the window and the control; empty when none.
+std::string LayoutFaults(HWND window, const std::vector<std::string>& overlapsAllowed = {});
+
+// A string value of the user's registry (empty when missing), and a number of the player's
+// settings section (`missing` when not there).
+std::string ReadString(const std::string& key, const std::string& name);
+int ReadSetting(const std::string& section, const std::string& name, int missing = -12345);
+// True once the file holds the text.
+bool FileHolds(const std::string& fileName, const std::string& text, DWORD timeoutMs = 10000);
+
+// The shell's "open" of a web address runs the handler of its protocol: here a command that
+// writes the address into a file, so that the test sees what a browser would have been given.
+class TBrowserStandIn {
+public:
+    explicit TBrowserStandIn(const std::string& file);
+    ~TBrowserStandIn();
+    TBrowserStandIn(const TBrowserStandIn&) = delete;
+    TBrowserStandIn& operator=(const TBrowserStandIn&) = delete;
+    const std::string File;
+
+private:
+    bool FHad = false;
+    std::string FSaved;
+};
+
+// The real player with the plain renderer from a fresh start, its input parked after clicks.
+class PlayerWalk : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Starts the player with the clips in its play list, playing the first.
+    void StartWith(const std::vector<std::string>& clips);
+
+    TPlayerInstall Install;
+    TPlayerProcess Player;
+    TWalk Walk{Install, Player};
+};
 
 }  // namespace pvltest

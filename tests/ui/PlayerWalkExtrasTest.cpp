@@ -1,0 +1,403 @@
+// The walk through the extras panel of the main window: its page stepper and page menu, the
+// equaliser with its presets, the sound processing sliders, the surround and colour pages, the
+// audio delay, the bookmarks and the media information, each reached with system input.
+#include "tests/ui/WalkParts.h"
+
+#include "tests/ui/RemoteControls.h"
+#include "tests/ui/ScreenCapture.h"
+
+#include "ui/SettingsModel.h"
+
+#include "framework/Registry.h"
+#include "framework/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+using namespace pvltest;
+
+namespace {
+
+LRESULT Ask(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(wnd, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
+    return static_cast<LRESULT>(result);
+}
+
+RECT ScreenRect(HWND wnd)
+{
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    return r;
+}
+
+// Visible children of the main window of a class, left to right (top to bottom on a tie).
+std::vector<HWND> Shown(HWND main, const char* className, const std::function<bool(HWND)>& also = {})
+{
+    std::vector<HWND> found = Children(main, [&](HWND wnd) {
+        return IsWindowVisible(wnd) && SameText(WindowClass(wnd), className) && (!also || also(wnd));
+    });
+    std::sort(found.begin(), found.end(), [](HWND a, HWND b) {
+        const RECT ra = ScreenRect(a), rb = ScreenRect(b);
+        return ra.left != rb.left ? ra.left < rb.left : ra.top < rb.top;
+    });
+    return found;
+}
+
+std::vector<HWND> Sliders(HWND main, int min, int max)
+{
+    return Shown(main, TRACKBAR_CLASSA, [&](HWND wnd) {
+        return Ask(wnd, TBM_GETRANGEMIN) == min && Ask(wnd, TBM_GETRANGEMAX) == max;
+    });
+}
+
+int Position(HWND bar)
+{
+    return static_cast<int>(Ask(bar, TBM_GETPOS));
+}
+
+std::string RemoteText(HWND wnd)
+{
+    char text[512] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
+    return text;
+}
+
+// The name of the page the extras panel shows (Label19): a label of one of the page names.
+std::string PageName(HWND main)
+{
+    static const char* const pages[] = {"Equalizer",   "Sound Processing", "SRS TruSurround XT", "SRS CircleSurround II",
+                                        "Video Color Settings", "Smart Sync", "BookMarks", "Media Info"};
+    for (const HWND label : Shown(main, "Static"))
+        for (const char* page : pages)
+            if (RemoteText(label) == page)
+                return page;
+    return {};
+}
+
+bool PageBecomes(HWND main, const std::string& page)
+{
+    return PumpUntil([&] { return PageName(main) == page; }, 3000);
+}
+
+// The stepper's arrows: the left or right half of the up-down control.
+std::string Step(HWND main, bool next)
+{
+    const std::vector<HWND> steppers = Shown(main, UPDOWN_CLASSA);
+    if (steppers.empty())
+        return "no page stepper";
+    RECT r{};
+    GetClientRect(steppers[0], &r);
+    return Expect(ClickWindowAt(steppers[0], next ? r.right * 3 / 4 : r.right / 4, r.bottom / 2), "the stepper cannot be reached");
+}
+
+// The page menu ("...") and the preset menu ("EQ") buttons of the extras' head.
+HWND HeadButton(HWND main, const std::string& caption)
+{
+    const std::vector<HWND> found = Children(main, [&](HWND wnd) { return IsWindowVisible(wnd) && RemoteText(wnd) == caption; });
+    return found.empty() ? nullptr : found.front();
+}
+
+// A page of the panel chosen from its page menu by its row.
+std::string ChoosePage(const TWalk& w, int row, const std::string& page)
+{
+    const HWND button = HeadButton(w.Main, "...");
+    if (!button || !ClickWindow(button))
+        return "the page menu's button cannot be reached";
+    const HWND menu = w.Player.WaitForPopupMenu();
+    if (!menu)
+        return "the page menu does not show";
+    std::string outcome = Expect(w.ChooseMenuRow(menu, {row}), "the row was not chosen");
+    return outcome + Expect(PageBecomes(w.Main, page), "the panel shows \"" + PageName(w.Main) + "\"");
+}
+
+// The page menu's rows here: the surround pages are left out without their effects.
+enum TPageRow { kEqualizerRow, kSoundRow, kColourRow, kSyncRow, kBookmarksRow, kInfoRow };
+
+// A slider clicked on its track at a fraction of its length: the thumb moves towards there.
+std::string MoveSlider(HWND bar, int& now, double at = 0.8)
+{
+    const int before = Position(bar);
+    RECT r{};
+    GetClientRect(bar, &r);
+    const bool vertical = (GetWindowLongA(bar, GWL_STYLE) & TBS_VERT) != 0;
+    if (!(vertical ? ClickWindowAt(bar, r.right / 2, static_cast<int>(r.bottom * at))
+                   : ClickWindowAt(bar, static_cast<int>(r.right * at), r.bottom / 2)))
+        return "the slider cannot be reached";
+    const bool moved = PumpUntil([&] { return (now = Position(bar)) != before; }, 2000);
+    return Expect(moved, "the thumb stays at " + std::to_string(before));
+}
+
+std::vector<int8_t> StoredBands()
+{
+    TRegistry reg(KEY_READ);
+    if (!reg.OpenKeyReadOnly(SettingsKeyPath("Extras EQ")) || !reg.ValueExists("Eq"))
+        return {};
+    const std::vector<uint8_t> bytes = reg.ReadBinary("Eq");
+    return std::vector<int8_t>(bytes.begin(), bytes.end());
+}
+
+// A slider of the sound processing page whose position is kept in the settings at the close.
+TWalkRow SoundSlider(const char* control, int min, int max, size_t nth, const char* name)
+{
+    return {"extras: Sound Processing", control, "a click on its track",
+            name ? "the thumb moves; stored at the close" : "the thumb moves (the 3D setting is read, never written)",
+            [=](TWalk& w) {
+                // The page's sliders top to bottom; the main strip's volume above the panel is not one.
+                std::vector<HWND> bars = Sliders(w.Main, min, max);
+                std::erase_if(bars, [&](HWND bar) { return ScreenRect(bar).top < ScreenRect(w.Main).top + 125; });
+                std::sort(bars.begin(), bars.end(), [](HWND a, HWND b) { return ScreenRect(a).top < ScreenRect(b).top; });
+                if (bars.size() <= nth)
+                    return "the page has " + std::to_string(bars.size()) + " such sliders";
+                int now = 0;
+                const std::string outcome = MoveSlider(bars[nth], now);
+                if (!name)
+                    return outcome;
+                w.AfterClose([=] {
+                    const int stored = ReadSetting("Extras EQ", name);
+                    return Expect(stored == now, std::string(name) + " is " + std::to_string(stored) + ", the slider " +
+                                                     std::to_string(now));
+                });
+                return outcome;
+            }};
+}
+
+TWalkRow Cannot(const char* window, const char* control, const char* why)
+{
+    return {window, control, "-", "-", nullptr, why};
+}
+
+constexpr const char* kNoSurround =
+    "the SRS surround effects are outside filters that this platform does not have: without them the page is skipped "
+    "(rows above) and its controls cannot be reached";
+constexpr const char* kNoColour =
+    "this platform's video renderers offer no colour controls: the page disables its sliders and says so (row above)";
+
+std::string TimeBack(const TWalk& w, int marked)
+{
+    return Expect(PumpUntil([&] { return w.TimeSeconds() >= 0 && w.TimeSeconds() <= marked + 1; }, 5000),
+                  "marked at " + std::to_string(marked) + " s, now " + std::to_string(w.TimeSeconds()) + " s");
+}
+
+}  // namespace
+
+TEST_F(PlayerWalk, ExtrasPanelEveryPage)
+{
+    const std::string clip = Install.Media("clip_10min.avi", "walk extras.avi");
+    ASSERT_NO_FATAL_FAILURE(StartWith({clip}));
+    Walk.Shot("extras-equalizer");
+
+    std::vector<TWalkRow> rows = {
+        {"extras", "UpDown1 (page stepper)", "the right arrow", "the next page, \"Sound Processing\"",
+         [](TWalk& w) {
+             std::string outcome = Step(w.Main, true);
+             outcome += Expect(PageBecomes(w.Main, "Sound Processing"), "the panel shows \"" + PageName(w.Main) + "\"");
+             w.Shot("extras-sound-processing");
+             return outcome;
+         }},
+        {"extras", "UpDown1 (page stepper)", "the right arrow again", "the surround page skipped without its effect: colours",
+         [](TWalk& w) {
+             std::string outcome = Step(w.Main, true);
+             outcome += Expect(PageBecomes(w.Main, "Video Color Settings"), "the panel shows \"" + PageName(w.Main) + "\"");
+             w.Shot("extras-video-color");
+             return outcome;
+         }},
+        {"extras", "UpDown1 (page stepper)", "the left arrow", "back past the surround page to \"Sound Processing\"",
+         [](TWalk& w) {
+             const std::string outcome = Step(w.Main, false);
+             return outcome + Expect(PageBecomes(w.Main, "Sound Processing"), "the panel shows \"" + PageName(w.Main) + "\"");
+         }},
+        {"extras", "SpeedButton3 \"...\" (Extras_PopupMenu)", "click, \"Smart Sync\"", "that page shows",
+         [](TWalk& w) {
+             const std::string outcome = ChoosePage(w, kSyncRow, "Smart Sync");
+             w.Shot("extras-smart-sync");
+             return outcome;
+         }},
+        {"extras: Smart Sync", "AVSync_TrackBar", "a click on its track", "the delay label shows the new delay",
+         [](TWalk& w) {
+             const std::vector<HWND> bars = Sliders(w.Main, -5000, 5000);
+             if (bars.empty())
+                 return std::string("no delay slider");
+             int now = 0;
+             std::string outcome = MoveSlider(bars[0], now, 0.9);
+             const auto delayLabel = [&] {
+                 for (const HWND label : Shown(w.Main, "Static"))
+                     if (RemoteText(label).starts_with("Curr. Delay"))
+                         return RemoteText(label);
+                 return std::string();
+             };
+             const std::string expected = Format("Curr. Delay: %3.3f Sec.", now / 1000.0);
+             return outcome + Expect(PumpUntil([&] { return delayLabel() == expected; }, 2000),
+                                     "the label says \"" + delayLabel() + "\", not \"" + expected + "\"");
+         }},
+        {"extras: Smart Sync", "Label30 \"0 Sec.\"", "click", "the delay goes back to 0",
+         [](TWalk& w) {
+             const std::vector<HWND> bars = Sliders(w.Main, -5000, 5000);
+             const HWND label = HeadButton(w.Main, "0 Sec.");
+             if (bars.empty() || !label || !ClickWindow(label))
+                 return std::string("the label cannot be reached");
+             return Expect(PumpUntil([&] { return Position(bars[0]) == 0; }, 2000),
+                           "the slider is at " + std::to_string(Position(bars[0])));
+         }},
+        {"extras", "SpeedButton3 \"...\" (Extras_PopupMenu)", "click, \"Equalizer\"", "that page shows",
+         [](TWalk& w) { return ChoosePage(w, kEqualizerRow, "Equalizer"); }},
+        {"extras: Equalizer", "SpeedButton1 \"EQ\" (EQ_Preset_Popupmenu)", "click, \"Rock\"",
+         "the bands take the preset and Label22 names it",
+         [](TWalk& w) {
+             const HWND button = HeadButton(w.Main, "EQ");
+             if (!button || !ClickWindow(button))
+                 return std::string("the preset button cannot be reached");
+             const HWND menu = w.Player.WaitForPopupMenu();
+             if (!menu)
+                 return std::string("the preset menu does not show");
+             w.Shot("extras-presets");
+             std::string outcome = Expect(w.ChooseMenuRow(menu, {14}), "the row was not chosen");
+             static const std::array<int, 10> rock = {-40, -30, 30, 40, 20, -20, -40, -40, -40, -40};
+             std::vector<HWND> bands = Sliders(w.Main, -100, 100);
+             std::erase_if(bands, [](HWND bar) { return (GetWindowLongA(bar, GWL_STYLE) & TBS_VERT) == 0; });
+             const auto positions = [&] {
+                 std::array<int, 10> p{};
+                 for (size_t b = 0; b < p.size() && b < bands.size(); ++b)
+                     p[b] = Position(bands[b]);
+                 return p;
+             };
+             outcome += Expect(PumpUntil([&] { return positions() == rock; }, 3000), "the bands are not the preset's");
+             outcome += Expect(HeadButton(w.Main, "Rock") != nullptr, "no label names the preset");
+             return outcome;
+         }},
+    };
+
+    // The ten bands: each clicked low on its track (a cut), kept at the close as a custom curve.
+    static const char* const bandNames[] = {"EQ_60", "EQ_170", "EQ_310", "EQ_600", "EQ_1K",
+                                            "EQ_3K", "EQ_6K",  "EQ_12K", "EQ_14K", "EQ_16K"};
+    for (size_t band = 0; band < 10; ++band)
+        rows.push_back({"extras: Equalizer", bandNames[band], "a click low on its track",
+                        "the thumb moves down; the curve, now a custom one, is kept at the close",
+                        [band](TWalk& w) {
+                            std::vector<HWND> bands = Sliders(w.Main, -100, 100);
+                            std::erase_if(bands, [](HWND bar) { return (GetWindowLongA(bar, GWL_STYLE) & TBS_VERT) == 0; });
+                            if (bands.size() != 10)
+                                return "the page has " + std::to_string(bands.size()) + " bands";
+                            int now = 0;
+                            const std::string outcome = MoveSlider(bands[band], now, 0.85);
+                            // Only the last curve is kept: the later bands' rows check theirs too.
+                            w.AfterClose([band, now] {
+                                const std::vector<int8_t> stored = StoredBands();
+                                return Expect(ReadSetting("Extras EQ", "EqPreset") == -1 && stored.size() == 10 && stored[band] == now,
+                                              "the stored band is " +
+                                                  (stored.size() == 10 ? std::to_string(stored[band]) : std::string("missing")) +
+                                                  ", the slider " + std::to_string(now));
+                            });
+                            return outcome;
+                        }});
+
+    const std::vector<TWalkRow> more = {
+        {"extras", "SpeedButton3 \"...\" (Extras_PopupMenu)", "click, \"Sound Processing\"", "that page shows",
+         [](TWalk& w) { return ChoosePage(w, kSoundRow, "Sound Processing"); }},
+        SoundSlider("PreAmp_Slider", 0, 1000, 0, "PreAmp"),
+        SoundSlider("Snd3D_Slider", 0, 900, 0, nullptr),
+        SoundSlider("DynAmp_MaxAmp_Slider", 0, 10000, 0, "DynAmp_MaxAmp"),
+        SoundSlider("DynAmp_Attack_Slider", 0, 10000, 1, "DynAmp_Attack"),
+        SoundSlider("DynAmp_Release_Slider", 0, 10000, 2, "DynAmp_Release"),
+        Cannot("extras: SRS TruSurround XT", "SRS_TS_ONOFF", kNoSurround),
+        Cannot("extras: SRS TruSurround XT", "SRS_TS_TBLevel", kNoSurround),
+        Cannot("extras: SRS TruSurround XT", "SRS_TS_FocusLevel", kNoSurround),
+        Cannot("extras: SRS TruSurround XT", "SRS_TS_SpkSize", kNoSurround),
+        Cannot("extras: SRS TruSurround XT", "Image1 (property pages, gains)", kNoSurround),
+        Cannot("extras: SRS CircleSurround II", "SRS_CS_ONOFF", kNoSurround),
+        Cannot("extras: SRS CircleSurround II", "SRS_CS_TBLevel", kNoSurround),
+        Cannot("extras: SRS CircleSurround II", "SRS_CS_FocusLevel", kNoSurround),
+        Cannot("extras: SRS CircleSurround II", "SRS_CS_SpkSize", kNoSurround),
+        Cannot("extras: SRS CircleSurround II", "SRS_CS_PhantomCenter", kNoSurround),
+        Cannot("extras: SRS CircleSurround II", "SRS_CS_FullBwFront", kNoSurround),
+        Cannot("extras: SRS CircleSurround II", "SRS_CS_FullBwRear", kNoSurround),
+        Cannot("extras: SRS CircleSurround II", "SRS_CS_TBFront", kNoSurround),
+        Cannot("extras: SRS CircleSurround II", "SRS_CS_TBSub", kNoSurround),
+        Cannot("extras: SRS CircleSurround II", "SRS_CS_ModeCinema, SRS_CS_ModeMusic, SRS_CS_ModeMono", kNoSurround),
+        Cannot("extras: SRS CircleSurround II", "Image2 (property pages, gains)", kNoSurround),
+        {"extras", "SpeedButton3 \"...\" (Extras_PopupMenu)", "click, \"Video Color Settings\"",
+         "the page shows its sliders disabled and says there are no colour controls",
+         [](TWalk& w) {
+             std::string outcome = ChoosePage(w, kColourRow, "Video Color Settings");
+             const std::vector<HWND> sliders = Sliders(w.Main, -100, 100);
+             const bool disabled = std::all_of(sliders.begin(), sliders.end(), [](HWND bar) {
+                 return (GetWindowLongA(bar, GWL_STYLE) & TBS_VERT) != 0 || !IsWindowEnabled(bar);
+             });
+             outcome += Expect(disabled, "a colour slider is enabled");
+             return outcome + Expect(HeadButton(w.Main, "No ColorControls for this video") != nullptr, "nothing says so");
+         }},
+        Cannot("extras: Video Color Settings", "VideoHue_Slider", kNoColour),
+        Cannot("extras: Video Color Settings", "VideoBrightness_Slider", kNoColour),
+        Cannot("extras: Video Color Settings", "VideoSaturation_Slider", kNoColour),
+        Cannot("extras: Video Color Settings", "VideoContrast_Slider", kNoColour),
+        Cannot("extras: Video Color Settings", "VideoColor_Default_Btn", kNoColour),
+        {"extras", "SpeedButton3 \"...\" (Extras_PopupMenu)", "click, \"BookMarks\"", "that page shows",
+         [](TWalk& w) {
+             const std::string outcome = ChoosePage(w, kBookmarksRow, "BookMarks");
+             return outcome;
+         }},
+        {"extras: BookMarks", "Bkmark_ListView", "a bookmark made, later its row double-clicked", "the clip goes back to it",
+         [](TWalk& w) {
+             const std::vector<HWND> buttons = Children(w.Main, [](HWND wnd) {
+                 const RECT r = ScreenRect(wnd);
+                 return IsWindowVisible(wnd) && r.right - r.left == 26 && r.bottom - r.top == 26;
+             });
+             const std::vector<HWND> lists = Children(w.Main, [](HWND wnd) { return SameText(WindowClass(wnd), "SysListView32"); });
+             if (buttons.size() < 9 || lists.empty())
+                 return "no bookmark button or list (" + std::to_string(buttons.size()) + " buttons, " +
+                        std::to_string(lists.size()) + " lists)";
+             std::vector<HWND> ordered = buttons;
+             std::sort(ordered.begin(), ordered.end(), [](HWND a, HWND b) { return ScreenRect(a).left < ScreenRect(b).left; });
+             PumpUntil([&] { return w.TimeSeconds() >= 2; }, 5000);
+             const int marked = w.TimeSeconds();
+             ClickWindow(ordered[8]);
+             if (!PumpUntil([&] { return !ListViewRows(lists[0]).empty(); }, 5000))
+                 return std::string("no row");
+             w.Shot("extras-bookmarks");
+             PumpUntil([&] { return w.TimeSeconds() >= marked + 4; }, 8000);
+             const RECT row = ListViewRowRect(lists[0], 0);
+             ClickWindowAt(lists[0], (row.left + row.right) / 2, (row.top + row.bottom) / 2, TButton::Left, 2);
+             return TimeBack(w, marked);
+         }},
+        {"extras: BookMarks", "Bkmark_ListView", "its row selected, Delete pressed", "the row goes",
+         [](TWalk& w) {
+             const std::vector<HWND> lists = Children(w.Main, [](HWND wnd) { return SameText(WindowClass(wnd), "SysListView32"); });
+             if (lists.empty() || ListViewRows(lists[0]).empty())
+                 return std::string("no row");
+             const RECT row = ListViewRowRect(lists[0], 0);
+             ClickWindowAt(lists[0], (row.left + row.right) / 2, (row.top + row.bottom) / 2);
+             PressKey(VK_DELETE);
+             return Expect(PumpUntil([&] { return ListViewRows(lists[0]).empty(); }, 3000), "the row stays");
+         }},
+        {"extras", "SpeedButton3 \"...\" (Extras_PopupMenu)", "click, \"Media Info\"", "that page shows the graph's filters",
+         [](TWalk& w) {
+             std::string outcome = ChoosePage(w, kInfoRow, "Media Info");
+             w.Shot("extras-media-info");
+             const std::vector<HWND> lists = Shown(w.Main, "ListBox");
+             return outcome + Expect(!lists.empty() && Ask(lists[0], LB_GETCOUNT) >= 2, "ListBox1 does not list the filters");
+         }},
+        Cannot("extras: Media Info", "ListBox1 (double click: property pages)",
+               "this platform's own filters offer no property pages; with a filter that has them the pages open"),
+        {"extras", "PaintBox5 \"Hide Extras.\"", "click", "the panel hides and the window shrinks to its strip",
+         [](TWalk& w) {
+             const RECT before = ScreenRect(w.Main);
+             // The close box: a 12-pixel box at the panel's top right, below the face's strip.
+             std::vector<HWND> boxes = Children(w.Main, [&](HWND wnd) {
+                 const RECT r = ScreenRect(wnd);
+                 return IsWindowVisible(wnd) && r.right - r.left == 12 && r.bottom - r.top == 12 && r.top > before.top + 100;
+             });
+             if (boxes.empty() || !ClickWindow(boxes.front()))
+                 return std::string("the close box cannot be reached");
+             return Expect(PumpUntil([&] { return ScreenRect(w.Main).bottom < before.bottom - 50; }, 3000), "the window keeps its height");
+         }},
+        {"main window", "Image326 (close)", "click", "the player ends and keeps the panel's settings", CloseByFace},
+    };
+    rows.insert(rows.end(), more.begin(), more.end());
+    RunWalk("extras", Walk, rows);
+}
