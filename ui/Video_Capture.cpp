@@ -323,21 +323,26 @@ public:
             last->Release();
     }
 
-    // The last sample that passed, converted from its own buffer; none before the first.
+    // The last sample that passed, converted; none before the first.
     std::unique_ptr<TBitmap> Last()
     {
-        ComPtr<IMediaSample> last;
+        std::lock_guard lock(FLock);
+        FFrame.clear();
         {
-            std::lock_guard lock(FLastLock);
-            last = FLast;
+            ComPtr<IMediaSample> last;
+            {
+                std::lock_guard lastLock(FLastLock);
+                last = FLast;
+            }
+            BYTE* bits = nullptr;
+            const long length = last ? last->GetActualDataLength() : 0;
+            if (length <= 0 || FAILED(last->GetPointer(&bits)) || !bits)
+                return nullptr;
+            // Copied out first: while our reference holds the buffer the upstream filter has only
+            // the other one, and a conversion slower than a frame would hold playback up.
+            FFrame.assign(bits, bits + length);
         }
-        BYTE* bits = nullptr;
-        const long length = last ? last->GetActualDataLength() : 0;
-        if (length <= 0 || FAILED(last->GetPointer(&bits)) || !bits)
-            return nullptr;
-        // Our reference keeps the buffer from the upstream filter meanwhile; the renderer holds
-        // the next sample by then, so the other buffer is free for the one after.
-        return PlainDibBitmap(FHeader, {bits, static_cast<size_t>(length)});
+        return PlainDibBitmap(FHeader, FFrame);
     }
 
     // The next frame converted; none when no frame came in time. The buffer stays for the next
