@@ -16,6 +16,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,25 +121,29 @@ bool WaitAnsweringSentMessages(HANDLE event, DWORD timeoutMs)
 
 // The usual 24- and 32-bit frames straight into the bitmap's pixels, as the bitmap-file reader
 // would give them: a full-HD frame through a file image and back costs more than the rest.
-std::unique_ptr<TBitmap> PlainDibBitmap(const std::vector<uint8_t>& dib)
+// `header` is the front of a packed DIB, `bits` its pixels.
+std::unique_ptr<TBitmap> PlainDibBitmap(std::span<const uint8_t> header, std::span<const uint8_t> bits)
 {
-    if (dib.size() < sizeof(BITMAPINFOHEADER))
+    if (header.size() < sizeof(BITMAPINFOHEADER))
         return nullptr;
-    BITMAPINFOHEADER header;
-    std::memcpy(&header, dib.data(), sizeof header);
-    const int bytes = header.biBitCount / 8;
-    if (header.biSize != sizeof header || header.biCompression != BI_RGB || (bytes != 3 && bytes != 4) ||
-        header.biWidth <= 0 || header.biHeight == 0 || header.biWidth > 16384 || std::abs(header.biHeight) > 16384)
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, header.data(), sizeof info);
+    const int bytes = info.biBitCount / 8;
+    if (info.biSize != sizeof info || info.biCompression != BI_RGB || (bytes != 3 && bytes != 4) || info.biWidth <= 0 ||
+        info.biHeight == 0 || info.biWidth > 16384 || std::abs(info.biHeight) > 16384) {
+        std::vector<uint8_t> dib(header.begin(), header.end());
+        dib.insert(dib.end(), bits.begin(), bits.end());
         return BitmapFromPackedDib(dib.data(), dib.size());
-    const int width = header.biWidth, height = std::abs(header.biHeight);
+    }
+    const int width = info.biWidth, height = std::abs(info.biHeight);
     const size_t stride = (static_cast<size_t>(width) * static_cast<size_t>(bytes) + 3) & ~size_t{3};
-    if (dib.size() < sizeof header + stride * static_cast<size_t>(height))
+    if (bits.size() < stride * static_cast<size_t>(height))
         return nullptr;
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetSize(width, height);
     for (int y = 0; y < height; ++y) {
-        const int sourceRow = header.biHeight > 0 ? height - 1 - y : y;  // positive heights are bottom-up
-        const uint8_t* in = dib.data() + sizeof header + stride * static_cast<size_t>(sourceRow);
+        const int sourceRow = info.biHeight > 0 ? height - 1 - y : y;  // positive heights are bottom-up
+        const uint8_t* in = bits.data() + stride * static_cast<size_t>(sourceRow);
         uint32_t* out = bitmap->ScanLine(y);
         for (int x = 0; x < width; ++x, in += bytes)
             out[x] = 0xFF000000u | (uint32_t{in[2]} << 16) | (uint32_t{in[1]} << 8) | in[0];
@@ -250,11 +255,16 @@ std::unique_ptr<TBitmap> CurrentImage(IVMRWindowlessControl* windowless) { retur
 
 // ---- the frame tap ----
 
-// Called on the streaming thread for every sample; copies one when asked and wakes the asker.
+// Called on the streaming thread for every sample: keeps a reference to the last one where the
+// allocator can spare it, copies one when asked and wakes the asker.
 class TFrameTap::TCallback final : public ISampleGrabberCB {
 public:
     explicit TCallback(std::vector<uint8_t> dibHeader) : FHeader(std::move(dibHeader)) {}
-    ~TCallback() { CloseHandle(FDone); }
+    ~TCallback()
+    {
+        Forget();
+        CloseHandle(FDone);
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
@@ -276,26 +286,68 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override
     {
+        if (sample && FKeepLast.load(std::memory_order_relaxed)) {
+            // A reference only: the sample passes on untouched and its buffer is not copied.
+            sample->AddRef();
+            IMediaSample* previous = nullptr;
+            {
+                std::lock_guard lock(FLastLock);
+                previous = std::exchange(FLast, sample);
+            }
+            if (previous)
+                previous->Release();
+        }
         if (!FWanted.load(std::memory_order_relaxed) || !FWanted.exchange(false))
             return S_OK;
         BYTE* bits = nullptr;
         const long length = sample ? sample->GetActualDataLength() : 0;
         std::lock_guard lock(FLock);
         FFrame.clear();
-        if (length > 0 && SUCCEEDED(sample->GetPointer(&bits)) && bits) {
-            // Header and bits in one buffer: the packed DIB the reader takes.
-            FFrame.resize(FHeader.size() + static_cast<size_t>(length));
-            std::memcpy(FFrame.data(), FHeader.data(), FHeader.size());
-            std::memcpy(FFrame.data() + FHeader.size(), bits, static_cast<size_t>(length));
-        }
+        if (length > 0 && SUCCEEDED(sample->GetPointer(&bits)) && bits)
+            FFrame.assign(bits, bits + length);
         SetEvent(FDone);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return S_OK; }
 
-    // The next frame's packed DIB handed to `take`; none when no frame came in time. The buffer
-    // stays for the next snapshot: fresh memory of a full-HD frame costs more here than the copy.
-    std::unique_ptr<TBitmap> Next(DWORD timeoutMs, std::unique_ptr<TBitmap> (*take)(const std::vector<uint8_t>&))
+    void KeepLast() { FKeepLast = true; }
+    void Forget()
+    {
+        FKeepLast = false;
+        IMediaSample* last = nullptr;
+        {
+            std::lock_guard lock(FLastLock);
+            last = std::exchange(FLast, nullptr);
+        }
+        if (last)
+            last->Release();
+    }
+
+    // The last sample that passed, converted; none before the first.
+    std::unique_ptr<TBitmap> Last()
+    {
+        std::lock_guard lock(FLock);
+        FFrame.clear();
+        {
+            ComPtr<IMediaSample> last;
+            {
+                std::lock_guard lastLock(FLastLock);
+                last = FLast;
+            }
+            BYTE* bits = nullptr;
+            const long length = last ? last->GetActualDataLength() : 0;
+            if (length <= 0 || FAILED(last->GetPointer(&bits)) || !bits)
+                return nullptr;
+            // Copied out first: while our reference holds the buffer the upstream filter has only
+            // the other one, and a conversion slower than a frame would hold playback up.
+            FFrame.assign(bits, bits + length);
+        }
+        return PlainDibBitmap(FHeader, FFrame);
+    }
+
+    // The next frame converted; none when no frame came in time. The buffer stays for the next
+    // snapshot: fresh memory of a full-HD frame costs more here than the copy.
+    std::unique_ptr<TBitmap> Next(DWORD timeoutMs)
     {
         {
             std::lock_guard lock(FLock);
@@ -308,22 +360,28 @@ public:
         if (!came && FWanted.exchange(false))
             return nullptr;
         std::lock_guard lock(FLock);
-        return FFrame.empty() ? nullptr : take(FFrame);
+        return FFrame.empty() ? nullptr : PlainDibBitmap(FHeader, FFrame);
     }
 
 private:
     std::atomic<long> FReferences{1};
     std::atomic<bool> FWanted{false};
+    std::atomic<bool> FKeepLast{false};
     const std::vector<uint8_t> FHeader;
     HANDLE FDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::mutex FLock;
     std::vector<uint8_t> FFrame;
+    std::mutex FLastLock;
+    IMediaSample* FLast = nullptr;
 };
 
 TFrameTap::~TFrameTap()
 {
     if (FGrabber)
         FGrabber->SetCallback(nullptr, 0);
+    // The kept sample goes back while its allocator is surely alive.
+    if (FCallback)
+        FCallback->Forget();
 }
 
 HRESULT TFrameTap::Insert(IGraphBuilder* graph, IPin* rendererInput, std::unique_ptr<TFrameTap>& tap)
@@ -378,14 +436,38 @@ HRESULT TFrameTap::Insert(IGraphBuilder* graph, IPin* rendererInput, std::unique
         graph->ConnectDirect(upstream.Get(), rendererInput, &linked);
         return hr;
     }
+    made->KeepLastWhereBuffersAllow(input.Get());
     tap = std::move(made);
     return S_OK;
 }
 
-std::unique_ptr<TBitmap> TFrameTap::NextFrame(DWORD timeoutMs)
+void TFrameTap::KeepLastWhereBuffersAllow(IPin* grabberInput)
 {
-    return FCallback->Next(timeoutMs, PlainDibBitmap);
+    // The kept sample holds one buffer of the link's allocator until the next one passes: with a
+    // single buffer the upstream filter would wait for it for ever. A second buffer is asked for
+    // where there is one; while nothing is kept only one of them is ever filled.
+    ComPtr<IMemInputPin> memory;
+    ComPtr<IMemAllocator> allocator;
+    ALLOCATOR_PROPERTIES properties{};
+    if (FAILED(grabberInput->QueryInterface(IID_PPV_ARGS(&memory))) || FAILED(memory->GetAllocator(&allocator)) ||
+        FAILED(allocator->GetProperties(&properties)))
+        return;
+    if (properties.cBuffers < 2) {
+        ALLOCATOR_PROPERTIES wanted = properties, actual{};
+        wanted.cBuffers = 2;
+        if (FAILED(allocator->SetProperties(&wanted, &actual)) || FAILED(allocator->GetProperties(&properties)))
+            return;
+    }
+    FKeepsLast = properties.cBuffers >= 2;
+    if (!FKeepsLast)
+        return;
+    FAllocator = allocator;
+    FCallback->KeepLast();
 }
+
+std::unique_ptr<TBitmap> TFrameTap::LastFrame() { return FCallback->Last(); }
+
+std::unique_ptr<TBitmap> TFrameTap::NextFrame(DWORD timeoutMs) { return FCallback->Next(timeoutMs); }
 
 std::unique_ptr<TBitmap> BasicVideoImage(IBasicVideo* video, const AM_MEDIA_TYPE& connected)
 {
@@ -461,7 +543,11 @@ std::unique_ptr<TBitmap> TVideoForm::PlainRendererFrame()
     FILTER_STATE state = State_Stopped;
     const HRESULT stateResult = FRenderer->GetState(0, &state);
     if (FFrameTap && stateResult == S_OK && state == State_Running) {
-        // The frame about to show, at most a frame away; a stream that has ended sends none.
+        // The last frame that reached the renderer: the one on the screen or the one about to
+        // show, without waiting.
+        if (std::unique_ptr<TBitmap> last = FFrameTap->LastFrame())
+            return last;
+        // Else the frame about to show, at most a frame away; a stream that has ended sends none.
         // A large picture can take this renderer longer to show than its frame lasts.
         const DWORD frameMs = FFrameTap->FrameMilliseconds() ? FFrameTap->FrameMilliseconds() : 100;
         return FFrameTap->NextFrame(std::clamp<DWORD>(3 * frameMs + 200, 500, 2000));

@@ -32,8 +32,9 @@ std::unique_ptr<TBitmap> CurrentImage(IVMRWindowlessControl9* windowless);
 std::unique_ptr<TBitmap> CurrentImage(IVMRWindowlessControl* windowless);
 
 // A Sample Grabber of the link's own type in front of a renderer that gives no frame of its
-// own: it passes every sample untouched and copies one only when a snapshot asks, so playback
-// pays nothing while none is taken.
+// own: it passes every sample untouched, keeps a reference to the last one where the link's
+// allocator has a buffer to spare, and copies only when a snapshot asks, so playback pays
+// nothing while none is taken.
 class TFrameTap {
 public:
     ~TFrameTap();
@@ -42,6 +43,11 @@ public:
     // Put between the renderer's connected input and its upstream pin. On failure the direct
     // link is restored and `tap` is empty.
     static HRESULT Insert(IGraphBuilder* graph, IPin* rendererInput, std::unique_ptr<TFrameTap>& tap);
+    // The last frame that reached the renderer, at once; none where none is kept (before the
+    // first frame, or an allocator that cannot spare the buffer).
+    std::unique_ptr<TBitmap> LastFrame();
+    // Whether the last frame is kept at all.
+    bool KeepsLastFrame() const { return FKeepsLast; }
     // The next frame that reaches the renderer, waiting at most `timeoutMs`; none when no frame
     // came (a paused or stopped graph) or its type is no bitmap the reader takes.
     std::unique_ptr<TBitmap> NextFrame(DWORD timeoutMs);
@@ -51,9 +57,12 @@ public:
 private:
     class TCallback;
     TFrameTap() = default;
+    void KeepLastWhereBuffersAllow(IPin* grabberInput);
     ComPtr<ISampleGrabber> FGrabber;
+    ComPtr<IMemAllocator> FAllocator;  // outlives the kept sample
     ComPtr<TCallback> FCallback;
     DWORD FFrameMs = 0;
+    bool FKeepsLast = false;
 };
 
 // The picture a renderer holds while paused, through its IBasicVideo; `connected` is the type of

@@ -1,8 +1,11 @@
 // A snapshot of a playing full-HD frame from the click to the item in the snapshot window,
-// under Wine: the plain Video Renderer's route (a grabber that copies the next frame when asked)
-// against the YUY2 grabber that keeps every frame, on a Null Renderer, as the overlay path has it.
-// Both graphs play the same bars at once (24-bit RGB at 25 frames a second for the renderer, YUY2
-// for the grabber); each figure is the time of one snapshot.
+// under Wine: the plain Video Renderer's route (a grabber of the link's type that keeps a
+// reference to the last sample and copies it when asked) against the YUY2 grabber that copies
+// every frame, on a Null Renderer, as the overlay path has it. Both graphs play the same bars at
+// once (24-bit RGB at 25 frames a second for the renderer, YUY2 for the grabber); each figure is
+// the time of one snapshot. Then what the plain renderer's route costs playback while no
+// snapshot is taken: the process's processor time for the clip played with the grabber and
+// without it.
 #include "bench/support/Interleaved.h"
 
 #include "ui/SnapShot_Unit.h"
@@ -149,23 +152,6 @@ int main()
             return 1;
         }
 
-        // How often the plain renderer takes a full-HD frame here: two grabs back to back, the
-        // second waits one whole period. The next frame's wait is bounded by it.
-        {
-            std::vector<double> periods;
-            for (int i = 0; i < 7; ++i) {
-                plain.KeepPlaying();
-                video->GrabVideoFrame();
-                const auto start = Clock::now();
-                if (video->GrabVideoFrame())
-                    periods.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            }
-            std::sort(periods.begin(), periods.end());
-            if (!periods.empty())
-                std::printf("plain renderer's frame period at full HD: median %.1f ms (the clip's own: 40 ms)\n",
-                            periods[periods.size() / 2]);
-        }
-
         // One snapshot, the click to the item, as the snapshot button does it.
         const auto snapshot = [&](TPlaying& graph, const std::function<std::unique_ptr<TBitmap>()>& grab) {
             return [&graph, grab, snapshots](long n) {
@@ -199,18 +185,55 @@ int main()
             };
         };
         pvlbench::TInterleaved runs(9, 0.3);
-        runs.Add("  grab only, plain renderer's next frame", grabOnly(plain, [&] { return video->GrabVideoFrame(); }));
+        runs.Add("  grab only, plain renderer's last frame", grabOnly(plain, [&] { return video->GrabVideoFrame(); }));
         runs.Add("  grab only, kept YUY2 frame", grabOnly(kept, [&] { return GrabberFrame(grabber.Get()); }));
-        runs.Add("1080p snapshot, plain renderer's next frame", snapshot(plain, [&] { return video->GrabVideoFrame(); }));
+        runs.Add("1080p snapshot, plain renderer's last frame", snapshot(plain, [&] { return video->GrabVideoFrame(); }));
         runs.Add("1080p snapshot, kept YUY2 frame (Null Renderer)", snapshot(kept, [&] { return GrabberFrame(grabber.Get()); }));
         const std::map<std::string, double> medians = runs.Run();
         runs.PrintTimes("ms", 1e6);
-        runs.PrintRatios({{"1080p snapshot, plain renderer's next frame", "1080p snapshot, kept YUY2 frame (Null Renderer)", 1.5}});
-        const double ms = medians.at("1080p snapshot, plain renderer's next frame") / 1e6;
+        runs.PrintRatios({{"1080p snapshot, plain renderer's last frame", "1080p snapshot, kept YUY2 frame (Null Renderer)", 1.5}});
+        const double ms = medians.at("1080p snapshot, plain renderer's last frame") / 1e6;
         std::printf("  goal: under 150 ms: %s\n", ms < 150 ? "met" : "MISSED");
 
-        StopGraph(plain.Control.Get());
+        // Playback alone: the clip from its start to its end, the process's processor time.
         StopGraph(kept.Control.Get());
+        TPlaying bare;
+        ComPtr<IBaseFilter> bareRenderer;
+        const ComPtr<IPin> barePin = SplitClip(clip, bare.Graph);
+        if (!barePin || FAILED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&bareRenderer))) ||
+            FAILED(bare.Graph->AddFilter(bareRenderer.Get(), L"VideoRenderer")) ||
+            FAILED(bare.Graph->Connect(barePin.Get(), PinOf(bareRenderer.Get(), PINDIR_INPUT).Get())) || !bare.Start()) {
+            std::printf("the bare renderer's graph did not play\n");
+            return 1;
+        }
+        Pump(1000);  // both at their ends
+        const auto play = [](TPlaying& graph) {
+            return [&graph](long n) {
+                const auto cpu = [] {
+                    FILETIME created, exited, kernel, user;
+                    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+                    const auto ns = [](FILETIME t) { return (double(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) * 100; };
+                    return ns(kernel) + ns(user);
+                };
+                double ns = 0;
+                for (long i = 0; i < n; ++i) {
+                    const double start = cpu();
+                    SeekGraph(graph.Control.Get(), graph.Seeking.Get(), 0);
+                    Pump(800);
+                    ns += cpu() - start;
+                }
+                return ns;
+            };
+        };
+        pvlbench::TInterleaved playing(9, 0.01);
+        playing.Add("processor, 0.6 s played with the grabber", play(plain));
+        playing.Add("processor, 0.6 s played without it", play(bare));
+        playing.Run();
+        playing.PrintTimes("ms", 1e6);
+        playing.PrintRatios({{"processor, 0.6 s played with the grabber", "processor, 0.6 s played without it", 0}});
+
+        StopGraph(plain.Control.Get());
+        StopGraph(bare.Control.Get());
         video->ReleaseRenderer();
     }
     CoUninitialize();

@@ -9,6 +9,7 @@
 #include "framework/SysUtils.h"
 #include "tests/support/ComDoubles.h"
 #include "tests/support/TestFilters.h"
+#include "tests/support/TagWriter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WineGraph.h"
 
@@ -32,12 +33,12 @@ struct TRendererGraph {
     ComPtr<IPin> Upstream, RendererInput;
 };
 
-TRendererGraph AviToRenderer(const char* fixture, const CLSID& renderer = CLSID_VideoRenderer)
+TRendererGraph AviFileToRenderer(const std::string& path, const CLSID& renderer = CLSID_VideoRenderer)
 {
     TRendererGraph g;
     g.Graph = NewGraph();
     ComPtr<IBaseFilter> source, splitter;
-    if (FAILED(g.Graph->AddSourceFilter(AnsiToWide(FixturePath(fixture)).c_str(), L"Source", &source)) ||
+    if (FAILED(g.Graph->AddSourceFilter(AnsiToWide(path).c_str(), L"Source", &source)) ||
         FAILED(CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&splitter))) ||
         FAILED(g.Graph->AddFilter(splitter.Get(), L"Splitter")) ||
         FAILED(g.Graph->Connect(FindPin(source.Get(), PINDIR_OUTPUT).Get(), FindPin(splitter.Get(), PINDIR_INPUT).Get())) ||
@@ -49,6 +50,11 @@ TRendererGraph AviToRenderer(const char* fixture, const CLSID& renderer = CLSID_
     if (!g.Upstream || !g.RendererInput || FAILED(g.Graph->Connect(g.Upstream.Get(), g.RendererInput.Get())))
         return {};
     return g;
+}
+
+TRendererGraph AviToRenderer(const char* fixture, const CLSID& renderer = CLSID_VideoRenderer)
+{
+    return AviFileToRenderer(FixturePath(fixture), renderer);
 }
 
 // Paused, the first frame has passed every filter.
@@ -261,4 +267,130 @@ TEST(FrameCapture, PlainRendererGivesTheFrameWhileRunningAndPaused)
     expectBars(paused.get(), "paused");
     StopIt(g.Graph.Get());
     video->ReleaseRenderer();
+}
+
+namespace {
+
+// 24-bit frames of 160 x 120 at ten a second, each one grey all over at a level of its own, so
+// that a picture tells its frame: level 8 + 4 * frame.
+constexpr int CountedFrames = 60;
+int FrameOfLevel(int level) { return (level - 8 + 2) / 4; }
+
+TBytes CountedFramesAvi()
+{
+    constexpr uint32_t width = 160, height = 120, frameBytes = width * 3 * height;
+    const auto u32 = [](TByteWriter& w, std::initializer_list<uint32_t> values) -> TByteWriter& {
+        for (uint32_t v : values)
+            w.U32(v);
+        return w;
+    };
+    TByteWriter main;
+    u32(main, {100000, frameBytes * 10, 0, 0x10 /* has an index */, CountedFrames, 0, 1, frameBytes, width, height, 0, 0, 0, 0});
+    TByteWriter header;
+    header.Text("vids").Text("DIB ");
+    u32(header, {0, 0, 0, 1, 10, 0, CountedFrames, frameBytes, 0xFFFFFFFF, 0});
+    header.U16(0).U16(0).U16(static_cast<uint16_t>(width)).U16(static_cast<uint16_t>(height));
+    TByteWriter format;
+    u32(format, {40, width, height}).U16(1).U16(24);
+    u32(format, {0, frameBytes, 0, 0, 0, 0});
+    const TBytes streamList = RiffList("strl", RiffChunk("strh", header.Bytes) + RiffChunk("strf", format.Bytes));
+    const TBytes head = RiffList("hdrl", RiffChunk("avih", main.Bytes) + streamList);
+    TBytes movie;
+    TByteWriter index;
+    for (uint32_t frame = 0; frame < CountedFrames; ++frame) {
+        u32(index.Text("00db"), {0x10 /* key frame */, static_cast<uint32_t>(movie.size() + 4), frameBytes});
+        movie = movie + RiffChunk("00db", TBytes(frameBytes, static_cast<uint8_t>(8 + 4 * frame)));
+    }
+    return AviFile(head, movie, RiffChunk("idx1", index.Bytes));
+}
+
+// The frame the renderer's window shows: its middle pixel's level. -1 for no grey of ours.
+int FrameOnScreen(POINT middle)
+{
+    HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, middle.x, middle.y);
+    ReleaseDC(nullptr, screen);
+    const int level = GetGValue(colour);
+    return GetRValue(colour) == level && GetBValue(colour) == level && level >= 8 ? FrameOfLevel(level) : -1;
+}
+
+int FrameOf(const TBitmap* frame)
+{
+    return frame && frame->Width() == 160 && frame->Height() == 120 ? FrameOfLevel(frame->Pixels()[60 * 160 + 80] & 0xFF) : -1;
+}
+
+}  // namespace
+
+// The tap in front of the plain renderer keeps the last frame that passed: the one on the screen
+// or the one about to show, never an older one, at once and without holding playback up. The
+// kept sample takes one of the link's buffers; across stop, seek and run the stream goes on.
+TEST(FrameCapture, FrameTapGivesTheFrameOnScreenWhilePlaybackGoesOn)
+{
+    TComInit com;
+    TTempDir folder;
+    WriteAll(folder.File("counted.avi"), CountedFramesAvi());
+    TRendererGraph g = AviFileToRenderer(folder.File("counted.avi"));
+    ASSERT_TRUE(g.Graph);
+    std::unique_ptr<TFrameTap> tap;
+    ASSERT_EQ(TFrameTap::Insert(g.Graph.Get(), g.RendererInput.Get(), tap), S_OK);
+    ASSERT_TRUE(tap);
+    EXPECT_TRUE(tap->KeepsLastFrame()) << "the link's allocator spares a buffer here";
+    EXPECT_FALSE(tap->LastFrame()) << "nothing has passed yet";
+    // The renderer's own window, without a frame, where the test can look at it.
+    ComPtr<IVideoWindow> window;
+    ASSERT_EQ(g.Renderer.As(&window), S_OK);
+    window->put_WindowStyle(WS_POPUP | WS_CLIPSIBLINGS);
+    window->SetWindowPosition(40, 40, 160, 120);
+    window->put_AutoShow(OATRUE);
+    const POINT middle = {40 + 80, 40 + 60};
+
+    ComPtr<IMediaControl> control;
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_EQ(g.Graph.As(&control), S_OK);
+    ASSERT_EQ(g.Graph.As(&seeking), S_OK);
+    int shots = 0, atMostOneAhead = 0;
+    const auto snapshots = [&](const char* when) {
+        // At different places within the frames' period.
+        for (int shot = 0; shot < 8; ++shot, ++shots) {
+            PumpMessages(37);
+            const int before = FrameOnScreen(middle);
+            const std::unique_ptr<TBitmap> frame = tap->LastFrame();
+            PumpMessages(30);
+            // The window's picture reaches the display a little after the renderer draws it.
+            const int shortlyAfter = FrameOnScreen(middle);
+            const int taken = FrameOf(frame.get());
+            EXPECT_LE(before, taken) << when << ", shot " << shot << ": older than the one on screen";
+            EXPECT_LE(taken, shortlyAfter + 1) << when << ", shot " << shot << ": more than a frame ahead";
+            atMostOneAhead += taken <= before + 1;
+        }
+        // Playback went on meanwhile and goes on: the kept sample starves nothing.
+        const int last = FrameOnScreen(middle);
+        EXPECT_TRUE(PumpUntil([&] { return FrameOnScreen(middle) >= last + 3; }, 3000))
+            << when << ": frame " << last << ", then " << FrameOnScreen(middle);
+    };
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    ASSERT_TRUE(PumpUntil([&] { return FrameOnScreen(middle) >= 0; }, 5000)) << "nothing shown";
+    snapshots("first run");
+    // Stopped with a sample kept, the allocator gave up its buffers: they come back on the run.
+    StopIt(g.Graph.Get());
+    LONGLONG start = 0;
+    ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    ASSERT_TRUE(PumpUntil([&] { return FrameOnScreen(middle) >= 0 && FrameOnScreen(middle) < 5; }, 5000)) << FrameOnScreen(middle);
+    snapshots("run after a stop");
+    // Back while running: the renderer is flushed, the kept sample replaced by the first after.
+    ASSERT_TRUE(PumpUntil([&] { return FrameOnScreen(middle) >= 15; }, 3000)) << FrameOnScreen(middle);
+    LONGLONG back = 5000000;
+    ASSERT_EQ(seeking->SetPositions(&back, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return FrameOnScreen(middle) >= 5 && FrameOnScreen(middle) < 10; }, 3000)) << FrameOnScreen(middle);
+    snapshots("after a seek back");
+    // The screen runs about a frame behind the renderer's queue; a tap that waited for the next
+    // frame would give two ahead nearly every time.
+    EXPECT_GE(2 * atMostOneAhead, shots) << atMostOneAhead << " of " << shots << " at most one frame ahead";
+    StopIt(g.Graph.Get());
+    window->put_Visible(OAFALSE);
+    window.Reset();
+    // The graph goes first, the tap with its kept sample after.
+    g = {};
+    tap.reset();
 }
