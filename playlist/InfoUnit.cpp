@@ -14,8 +14,8 @@
 namespace {
 
 constexpr int kRow = 24;
-constexpr int kLabelWidth = 84;
-constexpr int kFieldWidth = 140;
+constexpr int kLabelWidth = 104;
+constexpr int kFieldWidth = 120;
 
 template <class T>
 T* Make(TComponent* owner, TWinControl* parent, int left, int top, int width, int height)

@@ -225,7 +225,8 @@ void TWalk::Shot(const std::string& name) const
 {
     SaveScreenshot("walk-" + name + ".jpg");
     for (const HWND wnd : Player.Windows()) {
-        if (!IsWindowVisible(wnd))
+        // The system's own dialogs (the file dialogs, the message boxes) are not the player's layout.
+        if (!IsWindowVisible(wnd) || WindowClass(wnd) == "#32770")
             continue;
         const std::string faults = LayoutFaults(wnd, OverlapsAllowed);
         for (size_t at = 0, end; at < faults.size(); at = end + 1) {

@@ -47,8 +47,9 @@ struct TWalk {
     // layout of every window of the player that shows then is checked (LayoutFaults).
     void Shot(const std::string& name) const;
     mutable std::vector<std::string> Layout;  // the faults found, each once
-    // The on-screen display stands over the picture by design.
-    std::vector<std::string> OverlapsAllowed{"TPvlOSDForm|wine_quartz_window"};
+    // The on-screen display and the full-screen strips stand over the picture by design.
+    std::vector<std::string> OverlapsAllowed{"TPvlOSDForm|wine_quartz_window", "TPvlWinControl|wine_quartz_window",
+                                             "TPvlWinControl|TPvlOSDForm"};
     // A dialog's child of the class with the text (any when empty), visible ones only.
     static HWND Child(HWND parent, const std::string& className, const std::string& text = {});
     // Presses a dialog's button by its caption with a click; false when there is none.
