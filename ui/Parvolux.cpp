@@ -7,6 +7,7 @@
 #include "ui/OSD_Unit.h"
 #include "ui/SnapShot_Unit.h"
 #include "ui/SplashUnit.h"
+#include "ui/StartupTimeline.h"
 #include "ui/SettingsUnit.h"
 #include "ui/SysButton_Unit.h"
 #include "ui/SysCheck_Unit.h"
@@ -140,6 +141,7 @@ void FreeForm(TCustomForm* form)
 
 int RunParvolux()
 {
+    NoteStartupStep("main block");
     // 1.
     FoundWindow = nullptr;
     HandOverAtom = 0;
@@ -313,6 +315,7 @@ int RunParvolux()
 
         // 11.
         splash->Hide();
+        NoteStartupStep("message loop");
         app.Run();
     }
 

@@ -1,6 +1,7 @@
 #include "ui/SysCheck_Unit.h"
 
 #include "ui/SettingsModel.h"
+#include "ui/StartupTimeline.h"
 
 #include "framework/Registry.h"
 
@@ -185,6 +186,7 @@ int64_t ReadDirectXNumber(TVersionWords& words)
 
 bool RunSystemCheck(TSysCheckForm* form, std::string& installPath, TVersionWords& programVersion, bool& slow)
 {
+    NoteStartupStep("system check");
     // 1.
     form->CheckBox1->SetVisible(false);
     GetProgramVersion(programVersion);
@@ -198,8 +200,10 @@ bool RunSystemCheck(TSysCheckForm* form, std::string& installPath, TVersionWords
     // 5.
     const TSysCheckStatus status = SystemCheckStatus(number, installPath);
     const TSysCheckPlan plan = PlanSystemCheck(status, noDXWarning, firstRun);
-    if (plan.MeasureCpu)
+    if (plan.MeasureCpu) {
         slow = MeasureCpuMhz() < 1000;
+        NoteStartupStep("processor measured");
+    }
     // 6.
     switch (plan.StatusPage) {
     case kPageDirectXAdvice:
@@ -218,6 +222,7 @@ bool RunSystemCheck(TSysCheckForm* form, std::string& installPath, TVersionWords
         form->ShowPage("Info...", "Ok", kPageFirstRun);
     if (plan.Fatal && Application)
         Application->Terminate();
+    NoteStartupStep("system check done");
     // 8.
     return !plan.Fatal;
 }
