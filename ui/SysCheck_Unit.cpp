@@ -7,6 +7,9 @@
 
 #include <intrin.h>
 #include <shellapi.h>
+// After <intrin.h>: the DirectShow header brings string functions it declares again.
+#include <ddraw.h>
+#include <dshow.h>
 
 #include <cmath>
 #include <vector>
@@ -126,6 +129,76 @@ int MeasureCpuMhz()
     return static_cast<int>(std::lround(static_cast<uint32_t>(stop - start) / 500000.0));
 }
 
+TProcessorMeasurement::~TProcessorMeasurement()
+{
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TProcessorMeasurement::Start()
+{
+    if (FStarted)
+        return;
+    FStarted = true;
+    FThread = std::thread([this] {
+        FMhz = MeasureCpuMhz();
+        NoteStartupStep("processor measured");
+    });
+}
+
+bool TProcessorMeasurement::Slow()
+{
+    if (FThread.joinable())
+        FThread.join();
+    return FStarted && FMhz < 1000;
+}
+
+namespace {
+BOOL WINAPI AnyScreen(GUID*, LPSTR, LPSTR, LPVOID, HMONITOR)
+{
+    return TRUE;
+}
+
+void EnumerateAudioRenderers()
+{
+    ICreateDevEnum* devices = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                reinterpret_cast<void**>(&devices))))
+        return;
+    IEnumMoniker* monikers = nullptr;
+    if (devices->CreateClassEnumerator(CLSID_AudioRendererCategory, &monikers, 0) == S_OK) {
+        IMoniker* moniker = nullptr;
+        while (monikers->Next(1, &moniker, nullptr) == S_OK)
+            moniker->Release();
+        monikers->Release();
+    }
+    devices->Release();
+}
+}
+
+TPlatformWarmUp::TPlatformWarmUp()
+    : FThread([] {
+          DirectDrawEnumerateExA(AnyScreen, nullptr, DDENUM_ATTACHEDSECONDARYDEVICES);
+          if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+              EnumerateAudioRenderers();
+              CoUninitialize();
+          }
+          NoteStartupStep("platform libraries loaded");
+      })
+{
+}
+
+TPlatformWarmUp::~TPlatformWarmUp()
+{
+    Wait();
+}
+
+void TPlatformWarmUp::Wait()
+{
+    if (FThread.joinable())
+        FThread.join();
+}
+
 bool GetProgramVersion(TVersionWords& words)
 {
     char path[MAX_PATH + 1] = {};
@@ -184,7 +257,8 @@ int64_t ReadDirectXNumber(TVersionWords& words)
 }
 }
 
-bool RunSystemCheck(TSysCheckForm* form, std::string& installPath, TVersionWords& programVersion, bool& slow)
+bool RunSystemCheck(TSysCheckForm* form, std::string& installPath, TVersionWords& programVersion,
+                    TProcessorMeasurement& processor)
 {
     NoteStartupStep("system check");
     // 1.
@@ -200,10 +274,8 @@ bool RunSystemCheck(TSysCheckForm* form, std::string& installPath, TVersionWords
     // 5.
     const TSysCheckStatus status = SystemCheckStatus(number, installPath);
     const TSysCheckPlan plan = PlanSystemCheck(status, noDXWarning, firstRun);
-    if (plan.MeasureCpu) {
-        slow = MeasureCpuMhz() < 1000;
-        NoteStartupStep("processor measured");
-    }
+    if (plan.MeasureCpu)
+        processor.Start();
     // 6.
     switch (plan.StatusPage) {
     case kPageDirectXAdvice:
