@@ -5,7 +5,24 @@
 
 #include <shellapi.h>
 
+#include <cstdio>
+
 namespace {
+// The same notes as the player's start-up writes, for the benchmark's timeline.
+void Note(const char* what)
+{
+    char path[MAX_PATH + 1] = {};
+    const DWORD length = GetEnvironmentVariableA("PVL_STARTUP_TIMES", path, sizeof path);
+    if (length == 0 || length >= sizeof path)
+        return;
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    if (FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, "%llu %s\n", (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime, what);
+        std::fclose(file);
+    }
+}
+
 int PlayToTheEnd(const wchar_t* file)
 {
     ComPtr<IGraphBuilder> graph;
@@ -15,8 +32,12 @@ int PlayToTheEnd(const wchar_t* file)
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph))) ||
         FAILED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&renderer))) ||
         FAILED(graph->AddFilter(renderer.Get(), L"Video Renderer")) || FAILED(graph->RenderFile(file, nullptr)) ||
-        FAILED(graph.As(&control)) || FAILED(graph.As(&events)) || FAILED(control->Run()))
+        FAILED(graph.As(&control)) || FAILED(graph.As(&events)))
         return 4;
+    Note("file rendered");
+    if (FAILED(control->Run()))
+        return 4;
+    Note("graph runs");
     HANDLE ended = nullptr;
     events->GetEventHandle(reinterpret_cast<OAEVENT*>(&ended));
     for (bool playing = true; playing;) {
@@ -41,6 +62,7 @@ int PlayToTheEnd(const wchar_t* file)
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    Note("main block");
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 2)

@@ -503,7 +503,7 @@ std::string StepName(const std::string& note, int dots)
     return known != names.end() ? known->second : "   " + note;
 }
 
-void PrintTimeline(const std::vector<TRun>& runs)
+void PrintTimeline(const char* title, const std::vector<TRun>& runs)
 {
     std::map<std::string, std::vector<double>> times;
     for (const TRun& run : runs) {
@@ -520,7 +520,7 @@ void PrintTimeline(const std::vector<TRun>& runs)
     for (const auto& [name, values] : times)
         order.emplace_back(Median(values), name);
     std::sort(order.begin(), order.end());
-    std::printf("\nThe player's start-up (median ms from the process start; step of the main block first):\n");
+    std::printf("\n%s (median ms from the process start):\n", title);
     std::printf("  %-40s %10s %10s\n", "step (ends at)", "ms", "+ms");
     double previous = 0;
     for (const auto& [ms, name] : order) {
@@ -572,7 +572,8 @@ int main()
                 (isPlayer ? players : bares).push_back(std::move(run));
             }
         }
-        PrintTimeline(players);
+        PrintTimeline("The player's start-up, by the steps of its main block", players);
+        PrintTimeline("The bare program", bares);
 
         struct TFigure {
             const char* Name;
