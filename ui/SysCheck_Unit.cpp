@@ -7,9 +7,10 @@
 
 #include <intrin.h>
 #include <shellapi.h>
-// After <intrin.h>: the DirectShow header brings string functions it declares again.
+// After <intrin.h>: the DirectShow headers bring string functions it declares again.
+#include "dshow/DShow.h"
+
 #include <ddraw.h>
-#include <dshow.h>
 
 #include <cmath>
 #include <vector>
@@ -161,18 +162,14 @@ BOOL WINAPI AnyScreen(GUID*, LPSTR, LPSTR, LPVOID, HMONITOR)
 
 void EnumerateAudioRenderers()
 {
-    ICreateDevEnum* devices = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(&devices))))
+    ComPtr<ICreateDevEnum> devices;
+    ComPtr<IEnumMoniker> monikers;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devices))) ||
+        devices->CreateClassEnumerator(CLSID_AudioRendererCategory, &monikers, 0) != S_OK)
         return;
-    IEnumMoniker* monikers = nullptr;
-    if (devices->CreateClassEnumerator(CLSID_AudioRendererCategory, &monikers, 0) == S_OK) {
-        IMoniker* moniker = nullptr;
-        while (monikers->Next(1, &moniker, nullptr) == S_OK)
-            moniker->Release();
-        monikers->Release();
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
     }
-    devices->Release();
 }
 }
 

@@ -283,34 +283,17 @@ private:
 class TScreenWatch {
 public:
     TScreenWatch()
-        : FWidth(GetSystemMetrics(SM_CXSCREEN)), FHeight(GetSystemMetrics(SM_CYSCREEN)), FScreen(GetDC(nullptr)),
-          FMemory(CreateCompatibleDC(FScreen))
+        : FWidth(GetSystemMetrics(SM_CXSCREEN)), FHeight(GetSystemMetrics(SM_CYSCREEN)), FScreen(nullptr),
+          FMemory(CreateCompatibleDC(FScreen.Get())), FBitmap(NewPicture()), FSelect(FMemory.Get(), FBitmap.Get())
     {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = FWidth;
-        info.bmiHeader.biHeight = -FHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        FBitmap = CreateDIBSection(FScreen, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&FBits), nullptr, 0);
         if (!FBitmap || !FBits)
             throw std::runtime_error("cannot make the screen picture");
-        FOld = SelectObject(FMemory, FBitmap);
     }
-    ~TScreenWatch()
-    {
-        SelectObject(FMemory, FOld);
-        DeleteObject(FBitmap);
-        DeleteDC(FMemory);
-        ReleaseDC(nullptr, FScreen);
-    }
-    TScreenWatch(const TScreenWatch&) = delete;
-    TScreenWatch& operator=(const TScreenWatch&) = delete;
 
     // True when at least an eighth of a frame's area shows the signature colour.
     bool ShowsFrame()
     {
-        BitBlt(FMemory, 0, 0, FWidth, FHeight, FScreen, 0, 0, SRCCOPY);
+        BitBlt(FMemory.Get(), 0, 0, FWidth, FHeight, FScreen.Get(), 0, 0, SRCCOPY);
         GdiFlush();
         constexpr int kStep = 4, kTolerance = 12;
         constexpr int kEnough = kWidth / kStep * (kHeight / kStep) / 8;
@@ -329,12 +312,23 @@ public:
     }
 
 private:
+    HBITMAP NewPicture()
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = FWidth;
+        info.bmiHeader.biHeight = -FHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        return CreateDIBSection(FScreen.Get(), &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&FBits), nullptr, 0);
+    }
+
     int FWidth, FHeight;
-    HDC FScreen;
-    HDC FMemory;
-    HBITMAP FBitmap = nullptr;
-    HGDIOBJ FOld = nullptr;
     uint32_t* FBits = nullptr;
+    TWindowDC FScreen;
+    TMemoryDC FMemory;
+    TBitmapHandle FBitmap;
+    TSelectObject FSelect;
 };
 
 // ---- one run ----
@@ -534,7 +528,7 @@ void PrintTimeline(const char* title, const std::vector<TRun>& runs)
 int main()
 {
     try {
-        const int pairs = std::max(1, std::getenv("PVL_BENCH_RUNS") ? std::atoi(std::getenv("PVL_BENCH_RUNS")) : 5);
+        const int pairs = std::max(5, std::getenv("PVL_BENCH_RUNS") ? std::atoi(std::getenv("PVL_BENCH_RUNS")) : 5);
         char temp[MAX_PATH + 1] = {};
         GetTempPathA(MAX_PATH, temp);
         const std::string folder = std::string(temp) + "pvl_firstframe\\";
