@@ -7,6 +7,7 @@
 #include "ui/OSD_Unit.h"
 #include "ui/SnapShot_Unit.h"
 #include "ui/SplashUnit.h"
+#include "ui/StartupTimeline.h"
 #include "ui/SettingsUnit.h"
 #include "ui/SysButton_Unit.h"
 #include "ui/SysCheck_Unit.h"
@@ -140,6 +141,7 @@ void FreeForm(TCustomForm* form)
 
 int RunParvolux()
 {
+    NoteStartupStep("main block");
     // 1.
     FoundWindow = nullptr;
     HandOverAtom = 0;
@@ -156,6 +158,8 @@ int RunParvolux()
         return 0;
     }
 
+    // The libraries the engine's creation loads come in meanwhile.
+    TPlatformWarmUp warmUp;
     TApplication app;
     UseMenuWindows();  // every popup shows the skinned menu window
     // 3.
@@ -166,13 +170,13 @@ int RunParvolux()
     // 4.
     std::string installPath;
     TVersionWords programVersion{};
-    bool slow = false;
+    TProcessorMeasurement cpuMeasurement;
     TControlForm* control = nullptr;
     TCommonModule* engine = nullptr;
     std::unique_ptr<TCommonModuleEngine> engineLink;
     std::unique_ptr<TVisualisation> visualisation;
     TParvoluxSoundProcessor* processor = nullptr;
-    if (RunSystemCheck(check, installPath, programVersion, slow)) {
+    if (RunSystemCheck(check, installPath, programVersion, cpuMeasurement)) {
         // 5.
         SetSplashStatus(splash, "Initializing...");
         app.Title = "Parvolux";
@@ -205,8 +209,8 @@ int RunParvolux()
         // 8.
         TEngineServices services;
         services.ControlForm = control;
+        warmUp.Wait();
         engine = NewComponent<TCommonModule>(&app, services);
-        engine->FastProcessor = !slow;
         // The sound processor is one of the engine's components: every graph plays through it.
         processor = NewComponent<TParvoluxSoundProcessor>(engine);
         processor->SetOnMediaTypeChange(
@@ -289,6 +293,8 @@ int RunParvolux()
 
         // 9.
         SetSplashStatus(splash, "Preparing player...");
+        const bool slow = cpuMeasurement.Slow();
+        engine->FastProcessor = !slow;
         control->PreparePlayer(slow);
         processor->SetVisualInterval(control->Settings.VisualsInterval);
         AddSplashProgressDot(splash);
@@ -313,6 +319,7 @@ int RunParvolux()
 
         // 11.
         splash->Hide();
+        NoteStartupStep("message loop");
         app.Run();
     }
 

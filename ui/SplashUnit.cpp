@@ -1,6 +1,7 @@
 #include "ui/SplashUnit.h"
 
 #include "ui/JpegResource.h"
+#include "ui/StartupTimeline.h"
 
 namespace {
 constexpr COLORREF kTextColor = 0x00FFFF;  // yellow
@@ -16,6 +17,7 @@ void RepaintNow(TSplashForm* splash)
 
 TSplashForm::TSplashForm(TComponent* owner) : TForm(owner)
 {
+    NoteStartupStep("splash");
     Name = "SplashForm";
     BorderStyle = bsNone;
     Position = poScreenCenter;
@@ -39,6 +41,7 @@ void TSplashForm::ShowInactive()
     // already plays and nothing polls it.
     FVisible = true;
     ShowWindow(Handle(), SW_SHOWNOACTIVATE);
+    NoteStartupStep("splash shown");
 }
 
 void TSplashForm::DrawLines(HDC dc) const
@@ -74,6 +77,11 @@ void TSplashForm::WndProc(TMessage& message)
         }
         return;
     }
+    case WM_SHOWWINDOW:
+        if (!message.WParam)
+            NoteStartupStep("splash hidden");
+        TForm::WndProc(message);
+        return;
     default:
         TForm::WndProc(message);
     }
@@ -84,6 +92,7 @@ void SetSplashStatus(TSplashForm* splash, const std::string& text)
     if (!splash)
         return;
     splash->StatusLine = text;
+    NoteStartupStep("status " + text);
     RepaintNow(splash);
 }
 
@@ -92,5 +101,6 @@ void AddSplashProgressDot(TSplashForm* splash)
     if (!splash)
         return;
     splash->TitleLine += ".";
+    NoteStartupStep("dot");
     RepaintNow(splash);
 }

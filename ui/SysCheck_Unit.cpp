@@ -1,11 +1,16 @@
 #include "ui/SysCheck_Unit.h"
 
 #include "ui/SettingsModel.h"
+#include "ui/StartupTimeline.h"
 
 #include "framework/Registry.h"
 
 #include <intrin.h>
 #include <shellapi.h>
+// After <intrin.h>: the DirectShow headers bring string functions it declares again.
+#include "dshow/DShow.h"
+
+#include <ddraw.h>
 
 #include <cmath>
 #include <vector>
@@ -125,6 +130,72 @@ int MeasureCpuMhz()
     return static_cast<int>(std::lround(static_cast<uint32_t>(stop - start) / 500000.0));
 }
 
+TProcessorMeasurement::~TProcessorMeasurement()
+{
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TProcessorMeasurement::Start()
+{
+    if (FStarted)
+        return;
+    FStarted = true;
+    FThread = std::thread([this] {
+        FMhz = MeasureCpuMhz();
+        NoteStartupStep("processor measured");
+    });
+}
+
+bool TProcessorMeasurement::Slow()
+{
+    if (FThread.joinable())
+        FThread.join();
+    return FStarted && FMhz < 1000;
+}
+
+namespace {
+BOOL WINAPI AnyScreen(GUID*, LPSTR, LPSTR, LPVOID, HMONITOR)
+{
+    return TRUE;
+}
+
+void EnumerateAudioRenderers()
+{
+    ComPtr<ICreateDevEnum> devices;
+    ComPtr<IEnumMoniker> monikers;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devices))) ||
+        devices->CreateClassEnumerator(CLSID_AudioRendererCategory, &monikers, 0) != S_OK)
+        return;
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    }
+}
+}
+
+TPlatformWarmUp::TPlatformWarmUp()
+    : FThread([] {
+          DirectDrawEnumerateExA(AnyScreen, nullptr, DDENUM_ATTACHEDSECONDARYDEVICES);
+          if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+              EnumerateAudioRenderers();
+              CoUninitialize();
+          }
+          NoteStartupStep("platform libraries loaded");
+      })
+{
+}
+
+TPlatformWarmUp::~TPlatformWarmUp()
+{
+    Wait();
+}
+
+void TPlatformWarmUp::Wait()
+{
+    if (FThread.joinable())
+        FThread.join();
+}
+
 bool GetProgramVersion(TVersionWords& words)
 {
     char path[MAX_PATH + 1] = {};
@@ -183,8 +254,10 @@ int64_t ReadDirectXNumber(TVersionWords& words)
 }
 }
 
-bool RunSystemCheck(TSysCheckForm* form, std::string& installPath, TVersionWords& programVersion, bool& slow)
+bool RunSystemCheck(TSysCheckForm* form, std::string& installPath, TVersionWords& programVersion,
+                    TProcessorMeasurement& processor)
 {
+    NoteStartupStep("system check");
     // 1.
     form->CheckBox1->SetVisible(false);
     GetProgramVersion(programVersion);
@@ -199,7 +272,7 @@ bool RunSystemCheck(TSysCheckForm* form, std::string& installPath, TVersionWords
     const TSysCheckStatus status = SystemCheckStatus(number, installPath);
     const TSysCheckPlan plan = PlanSystemCheck(status, noDXWarning, firstRun);
     if (plan.MeasureCpu)
-        slow = MeasureCpuMhz() < 1000;
+        processor.Start();
     // 6.
     switch (plan.StatusPage) {
     case kPageDirectXAdvice:
@@ -218,6 +291,7 @@ bool RunSystemCheck(TSysCheckForm* form, std::string& installPath, TVersionWords
         form->ShowPage("Info...", "Ok", kPageFirstRun);
     if (plan.Fatal && Application)
         Application->Terminate();
+    NoteStartupStep("system check done");
     // 8.
     return !plan.Fatal;
 }

@@ -8,7 +8,9 @@
 #include "framework/StdCtrls.h"
 
 #include <array>
+#include <atomic>
 #include <string>
+#include <thread>
 
 class TSysCheckForm : public TForm {
 public:
@@ -31,9 +33,46 @@ private:
 
 // The processor's speed in MHz, from its time-stamp counter over half a second.
 int MeasureCpuMhz();
+
+// `MeasureCpuMhz` on a thread of its own, started by the system check and waited for where the
+// flag is first needed, so that its half second overlaps the creation of the windows.
+class TProcessorMeasurement {
+public:
+    TProcessorMeasurement() = default;
+    ~TProcessorMeasurement();
+    TProcessorMeasurement(const TProcessorMeasurement&) = delete;
+    TProcessorMeasurement& operator=(const TProcessorMeasurement&) = delete;
+
+    void Start();
+    // The slow-processor flag: a measurement below 1000 MHz; False when none was started.
+    bool Slow();
+
+private:
+    std::thread FThread;
+    std::atomic<int> FMhz{0};
+    bool FStarted = false;
+};
+
+// Loads the platform's display and sound-device libraries on a thread of its own while the
+// splash and the windows come up, by the same enumerations the engine makes when it is created
+// (screens, audio renderers); those then find everything loaded. Nothing is kept.
+class TPlatformWarmUp {
+public:
+    TPlatformWarmUp();
+    ~TPlatformWarmUp();  // waits
+    TPlatformWarmUp(const TPlatformWarmUp&) = delete;
+    TPlatformWarmUp& operator=(const TPlatformWarmUp&) = delete;
+
+    void Wait();
+
+private:
+    std::thread FThread;
+};
 // The four words of the program file's "FileVersion"; False without a version resource.
 bool GetProgramVersion(TVersionWords& words);
-// True when the program may start. Shows the status and first-run pages.
-bool RunSystemCheck(TSysCheckForm* form, std::string& installPath, TVersionWords& programVersion, bool& slow);
+// True when the program may start. Shows the status and first-run pages. On a ready system it
+// starts measuring the processor.
+bool RunSystemCheck(TSysCheckForm* form, std::string& installPath, TVersionWords& programVersion,
+                    TProcessorMeasurement& processor);
 
 inline constexpr const char* kDirectXDownloadAddress = "https://www.microsoft.com/en-us/download/details.aspx?id=35";
