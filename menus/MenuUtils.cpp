@@ -49,6 +49,7 @@ void MenuUnitStart()
         const HINSTANCE module = GetModuleHandleA(nullptr);
         RadioItem = static_cast<HBITMAP>(LoadImageA(module, "AM2000_SYSTEMRADIOITEM", IMAGE_BITMAP, 0, 0, 0));
         CheckMark = static_cast<HBITMAP>(LoadImageA(module, "AM2000_SYSTEMCHECKMARK", IMAGE_BITMAP, 0, 0, 0));
+        RegisterFamilyRefresh();  // before any registered window: the open menus and bars refresh first
         return true;
     }();
     (void)started;
