@@ -70,7 +70,7 @@ bool CanStartDrag(TMouseButton button)
 int DragDropPosition() { return DropPosition; }
 HWND DragTargetWindow() { return DropTarget; }
 
-T_AM2000_DragWindow::T_AM2000_DragWindow(TMenuItem* item, HDC source, const RECT& sourceRect)
+T_AM2000_DragWindow::T_AM2000_DragWindow(TMenuItem* item, HDC source, const RECT& sourceRect, TRole role)
     : TForm(nullptr), FItem(item), FWidth(std::max<int>(1, sourceRect.right - sourceRect.left)),
       FHeight(std::max<int>(1, sourceRect.bottom - sourceRect.top))
 {
@@ -79,8 +79,10 @@ T_AM2000_DragWindow::T_AM2000_DragWindow(TMenuItem* item, HDC source, const RECT
     Position = poDesigned;
     FPicture = CopyBits(source, sourceRect.left, sourceRect.top, FWidth, FHeight);
     GetCursorPos(&FLastCursor);
-    delete Current;
-    Current = this;
+    if (role == drDrag) {
+        delete Current;
+        Current = this;
+    }
     TWinControl::SetBounds(0, 0, FWidth, FHeight);
     HandleNeeded();
 }

@@ -206,12 +206,8 @@ TMenuItem* TMenuBar2000::GetItem(int index) const
 
 HFONT TMenuBar2000::MenuFont()
 {
-    if (!FMenuFont) {
-        NONCLIENTMETRICSA metrics{};
-        metrics.cbSize = sizeof metrics;
-        SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-        FMenuFont = CreateFontIndirectA(&metrics.lfMenuFont);
-    }
+    if (!FMenuFont)
+        FMenuFont = ::MenuFont();
     return FMenuFont;
 }
 

@@ -773,7 +773,7 @@ void TPopupMenu2000Form::Execute(TMenuItem* item, bool fromRelease)
         const RECT screen = RowRect(FSelection);
         RECT source = screen;
         OffsetRect(&source, -ClientOrigin().x, -(ClientOrigin().y + BufferTop()));
-        fade = std::make_unique<T_AM2000_DragWindow>(item, FBufferDC, source);
+        fade = std::make_unique<T_AM2000_DragWindow>(item, FBufferDC, source, T_AM2000_DragWindow::drFade);
         fade->PlaceAt(screen.left, screen.top);
         fade->ShowAt();
     }
