@@ -333,8 +333,8 @@ HFONT TMenuBar2000::ItemFont()
     LOGFONTA font{};
     if (GetSystemFont()) {
         GetObjectA(MenuFont(), sizeof font, &font);
-    } else if (GetParentFont() && Parent()) {
-        GetObjectA(Parent()->Font.Handle(), sizeof font, &font);
+    } else if (auto* form = dynamic_cast<TCustomForm*>(Owner()); GetParentFont() && form) {
+        GetObjectA(form->Font.Handle(), sizeof font, &font);
     } else {
         font = GetFont();
     }
@@ -353,13 +353,20 @@ TSize TMenuBar2000::GetGlyphSize(TMenuItem* item) const
         return {};
     const std::string caption = ItemCaption(item);
     if (auto* skinned = dynamic_cast<TMenuItem2000*>(item)) {
+        if (const TBitmap& own = skinned->GetBitmap(); !own.Empty())
+            return {own.Width(), own.Height()};
         if (MenuItemCache().ImageIndexOf(caption) >= 0)
             return {MenuGlyphSize, MenuGlyphSize};
         if (TImageList* images = SourceImages(FMenu); images && skinned->GetImageIndex() != -1)
             return {images->Width(), images->Height()};
+        if (MenuItemCache().Contains(caption))
+            return {MenuGlyphSize, MenuGlyphSize};
+        return {};
     }
     if (MenuItemCache().Contains(caption))
         return {MenuGlyphSize, MenuGlyphSize};
+    if (!item->Bitmap.Empty())
+        return {item->Bitmap.Width(), item->Bitmap.Height()};
     return {};
 }
 
@@ -367,12 +374,13 @@ void TMenuBar2000::BuildToolTips()
 {
     FToolTip.reset();
     auto* popup = dynamic_cast<TCustomPopupMenu2000*>(FMenu);
-    if (!FMenu || (popup && !popup->ShowHint()) || !HandleAllocated())
+    auto* main = dynamic_cast<TMainMenu2000*>(FMenu);
+    if (!FMenu || (popup && !popup->ShowHint()) || (main && !main->ShowHint) || !HandleAllocated())
         return;
     FToolTip = std::make_unique<T_AM2000_ToolTipWindow>(HandleOrNull());
     std::vector<std::pair<TObject*, TSize>> sizes;
     for (int k = 0; k < GetItemCount(); ++k)
-        if (TMenuItem* item = GetItem(k); item->Visible)
+        if (TMenuItem* item = GetItem(k); ItemVisible(item))
             sizes.emplace_back(item, MeasureItem(item));
     for (const TBarItemRect& region : LayoutBarItems(sizes, false))
         if (const std::string& hint = static_cast<TMenuItem*>(region.Item)->Hint; !hint.empty())
@@ -612,9 +620,20 @@ void TMenuBar2000::PaintItem(HDC dc, TMenuItem* item, const RECT& rect, int dx, 
         const int x = text.left + 4, y = (text.top + text.bottom - glyph.cy) / 2;
         auto* skinned = dynamic_cast<TMenuItem2000*>(item);
         const int index = MenuItemCache().ImageIndexOf(ItemCaption(item));
-        if (TImageList* images = SourceImages(FMenu); skinned && index < 0 && images && skinned->GetImageIndex() >= 0)
-            images->Draw(dc, x, y, skinned->GetImageIndex());
-        else if (index >= 0)
+        const TBitmap& own = skinned ? skinned->GetBitmap() : item->Bitmap;
+        TImageList* images = SourceImages(FMenu);
+        if (!own.Empty() && (skinned || index < 0)) {
+            DrawGlyph(dc, x, y, 0, 0x1FFFFFFF, 0x1FFFFFFF, own.Handle(), 1, 0);
+        } else if (skinned && index < 0 && images && skinned->GetImageIndex() >= 0) {
+            if (item->Enabled)
+                images->Draw(dc, x, y, skinned->GetImageIndex());
+            else {  // the disabled look: the glyph's shape embossed
+                TBitmap glyph;
+                images->GetBitmap(skinned->GetImageIndex(), images->TransparentColor, glyph);
+                DrawGlyphShape(dc, x, y, static_cast<COLORREF>(images->TransparentColor), GetSysColor(COLOR_BTNHIGHLIGHT),
+                               GetSysColor(COLOR_GRAYTEXT), glyph.Handle(), 1, 0);
+            }
+        } else if (index >= 0)
             DrawGlyphByIndex(dc, x, y, item->Enabled, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_GRAYTEXT), index);
         text.left += glyph.cx + 3;
     }

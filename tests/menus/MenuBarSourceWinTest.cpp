@@ -2,6 +2,7 @@
 // only native entries drop down; a popup of the family hands its command, close and hint
 // handling to the drop-down. Also the bar's own drawing (a transparent bar over its parent's
 // picture), the hot item's events and the family's refresh reaching open menus and bars.
+#include "framework/ImgList.h"
 #include "framework/ListView.h"
 #include "framework/Forms.h"
 #include "menus/MenuBar2000.h"
@@ -326,4 +327,52 @@ TEST_F(BarSources, RefreshingAllMenusReachesAnOpenMenuAndTheBars)
     EXPECT_EQ(window->RowCount(), 2) << "the open menu was not refreshed";
     EXPECT_GT(bar->ItemRects().at(1).Rect.Width(), helpWidth) << "the bar was not refreshed";
     EXPECT_TRUE(bar->DropDown().IsShowing());
+}
+
+// An item's own picture is measured and drawn on the bar; a disabled item's image-list glyph is
+// drawn in the disabled look, never in its own colours.
+TEST_F(BarSources, OwnPicturesAndDisabledImageGlyphsOnTheBar)
+{
+    auto* menu = NewComponent<TPopupMenu>(Form);
+    TMenuItem* pictured = menu->Items()->AddNew("");
+    const COLORREF red = RGB(220, 0, 0), blue = RGB(0, 0, 200);
+    std::vector<uint32_t> pixels(20 * 12, 0xFFFFFFFF);  // white edge: the transparent colour
+    for (int y = 2; y < 10; ++y)
+        for (int x = 2; x < 18; ++x)
+            pixels[static_cast<size_t>(y * 20 + x)] = 0xFFDC0000;
+    pictured->Bitmap.SetPixels(20, 12, pixels.data());
+    pictured->AddNew("One");
+    TMenuBar2000* bar = NewBar(menu);
+    EXPECT_EQ(bar->GetGlyphSize(pictured), TSize(20, 12));
+    EXPECT_EQ(bar->MeasureItem(pictured), TSize(20 - 6, 12 - 3));  // no caption: the glyph less 6 and 3
+    RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const TRect r = bar->ItemRects().at(0).Rect;
+    bool redShown = false;
+    for (int x = r.left; x < r.right && !redShown; ++x)
+        redShown = PixelOf(bar->Handle(), x, (r.top + r.bottom) / 2) == red;
+    EXPECT_TRUE(redShown) << "the item's own picture was not drawn";
+
+    TImageList images(nullptr, 16, 16);
+    std::vector<uint32_t> strip(16 * 16, 0xFF0000C8);
+    images.AddStrip(16, 16, strip.data());
+    auto* skinned = NewComponent<TPopupMenu2000>(Form);
+    skinned->Images = &images;
+    TMenuItem2000* off = AddItem(Form, skinned->Items(), "Off");
+    off->ImageIndex = 0;
+    off->Enabled = false;
+    AddItem(Form, off, "Sub");
+    bar->SetMenu(skinned);
+    RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const TRect g = bar->ItemRects().at(0).Rect;
+    int blues = 0, grey = 0;
+    for (int y = g.top; y < g.bottom; ++y)
+        for (int x = g.left; x < g.left + 24; ++x) {
+            const COLORREF c = PixelOf(bar->Handle(), x, y);
+            blues += c == blue;
+            grey += c == GetSysColor(COLOR_GRAYTEXT);
+        }
+    EXPECT_EQ(blues, 0) << "a disabled glyph kept its colours";
+    EXPECT_GT(grey, 100) << "no disabled look";
+    bar->SetMenu(nullptr);
+    skinned->Images = nullptr;
 }

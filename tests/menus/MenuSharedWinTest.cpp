@@ -7,6 +7,7 @@
 #include "menus/MenuHooks.h"
 #include "menus/MenuUtils.h"
 #include "menus/PopupMenu2000Form.h"
+#include "menus/ThemeSupport.h"
 #include "tests/menus/InputParts.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,28 @@ TEST(MenuShared, AShortcutFindsItsItemAgainWhenAParentRebuildsItsItems)
     };
     EXPECT_TRUE(DispatchShortCut(ShortCut('L', scCtrl), menu->Items()));
     EXPECT_EQ(log, (std::vector<std::string>{"fill", "update", "run"}));
+}
+
+// CloseThemeData is bound by name on first use: without the library the close reports 6,
+// without the entry point 190; with it, the theme library's own answer.
+TEST(MenuShared, ClosingAThemeHandleReportsAMissingLibraryOrEntryPoint)
+{
+    SetThemeLibraryForTest(nullptr);
+    EXPECT_EQ(CloseThemeHandle(nullptr), 6);
+    SetThemeLibraryForTest(GetModuleHandleA("kernel32.dll"));
+    EXPECT_EQ(CloseThemeHandle(nullptr), 190);
+    const HMODULE uxtheme = LoadLibraryA("uxtheme.dll");
+    if (uxtheme) {
+        SetThemeLibraryForTest(uxtheme);
+        const long closed = CloseThemeHandle(nullptr);
+        EXPECT_NE(closed, 6);
+        EXPECT_NE(closed, 190);
+    }
+    RestoreThemeLibrary();
+    if (uxtheme)
+        FreeLibrary(uxtheme);
+    for (int slot = 0; slot < ThemeHandleCount; ++slot)
+        EXPECT_EQ(ThemeHandle(slot), nullptr);
 }
 
 namespace {
