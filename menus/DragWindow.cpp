@@ -1,6 +1,8 @@
 #include "DragWindow.h"
 
 #include "DropShadow.h"
+#include "MenuBar2000.h"
+#include "MenuHooks.h"
 #include "MenuInputCore.h"
 #include "MenuUtils.h"
 #include "MenuUtilsCore.h"
@@ -205,6 +207,20 @@ void T_AM2000_DragWindow::Track()
         if (Screen->Cursor() != crArrow)
             DragAccept();
         break;
+    }
+    // Over no menu: an item of an active menu bar under the pointer takes the move (its
+    // drop-down follows the pointer along the bar).
+    if (!target) {
+        const HWND under = WindowFromPoint(cursor);
+        for (int i = 0; i < MenuBarCount() && !target; ++i) {
+            TMenuBar2000* bar = MenuBarAt(i);
+            if (!bar->HandleAllocated() || bar->HandleOrNull() != under || !IsActiveWindowOf(bar->OwningForm()))
+                continue;
+            POINT client = cursor;
+            ScreenToClient(under, &client);
+            SendMessageA(under, WM_MOUSEMOVE, keys, MAKELPARAM(client.x, client.y));
+            target = under;
+        }
     }
     if (target != DropTarget) {
         if (DropTarget && IsWindow(DropTarget))

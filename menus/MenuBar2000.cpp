@@ -919,8 +919,7 @@ void TMenuBar2000::OpenDropDown(bool expanded, bool keyboard)
         OnMenuPopup(this, root, handle);
     if (TCustomForm* form = OwningForm(); form && form->HandleAllocated())
         SendMessageA(form->HandleOrNull(), WM_INITMENU, reinterpret_cast<WPARAM>(handle), 0);
-    // 8. The source's look, hints and handlers (before the window hears its options: a skin
-    // given to the drop-down may make its window anew).
+    // 8. The source's look, hints and handlers; an attached menu's images and options over them.
     PassSourceOn();
     if (attached) {
         FDropDown->Images = attached->Images;

@@ -470,11 +470,12 @@ bool IsActiveWindowOf(const TControl* control)
     if (windowed && windowed->HandleAllocated() && !IsWindowEnabled(windowed->HandleOrNull()))
         return false;
     if (TCustomForm* active = Screen ? Screen->ActiveForm() : nullptr) {
-        // The active form or one of the forms that own it (no MDI children in the class library).
+        // The active form or one of the forms that own it; an MDI frame whose active child it is.
         for (const TComponent* c = active; c; c = c->Owner())
             if (c == control)
                 return true;
-        return false;
+        auto* form = dynamic_cast<const TCustomForm*>(control);
+        return form && form->ActiveMDIChild() == active;
     }
     return windowed && windowed->HandleAllocated() && windowed->HandleOrNull() == GetForegroundWindow();
 }

@@ -5,9 +5,12 @@
 #include "MenuItem2000.h"
 #include "MenuUtilsCore.h"
 #include "PopupMenu2000.h"
+#include "PopupMenu2000Form.h"
 #include "framework/Forms.h"
 #include "framework/Graphics.h"
 #include "framework/SysUtils.h"
+
+#include <mmsystem.h>
 
 #include <algorithm>
 #include <memory>
@@ -51,10 +54,28 @@ void MenuUnitStart()
         RadioItem = static_cast<HBITMAP>(LoadImageA(module, "AM2000_SYSTEMRADIOITEM", IMAGE_BITMAP, 0, 0, 0));
         CheckMark = static_cast<HBITMAP>(LoadImageA(module, "AM2000_SYSTEMCHECKMARK", IMAGE_BITMAP, 0, 0, 0));
         RegisterFamilyRefresh();  // before any registered window: the open menus and bars refresh first
+        // The sound system loads now rather than at the first menu sound.
+        if (MenuSoundSwitch)
+            PlaySoundA(nullptr, GetModuleHandleA(nullptr), 0x40016);
+        else
+            sndPlaySoundA(nullptr, 0x12);
+        static const struct TMarksGo {
+            ~TMarksGo()
+            {
+                for (HBITMAP* mark : {&RadioItem, &CheckMark})
+                    if (*mark) {
+                        DeleteObject(*mark);
+                        *mark = nullptr;
+                    }
+            }
+        } marksGo;
+        (void)marksGo;
         return true;
     }();
     (void)started;
 }
+
+void ClearBitmapHandle(TBitmap& bitmap) { bitmap.SetPixels(0, 0, nullptr); }
 
 void CopyMenuProperties(const TMenu& source, TMenu& dest)
 {

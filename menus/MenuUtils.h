@@ -89,6 +89,10 @@ int TextWidthNoAccel(TCanvas& canvas, const std::string& caption);
 HFONT MenuFont();
 HFONT MenuFontFrom(const LOGFONTA& menuFont);
 
+class TBitmap;
+// Gives the bitmap an empty handle (the picture goes, the object stays).
+void ClearBitmapHandle(TBitmap& bitmap);
+
 class TMenu;
 // What one menu shares with another: its images, reading order and the window it belongs to
 // (the class library's menus here have no automatic hot keys, line reduction or owner drawing).

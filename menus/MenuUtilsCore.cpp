@@ -91,6 +91,15 @@ TSunkenPattern SunkenPattern(TColor highlight, TColor face, int bitsPerPixel)
     return pattern;
 }
 
+void FreeBuffer(TMenuBuffer& block) { block.reset(); }
+
+void ReallocBuffer(TMenuBuffer& block, size_t size)
+{
+    block.reset();
+    if (size > 0)
+        block = std::make_unique<uint8_t[]>(size);
+}
+
 void BeginMenuUpdate() { ++UpdateCount; }
 
 void EndMenuUpdate()

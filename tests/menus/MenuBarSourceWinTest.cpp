@@ -5,6 +5,7 @@
 #include "framework/ImgList.h"
 #include "framework/ListView.h"
 #include "framework/Forms.h"
+#include "menus/DragWindow.h"
 #include "menus/MenuBar2000.h"
 #include "menus/MenuControls.h"
 #include "menus/MenuUtils.h"
@@ -375,4 +376,39 @@ TEST_F(BarSources, OwnPicturesAndDisabledImageGlyphsOnTheBar)
     EXPECT_GT(grey, 100) << "no disabled look";
     bar->SetMenu(nullptr);
     skinned->Images = nullptr;
+}
+
+// Dragging an item out of a drop-down onto the bar: no menu lies under the pointer there, so the
+// bar's item takes the move and becomes the drop target; its drop-down opens under it.
+TEST_F(BarSources, AnItemDraggedOntoTheBarMovesItsHotItem)
+{
+    auto* menu = NewComponent<TPopupMenu2000>(Form);
+    menu->Options().SetAnimation(anNone);
+    menu->Options().SetCustomizable(true);
+    TMenuItem2000* file = AddItem(Form, menu->Items(), "&File");
+    AddItem(Form, file, "Open");
+    AddItem(Form, file, "Close");
+    TMenuItem2000* edit = AddItem(Form, menu->Items(), "&Edit");
+    AddItem(Form, edit, "Copy");
+    TMenuBar2000* bar = NewBar(menu);
+    ClickItem(*bar, 0);
+    ASSERT_TRUE(PumpUntil([bar] { return bar->DropDown().IsShowing(); }));
+    TPopupMenu2000Form* window = DropWindow(*bar);
+    ASSERT_NE(window, nullptr);
+    const RECT open = window->RowRect(0), close = window->RowRect(1);
+    MoveTo((open.left + open.right) / 2, (open.top + open.bottom) / 2);
+    ASSERT_TRUE(PumpUntil([window] { return window->Selection() == 0; }));
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    MoveTo((close.left + close.right) / 2, (close.top + close.bottom) / 2);
+    ASSERT_TRUE(PumpUntil([] { return CurrentDragWindow() != nullptr; })) << "no drag started";
+
+    const TRect r = bar->ItemRects().at(1).Rect;
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(bar->Handle(), &p);
+    MoveTo(p.x, p.y);
+    EXPECT_TRUE(PumpUntil([bar] { return DragTargetWindow() == bar->HandleOrNull(); })) << "the bar was not the target";
+    EXPECT_EQ(bar->HotItem(), edit);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    PumpUntil([] { return CurrentDragWindow() == nullptr; }, 1000);
+    EXPECT_EQ(file->Count(), 2);  // a drop on the bar moves nothing
 }

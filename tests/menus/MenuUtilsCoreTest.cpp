@@ -255,3 +255,23 @@ TEST(MenuGlow, BlurWeighsTheNeighbourhoodAndLeavesOutsideOut)
     for (const auto& c : cases)
         EXPECT_EQ(GlowBlur(c.In, c.Width, c.Height), c.Out) << c.Width << "x" << c.Height << " " << c.In[0];
 }
+
+TEST(MenuBuffers, ReallocGivesAFreshZeroedBlockAndFreeClearsIt)
+{
+    TMenuBuffer block;
+    ReallocBuffer(block, 16);
+    ASSERT_NE(block, nullptr);
+    block[15] = 7;
+    const uint8_t* old = block.get();
+    ReallocBuffer(block, 32);
+    ASSERT_NE(block, nullptr);
+    for (size_t k = 0; k < 32; ++k)
+        EXPECT_EQ(block[k], 0) << k;
+    (void)old;
+    ReallocBuffer(block, 0);
+    EXPECT_EQ(block, nullptr);
+    ReallocBuffer(block, 4);
+    FreeBuffer(block);
+    EXPECT_EQ(block, nullptr);
+    FreeBuffer(block);  // twice is harmless
+}
