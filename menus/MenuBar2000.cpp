@@ -1,10 +1,12 @@
 #include "MenuBar2000.h"
 
+#include "DragWindow.h"
 #include "DropShadow.h"
 #include "MainMenu2000.h"
 #include "MenuAccessible.h"
 #include "MenuInputCore.h"
 #include "MenuItemCache.h"
+#include "MenuPersistence.h"
 #include "MenuUtils.h"
 #include "MenuUtilsCore.h"
 #include "PopupMenu2000Form.h"
@@ -1099,6 +1101,15 @@ void TMenuBar2000::MouseDown(TMouseButton button, TShiftState shift, int x, int 
     if (item != FHotItem)
         MouseMove(shift, x, y);
     PushHotItem(false);
+}
+
+void TMenuBar2000::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseUp(button, shift, x, y);
+    if (IsDragActive()) {
+        EndDragFeedback();
+        MoveMenuItem(false);
+    }
 }
 
 void TMenuBar2000::MouseLeave()

@@ -146,6 +146,8 @@ protected:
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseLeave() override;
+    // A release over the bar ends an item drag that came onto it: nothing drops on a bar.
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void WndProc(TMessage& message) override;
     void Notification(TComponent* component, bool removing) override;
 

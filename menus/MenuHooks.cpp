@@ -392,9 +392,17 @@ void PumpMenuMessages()
 
 void ShowMenuHint(const std::string& hint)
 {
-    std::string text = Trim(hint);
-    for (size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 1))
-        text.replace(at, std::min<size_t>(5, text.size() - at), " ");
+    // "&#" with the three characters after it becomes one blank.
+    const std::string trimmed = Trim(hint);
+    std::string text;
+    for (size_t i = 0; i < trimmed.size();) {
+        if (trimmed.compare(i, 2, "&#") == 0) {
+            text += ' ';
+            i += 5;
+        } else {
+            text += trimmed[i++];
+        }
+    }
     TComponent* target = nullptr;
     int index = 0;
     if (Current && Current->StatusBar) {

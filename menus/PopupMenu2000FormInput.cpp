@@ -466,7 +466,9 @@ void TPopupMenu2000Form::MouseUp(TMouseButton button, TShiftState shift, int x, 
     StopMenuTimer();
     FScrollRepeat = false;
     FPressedArea = -1;
-    if (State(wsDragMode) && CurrentDragWindow()) {
+    // The release ends a running drag even when the drag came from another level (a bar's
+    // drop-down opened anew under the pointer): the drop goes where the drag state says.
+    if (CurrentDragWindow()) {
         EndItemDrag(true);
         return;
     }

@@ -409,6 +409,7 @@ TEST_F(BarSources, AnItemDraggedOntoTheBarMovesItsHotItem)
     EXPECT_TRUE(PumpUntil([bar] { return DragTargetWindow() == bar->HandleOrNull(); })) << "the bar was not the target";
     EXPECT_EQ(bar->HotItem(), edit);
     SendMouse(MOUSEEVENTF_LEFTUP);
-    PumpUntil([] { return CurrentDragWindow() == nullptr; }, 1000);
+    EXPECT_TRUE(PumpUntil([] { return CurrentDragWindow() == nullptr && !IsDragActive(); }, 1000))
+        << "the release over the bar left the drag running";
     EXPECT_EQ(file->Count(), 2);  // a drop on the bar moves nothing
 }
