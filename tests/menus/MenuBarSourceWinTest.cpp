@@ -6,6 +6,8 @@
 #include "framework/ListView.h"
 #include "framework/Forms.h"
 #include "menus/DragWindow.h"
+#include "menus/MainMenu2000.h"
+#include "menus/ThemeSupport.h"
 #include "menus/MenuBar2000.h"
 #include "menus/MenuControls.h"
 #include "menus/MenuUtils.h"
@@ -14,6 +16,7 @@
 #include "tests/menus/BarTestParts.h"
 #include "tests/menus/InputParts.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -412,4 +415,29 @@ TEST_F(BarSources, AnItemDraggedOntoTheBarMovesItsHotItem)
     EXPECT_TRUE(PumpUntil([] { return CurrentDragWindow() == nullptr && !IsDragActive(); }, 1000))
         << "the release over the bar left the drag running";
     EXPECT_EQ(file->Count(), 2);  // a drop on the bar moves nothing
+}
+
+// A main menu of the family gives tool tips only with its ShowHint; a class-library menu's bar
+// works with options of its own.
+TEST_F(BarSources, AMainMenusHintsFollowItsShowHint)
+{
+    auto* main = NewComponent<TMainMenu2000>(Form);
+    TMenuItem2000* file = AddItem(Form, main->Items(), "&File");
+    file->SetHint("Files");
+    AddItem(Form, file, "Open");
+    TMenuBar2000* bar = NewBar(main);
+    bar->Rebuild(true);
+    EXPECT_EQ(bar->ToolTip(), nullptr);
+    main->ShowHint = true;
+    bar->Rebuild(true);
+    ASSERT_NE(bar->ToolTip(), nullptr);
+    EXPECT_EQ(SendMessageA(bar->ToolTip()->Handle(), TTM_GETTOOLCOUNT, 0, 0), 1);
+    EXPECT_EQ(&bar->GetOptions(), &main->Options());
+
+    auto* plain = NewComponent<TPopupMenu>(Form);
+    plain->Items()->AddNew("Help")->AddNew("About");
+    bar->SetMenu(plain);
+    T_AM2000_MenuOptions& own = bar->GetOptions();
+    EXPECT_NE(&own, &main->Options());
+    EXPECT_EQ(&own, &bar->GetOptions());  // made once
 }
