@@ -266,9 +266,13 @@ TEST_F(BarSources, TheHotItemHearsEnterAndExitAndShowsItsHint)
     EXPECT_EQ(status->PanelText(0), "The file commands");
     bar->PushHotItem(false);
     ASSERT_TRUE(bar->DropDown().IsShowing());
-    bar->SelectIndex(1, edit);  // switching: the open drop-down follows
+    ASSERT_NE(DropWindow(*bar), nullptr);
+    EXPECT_FALSE(DropWindow(*bar)->State(TPopupMenu2000Form::wsSibling));
+    bar->SelectIndex(1, edit);  // switching: the open drop-down follows, told it was switched to
     ASSERT_TRUE(bar->DropDown().IsShowing());
     EXPECT_EQ(bar->DropDown().RootItem, edit);
+    EXPECT_TRUE(DropWindow(*bar)->State(TPopupMenu2000Form::wsSibling));
+    EXPECT_FALSE(bar->OpenedBySwitching());
     CloseMenus();
     EXPECT_EQ(bar->ItemState(), 0);
     // Each exit once, whether the drop-down or the bar saw it first.
