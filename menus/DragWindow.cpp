@@ -1,6 +1,8 @@
 #include "DragWindow.h"
 
 #include "DropShadow.h"
+#include "MenuBar2000.h"
+#include "MenuHooks.h"
 #include "MenuInputCore.h"
 #include "MenuUtils.h"
 #include "MenuUtilsCore.h"
@@ -70,7 +72,7 @@ bool CanStartDrag(TMouseButton button)
 int DragDropPosition() { return DropPosition; }
 HWND DragTargetWindow() { return DropTarget; }
 
-T_AM2000_DragWindow::T_AM2000_DragWindow(TMenuItem* item, HDC source, const RECT& sourceRect)
+T_AM2000_DragWindow::T_AM2000_DragWindow(TMenuItem* item, HDC source, const RECT& sourceRect, TRole role)
     : TForm(nullptr), FItem(item), FWidth(std::max<int>(1, sourceRect.right - sourceRect.left)),
       FHeight(std::max<int>(1, sourceRect.bottom - sourceRect.top))
 {
@@ -79,8 +81,10 @@ T_AM2000_DragWindow::T_AM2000_DragWindow(TMenuItem* item, HDC source, const RECT
     Position = poDesigned;
     FPicture = CopyBits(source, sourceRect.left, sourceRect.top, FWidth, FHeight);
     GetCursorPos(&FLastCursor);
-    delete Current;
-    Current = this;
+    if (role == drDrag) {
+        delete Current;
+        Current = this;
+    }
     TWinControl::SetBounds(0, 0, FWidth, FHeight);
     HandleNeeded();
 }
@@ -203,6 +207,20 @@ void T_AM2000_DragWindow::Track()
         if (Screen->Cursor() != crArrow)
             DragAccept();
         break;
+    }
+    // Over no menu: an item of an active menu bar under the pointer takes the move (its
+    // drop-down follows the pointer along the bar).
+    if (!target) {
+        const HWND under = WindowFromPoint(cursor);
+        for (int i = 0; i < MenuBarCount() && !target; ++i) {
+            TMenuBar2000* bar = MenuBarAt(i);
+            if (!bar->HandleAllocated() || bar->HandleOrNull() != under || !IsActiveWindowOf(bar->OwningForm()))
+                continue;
+            POINT client = cursor;
+            ScreenToClient(under, &client);
+            SendMessageA(under, WM_MOUSEMOVE, keys, MAKELPARAM(client.x, client.y));
+            target = under;
+        }
     }
     if (target != DropTarget) {
         if (DropTarget && IsWindow(DropTarget))

@@ -15,8 +15,10 @@ class TMenuItem;
 class T_AM2000_DragWindow : public TForm {
 public:
     // The picture is the source's rectangle (a menu window's back buffer); the window takes the
-    // rectangle's size and becomes the current drag window.
-    T_AM2000_DragWindow(TMenuItem* item, HDC source, const RECT& sourceRect);
+    // rectangle's size. A drag window becomes the current one; a fade's window stands apart, so
+    // no drag is active while a chosen row fades.
+    enum TRole { drDrag, drFade };
+    T_AM2000_DragWindow(TMenuItem* item, HDC source, const RECT& sourceRect, TRole role = drDrag);
     ~T_AM2000_DragWindow() override;
 
     // Places the window without showing it.

@@ -189,6 +189,10 @@ void T_AM2000_DropShadow::SetColor(COLORREF color)
 {
     FColor = color;
     FPainted[0] = FPainted[1] = -1;
+    // A shown shadow takes the new colour at once; a hidden one when it next shows.
+    for (int which = 0; which < 2; ++which)
+        if (FWindows[which] && IsWindowVisible(FWindows[which]))
+            Place(which);
 }
 
 void T_AM2000_DropShadow::SetOpacity(int alpha)

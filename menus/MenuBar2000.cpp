@@ -1,9 +1,12 @@
 #include "MenuBar2000.h"
 
+#include "DragWindow.h"
+#include "DropShadow.h"
 #include "MainMenu2000.h"
 #include "MenuAccessible.h"
 #include "MenuInputCore.h"
 #include "MenuItemCache.h"
+#include "MenuPersistence.h"
 #include "MenuUtils.h"
 #include "MenuUtilsCore.h"
 #include "PopupMenu2000Form.h"
@@ -25,7 +28,8 @@ std::vector<TMenuBar2000*>& MenuBars()
     return bars;
 }
 
-constexpr UINT_PTR BarTimer = 1;
+// The bar's delayed actions run from the family's shared timer under this code.
+constexpr int BarTimerCode = 0x4D42;
 
 // An item of the family with a hidden item somewhere below it.
 bool HasHiddenItems(TMenuItem* item)
@@ -78,23 +82,44 @@ TMenuBar2000* FindMenuBar(const TComponent* menu)
 int MenuBarCount() { return static_cast<int>(MenuBars().size()); }
 TMenuBar2000* MenuBarAt(int index) { return MenuBars().at(static_cast<size_t>(index)); }
 
+struct TMenuBar2000::TBarBitmap {
+    TBarBitmap(int width, int height)
+        : Width(width), Height(height), DC(CreateCompatibleDC(nullptr)), Image(width, height, 32, true),
+          Select(DC.Get(), Image.Get())
+    {
+    }
+    int Width, Height;
+    TMemoryDC DC;
+    TDIBSection Image;
+    TSelectObject Select;
+};
+
 TMenuBar2000::TMenuBar2000(TComponent* owner)
     : TCustomControl(owner), FDropDown(std::make_unique<TPopupMenu2000>(nullptr))
 {
+    MenuUnitStart();
     MenuBars().push_back(this);
     if (!FilterHook)
         FilterHook = SetWindowsHookExA(WH_MSGFILTER, MenuFilterProc, nullptr, GetCurrentThreadId());
     FOptions.SetAlignment(taCenter);
-    FDropDown->OnMenuClose = [this](TObject*, bool) {
+    RestoreDropDownClose();
+}
+
+void TMenuBar2000::RestoreDropDownClose(std::function<void(TObject*, bool)> sourceClose)
+{
+    FDropDown->OnMenuClose = [this, sourceClose = std::move(sourceClose)](TObject* sender, bool cancelled) {
         if (FItemState == 2 || FItemState == 3)
             CloseItem();
+        if (sourceClose)
+            sourceClose(sender, cancelled);
     };
 }
 
 TMenuBar2000::~TMenuBar2000()
 {
     Destroying();
-    StopTimer();
+    if (IsMenuTimerFor(this, BarTimerCode))
+        StopMenuTimer();
     auto& bars = MenuBars();
     bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
     if (bars.empty() && FilterHook) {
@@ -183,12 +208,8 @@ TMenuItem* TMenuBar2000::GetItem(int index) const
 
 HFONT TMenuBar2000::MenuFont()
 {
-    if (!FMenuFont) {
-        NONCLIENTMETRICSA metrics{};
-        metrics.cbSize = sizeof metrics;
-        SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-        FMenuFont = CreateFontIndirectA(&metrics.lfMenuFont);
-    }
+    if (!FMenuFont)
+        FMenuFont = ::MenuFont();
     return FMenuFont;
 }
 
@@ -259,25 +280,65 @@ bool TMenuBar2000::GetSystemShadow() const
 void TMenuBar2000::ApplyMenuBarOptions(const T_AM2000_MenuBarOptions& options)
 {
     SetHotTrack(options.HotTrack);
+    SetTransparent(options.Transparent);
     if (options.BorderIconsStyle != BorderIconsStyle) {
         BorderIconsStyle = options.BorderIconsStyle;
+        FreeBuffer();
         Invalidate();
     }
+}
+
+T_AM2000_MenuOptions& TMenuBar2000::GetOptions()
+{
+    if (T_AM2000_MenuOptions* options = SourceOptions(FMenu))
+        return *options;
+    if (!FOwnOptions)
+        FOwnOptions = std::make_unique<T_AM2000_MenuOptions>();
+    return *FOwnOptions;
+}
+
+LOGFONTA TMenuBar2000::GetFont()
+{
+    LOGFONTA font{};
+    if (const T_AM2000_MenuLook* look = SourceLook(FMenu)) {
+        static const T_AM2000_Font standard("MS Sans Serif", -11, clWindowText, 0);  // the own font before one is set
+        return MenuLogFont(look->Font() ? *look->Font() : standard);
+    }
+    GetObjectA(Font.Handle(), sizeof font, &font);
+    return font;
+}
+
+void TMenuBar2000::GetStatusBar(TComponent*& statusBar, int& index) const
+{
+    statusBar = StatusBar;
+    index = StatusBarIndex;
+    if (auto* popup = dynamic_cast<TCustomPopupMenu2000*>(FMenu); popup && popup->StatusBar) {
+        statusBar = popup->StatusBar;
+        index = popup->StatusBarIndex;
+    }
+}
+
+void TMenuBar2000::SetTransparent(bool value)
+{
+    if (value == FTransparent)
+        return;
+    FTransparent = value;
+    FBackground.reset();  // made again from the parent at the next paint
+    CloseOnOutsideClick();
+    FreeBuffer();
+    if (HandleAllocated())
+        Invalidate();
 }
 
 HFONT TMenuBar2000::ItemFont()
 {
     LOGFONTA font{};
-    const T_AM2000_MenuLook* look = SourceLook(FMenu);
     if (GetSystemFont()) {
         GetObjectA(MenuFont(), sizeof font, &font);
-    } else if (GetParentFont() && Parent()) {
-        GetObjectA(Parent()->Font.Handle(), sizeof font, &font);
-    } else if (look) {
-        static const T_AM2000_Font standard("MS Sans Serif", -11, clWindowText, 0);  // the own font before one is set
-        font = MenuLogFont(look->Font() ? *look->Font() : standard);
+    } else if (auto* form = dynamic_cast<TCustomForm*>(Owner()); GetParentFont() && form) {
+        GetObjectA(form->Font.Handle(), sizeof font, &font);
     } else {
-        GetObjectA(Font.Handle(), sizeof font, &font);
+        font = GetFont();
     }
     if (!FItemFont || memcmp(&font, &FItemLogFont, sizeof font) != 0) {
         if (FItemFont)
@@ -294,13 +355,20 @@ TSize TMenuBar2000::GetGlyphSize(TMenuItem* item) const
         return {};
     const std::string caption = ItemCaption(item);
     if (auto* skinned = dynamic_cast<TMenuItem2000*>(item)) {
+        if (const TBitmap& own = skinned->GetBitmap(); !own.Empty())
+            return {own.Width(), own.Height()};
         if (MenuItemCache().ImageIndexOf(caption) >= 0)
             return {MenuGlyphSize, MenuGlyphSize};
         if (TImageList* images = SourceImages(FMenu); images && skinned->GetImageIndex() != -1)
             return {images->Width(), images->Height()};
+        if (MenuItemCache().Contains(caption))
+            return {MenuGlyphSize, MenuGlyphSize};
+        return {};
     }
     if (MenuItemCache().Contains(caption))
         return {MenuGlyphSize, MenuGlyphSize};
+    if (!item->Bitmap.Empty())
+        return {item->Bitmap.Width(), item->Bitmap.Height()};
     return {};
 }
 
@@ -308,12 +376,13 @@ void TMenuBar2000::BuildToolTips()
 {
     FToolTip.reset();
     auto* popup = dynamic_cast<TCustomPopupMenu2000*>(FMenu);
-    if (!FMenu || (popup && !popup->ShowHint()) || !HandleAllocated())
+    auto* main = dynamic_cast<TMainMenu2000*>(FMenu);
+    if (!FMenu || (popup && !popup->ShowHint()) || (main && !main->ShowHint) || !HandleAllocated())
         return;
     FToolTip = std::make_unique<T_AM2000_ToolTipWindow>(HandleOrNull());
     std::vector<std::pair<TObject*, TSize>> sizes;
     for (int k = 0; k < GetItemCount(); ++k)
-        if (TMenuItem* item = GetItem(k); item->Visible)
+        if (TMenuItem* item = GetItem(k); ItemVisible(item))
             sizes.emplace_back(item, MeasureItem(item));
     for (const TBarItemRect& region : LayoutBarItems(sizes, false))
         if (const std::string& hint = static_cast<TMenuItem*>(region.Item)->Hint; !hint.empty())
@@ -405,22 +474,109 @@ void TMenuBar2000::CreateParams(TCreateParams& params)
 
 void TMenuBar2000::CreateWindowHandle() { Rebuild(true); }
 
-void TMenuBar2000::Paint(HDC dc)
+HDC TMenuBar2000::BufferDC()
 {
     const RECT client = ClientRect();
-    FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
-    for (const auto& record : FItemRects)
-        DrawItem(dc, record);
-    PaintMdiParts(dc);
+    const int w = std::max<int>(client.right, 1), h = std::max<int>(client.bottom, 1);
+    if (!FBuffer || FBuffer->Width != w || FBuffer->Height != h) {
+        FBuffer = std::make_unique<TBarBitmap>(w, h);
+        FBufferValid = false;
+    }
+    return FBuffer->DC.Get();
 }
 
-void TMenuBar2000::DrawItem(HDC dc, const TBarItemRect& record, bool raised)
+// What lies behind the bar: its parent paints itself into the background, moved so that the
+// bar's place lands at the origin.
+void TMenuBar2000::CaptureBackground()
+{
+    const RECT client = ClientRect();
+    const int w = std::max<int>(client.right, 1), h = std::max<int>(client.bottom, 1);
+    FBackground = std::make_unique<TBarBitmap>(w, h);
+    const HDC dc = FBackground->DC.Get();
+    const RECT all{0, 0, w, h};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+    TWinControl* parent = Parent();
+    if (!parent || !parent->HandleAllocated())
+        return;
+    POINT origin{0, 0};
+    MapWindowPoints(Handle(), parent->HandleOrNull(), &origin, 1);
+    SetViewportOrgEx(dc, -origin.x, -origin.y, nullptr);
+    SendMessageA(parent->HandleOrNull(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    GdiFlush();
+}
+
+void TMenuBar2000::FillBackground(HDC dc, const RECT& rect)
+{
+    if (FTransparent && FBackground)
+        BitBlt(dc, rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1, FBackground->DC.Get(),
+               rect.left, rect.top, SRCCOPY);
+    else
+        FillRect(dc, &rect, GetSysColorBrush(COLOR_MENU));
+}
+
+void TMenuBar2000::Invalidate()
+{
+    FreeBuffer();
+    TCustomControl::Invalidate();
+}
+
+void TMenuBar2000::FreeBuffer()
+{
+    FBufferValid = false;
+    FBuffer.reset();
+    if (FTransparent)
+        FBackground.reset();
+}
+
+void TMenuBar2000::Paint(HDC dc)
+{
+    const HDC buffer = BufferDC();
+    const RECT client = ClientRect();
+    if (!FBufferValid) {
+        if (FTransparent && !FBackground)
+            CaptureBackground();
+        FillBackground(buffer, client);
+        for (const auto& record : FItemRects)
+            DrawItem(buffer, record, false, false);
+        PaintMdiParts(buffer);
+        FBufferValid = true;
+    }
+    BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
+}
+
+void TMenuBar2000::RedrawHotItem()
+{
+    if (!FHotItem || FHotItem == FSystemItem.get() || !HandleAllocated())
+        return;
+    DrawItem(BufferDC(), TBarItemRect{FHotItem, FHotRect}, true, true);
+}
+
+// An item drawn as it looks while nothing is hot on it.
+void TMenuBar2000::DrawItemIdle(TMenuItem* item)
+{
+    TRect rect;
+    if (!HandleAllocated() || !FindItemRect(FItemRects, -1, item, rect))
+        return;
+    const int state = FItemState;
+    FItemState = 0;
+    DrawItem(BufferDC(), TBarItemRect{item, rect}, true, true);
+    FItemState = state;
+}
+
+void TMenuBar2000::DrawItem(HDC dc, const TBarItemRect& record, bool erase, bool copyToWindow, bool raised)
 {
     auto* item = static_cast<TMenuItem*>(record.Item);
     const bool hot = item == FHotItem;
     const bool threeD = IsCtl3D();
-    const int pressed = hot && FItemState == 2 && !raised && threeD ? 1 : 0;
+    const int pressed = hot && FItemState == 2 && !raised && !FCustomising && threeD ? 1 : 0;
     RECT rect = record.Rect;
+    if (erase && !raised) {
+        if (!FBufferValid)
+            copyToWindow = false;  // the next paint draws every item
+        FillBackground(dc, rect);
+    }
     // The flat look highlights the hot item; the 3D look edges it.
     const bool selected = hot && FItemState != 0 && !threeD;
     if (selected && !raised) {
@@ -432,16 +588,25 @@ void TMenuBar2000::DrawItem(HDC dc, const TBarItemRect& record, bool raised)
         PaintTurnedItem(dc, item, rect, pressed, raised || selected);
     else
         PaintItem(dc, item, rect, pressed, pressed, raised || selected);
-    if (!hot || raised)
-        return;
-    if (!threeD) {
-        FrameRect(dc, &rect, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
-        return;
+    if (hot && !raised) {
+        if (!threeD) {
+            FrameRect(dc, &rect, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
+        } else {
+            switch (FItemState) {
+            case 1: FCustomising ? (void)FrameRect(dc, &rect, GetSysColorBrush(COLOR_MENUTEXT)) : (void)DrawEdge(dc, &rect, BDR_RAISEDINNER, BF_RECT); break;
+            case 2: FCustomising ? (void)FrameRect(dc, &rect, GetSysColorBrush(COLOR_MENUTEXT)) : (void)DrawEdge(dc, &rect, BDR_SUNKENOUTER, BF_RECT); break;
+            case 3: DrawEdge(dc, &rect, BDR_SUNKENOUTER, BF_RECT); break;
+            default: FrameRect(dc, &rect, GetSysColorBrush(COLOR_MENU)); break;
+            }
+        }
     }
-    switch (FItemState) {
-    case 1: DrawEdge(dc, &rect, BDR_RAISEDINNER, BF_RECT); break;
-    case 2: case 3: DrawEdge(dc, &rect, BDR_SUNKENOUTER, BF_RECT); break;
-    default: FrameRect(dc, &rect, GetSysColorBrush(COLOR_MENU)); break;
+    if (copyToWindow && !raised && HandleAllocated()) {
+        // Only the item's rectangle (2 pixels wider to the left, for the bar-mode marks) is copied.
+        GdiFlush();
+        const HDC window = GetDC(HandleOrNull());
+        BitBlt(window, rect.left - 2, rect.top, rect.right - rect.left + 2, rect.bottom - rect.top, dc, rect.left - 2,
+               rect.top, SRCCOPY);
+        ReleaseDC(HandleOrNull(), window);
     }
 }
 
@@ -457,9 +622,20 @@ void TMenuBar2000::PaintItem(HDC dc, TMenuItem* item, const RECT& rect, int dx, 
         const int x = text.left + 4, y = (text.top + text.bottom - glyph.cy) / 2;
         auto* skinned = dynamic_cast<TMenuItem2000*>(item);
         const int index = MenuItemCache().ImageIndexOf(ItemCaption(item));
-        if (TImageList* images = SourceImages(FMenu); skinned && index < 0 && images && skinned->GetImageIndex() >= 0)
-            images->Draw(dc, x, y, skinned->GetImageIndex());
-        else if (index >= 0)
+        const TBitmap& own = skinned ? skinned->GetBitmap() : item->Bitmap;
+        TImageList* images = SourceImages(FMenu);
+        if (!own.Empty() && (skinned || index < 0)) {
+            DrawGlyph(dc, x, y, 0, 0x1FFFFFFF, 0x1FFFFFFF, own.Handle(), 1, 0);
+        } else if (skinned && index < 0 && images && skinned->GetImageIndex() >= 0) {
+            if (item->Enabled)
+                images->Draw(dc, x, y, skinned->GetImageIndex());
+            else {  // the disabled look: the glyph's shape embossed
+                TBitmap glyph;
+                images->GetBitmap(skinned->GetImageIndex(), images->TransparentColor, glyph);
+                DrawGlyphShape(dc, x, y, static_cast<COLORREF>(images->TransparentColor), GetSysColor(COLOR_BTNHIGHLIGHT),
+                               GetSysColor(COLOR_GRAYTEXT), glyph.Handle(), 1, 0);
+            }
+        } else if (index >= 0)
             DrawGlyphByIndex(dc, x, y, item->Enabled, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_GRAYTEXT), index);
         text.left += glyph.cx + 3;
     }
@@ -541,7 +717,13 @@ void TMenuBar2000::SetHotItem(TMenuItem* item)
 {
     if (!item || (item == FHotItem && FItemState != 0) || InState(csDestroying))
         return;
+    // 1.-2. In drop-down mode the open drop-down goes at once; the desktop copies are held
+    // meanwhile so that the next one opens over the same picture.
     const bool dropDownMode = FDropDown->IsShowing() || (FItemState == 2 && !FKeyboardMode) || FItemState == 3;
+    T_AM2000_Desktop::Instance().Held = dropDownMode;
+    // A drop-down closing raises its root's OnExit itself.
+    const bool exitHeard = FDropDown->IsShowing() && FDroppedItem == FHotItem;
+    FDroppedItem = nullptr;
     if (dropDownMode && FDropDown->PopupForm()) {
         auto closing = std::move(FDropDown->OnMenuClose);  // switching items, not closing the bar
         FDropDown->PopupForm()->HideMenu();
@@ -549,16 +731,37 @@ void TMenuBar2000::SetHotItem(TMenuItem* item)
         if (FRaised)
             FRaised->HideItem();
     }
+    PumpPaint();
+    // 3.
+    TMenuItem* old = FHotItem;
+    if (old && old != item && old != FSystemItem.get() && FItemState != 0) {
+        DrawItemIdle(old);
+        if (auto* skinned = dynamic_cast<TMenuItem2000*>(old); skinned && skinned->OnExit && !exitHeard)
+            skinned->OnExit(skinned);
+    }
+    // 4.-6.
     FHotItem = item;
-    FItemState = ItemStateForNewHotItem(FItemState, item->Enabled, dropDownMode);
+    ShowItemHint(item, nullptr);
+    FItemState = ItemStateForNewHotItem(FItemState, ItemEnabled(item), dropDownMode);
     if (item == FSystemItem.get())
         FHotRect = GetSystemItemRect();
     else
         FindItemRect(FItemRects, FHotIndex, item, FHotRect);
-    Invalidate();
+    if (auto* skinned = dynamic_cast<TMenuItem2000*>(item); skinned && FItemState != 0 && skinned->OnEnter)
+        skinned->OnEnter(skinned);
+    // 7.-8.
+    const bool raise = (FOptions.Flags() & FlagBit(mfRaiseMenuBarItem)) != 0;
+    if (raise && HandleAllocated()) {
+        const TRect r = HotRectOnScreen();
+        T_AM2000_Desktop::Instance().CopyRect(nullptr, r.left, r.top, r.Width(), r.Height(), false);
+    }
+    if (item != FSystemItem.get() && !(dropDownMode && raise))
+        RedrawHotItem();
+    // 9.-10.
     NotifyFocus();
     if (item != FSystemItem.get() && !HasSubItems(item))
         return;
+    // 11.
     if (!dropDownMode) {
         if (HotTrack && !FKeyboardMode)
             StartTimer(pdHoverOpen, 500);
@@ -566,15 +769,18 @@ void TMenuBar2000::SetHotItem(TMenuItem* item)
             StartTimer(pdLeaveCheck, 500);
         return;
     }
+    // 12.
+    GdiFlush();
+    FOpenedBySwitching = true;
     if (FItemState == 2 || FItemState == 3)
         OpenDropDown(false, FKeyboardMode);
 }
 
 void TMenuBar2000::PushHotItem(bool keyboard)
 {
-    if (FHotItem && FHotItem->Enabled)
+    if (FHotItem && ItemEnabled(FHotItem))
         FItemState = 2;
-    Invalidate();
+    RedrawHotItem();
     OpenDropDown(false, keyboard);
 }
 
@@ -589,11 +795,11 @@ void TMenuBar2000::SelectItem(TMenuItem* item)
             FDropDown->PopupForm()->HideMenu();
         SelectIndex(index, top);
     }
-    if (item == top)
-        return;  // a bar item is selected on the bar; its drop-down stays as it is
+    // A top-level item opens its drop-down too.
     if (!FDropDown->IsShowing())
         PushHotItem(false);
-    if (auto* window = dynamic_cast<TPopupMenu2000Form*>(FDropDown->PopupForm()); window && FDropDown->IsShowing())
+    if (auto* window = dynamic_cast<TPopupMenu2000Form*>(FDropDown->PopupForm());
+        window && FDropDown->IsShowing() && item != top)
         window->SelectDownTo(item);
     Rebuild(false);
 }
@@ -604,7 +810,7 @@ void TMenuBar2000::ShowRaisedItem()
         FRaised = std::make_unique<T_AM2000_RaisedItemForm>(nullptr, FOptions, GetSystemShadow());
         FRaised->ItemPainter = [this](HDC dc, const RECT& r) {
             if (FHotItem)
-                DrawItem(dc, TBarItemRect{FHotItem, r}, true);
+                DrawItem(dc, TBarItemRect{FHotItem, r}, false, false, true);
         };
         FRaised->OnClickedAgain = [this] { CloseItem(); };
     }
@@ -619,76 +825,158 @@ TRect TMenuBar2000::HotRectOnScreen() const
     return TRect(corner.x, corner.y, corner.x + FHotRect.Width(), corner.y + FHotRect.Height());
 }
 
+namespace {
+
+// The source's question before its drop-down closes, once the component asks one.
+template <class Menu>
+void CopyCloseQuery(Menu& to, const Menu* from)
+{
+    if constexpr (requires { to.OnCloseQuery; }) {
+        if (from)
+            to.OnCloseQuery = from->OnCloseQuery;
+        else
+            to.OnCloseQuery = nullptr;
+    }
+}
+
+}  // namespace
+
+void TMenuBar2000::PassSourceOn()
+{
+    TCustomPopupMenu2000& drop = *FDropDown;
+    auto* popup = dynamic_cast<TCustomPopupMenu2000*>(FMenu);
+    auto* main = dynamic_cast<TMainMenu2000*>(FMenu);
+    if (const T_AM2000_MenuLook* look = SourceLook(FMenu)) {
+        // Its look: colours, margins, title, fonts, 3D frame, image lists and its skin's.
+        drop.AssignLook(*look);
+        drop.Options().Assign(GetOptions());
+        TCustomAnimatedSkin2000* skin = popup ? popup->AnimatedSkin() : main->AnimatedSkin();
+        if (skin != drop.AnimatedSkin())
+            drop.SetAnimatedSkin(skin);
+    } else {
+        const T_AM2000_MenuLook standard;
+        drop.AssignLook(standard);
+        if (drop.AnimatedSkin())
+            drop.SetAnimatedSkin(nullptr);
+        drop.Options().Assign(GetOptions());
+    }
+    if (popup) {
+        drop.SetShowHint(popup->ShowHint());
+        drop.StatusBar = popup->StatusBar;
+        drop.StatusBarIndex = popup->StatusBarIndex;
+        drop.OnMenuCommand = popup->OnMenuCommand;
+        drop.OnContextMenu = popup->OnContextMenu;
+        RestoreDropDownClose(popup->OnMenuClose);
+    } else {
+        drop.SetShowHint(main && main->ShowHint);
+        drop.StatusBar = nullptr;
+        drop.StatusBarIndex = 0;
+        drop.OnMenuCommand = nullptr;
+        drop.OnContextMenu = nullptr;
+        RestoreDropDownClose();
+    }
+    CopyCloseQuery<TCustomPopupMenu2000>(drop, popup);
+    drop.BiDiMode = GetBiDiMode();
+}
+
 void TMenuBar2000::OpenDropDown(bool expanded, bool keyboard)
 {
-    if (!FHotItem || !FHotItem->Enabled)
+    if (!FHotItem || !ItemEnabled(FHotItem))
         return;
+    // 1.-3.
     const bool vertical = Orientation == 1;
     const TPoint at = DropDownAnchor(FHotRect, vertical, RightToLeft());
     POINT anchor{at.x, at.y};
     ClientToScreen(Handle(), &anchor);
     if ((FOptions.Flags() & FlagBit(mfRaiseMenuBarItem)) && HasSubItems(FHotItem))
         ShowRaisedItem();
-    FHotItem->Click();  // a top-level item's click runs as its menu opens
-    // The system item drops down the maximised MDI child's system menu; its commands go to the child.
+    FDropDown->RootItem = nullptr;
+    // 4. A top-level item's click runs as its menu opens.
+    FHotItem->Click();
     TCustomForm* child = FHotItem == FSystemItem.get() ? MaximisedChild() : nullptr;
-    const HMENU systemMenu = child ? MaximisedSystemMenu(*child) : nullptr;
     auto* skinned = dynamic_cast<TMenuItem2000*>(FHotItem);
-    TMenuItem2000* root = nullptr;
-    if (skinned && skinned->AttachMenu()) {
-        skinned->AttachMenu()->PrepareItems(true);
-        root = skinned->AttachMenu()->Items();
-    } else if (skinned && skinned->Count() > 0) {
-        root = skinned;
-    }
-    if (!root && !systemMenu) {
+    TMenuItem* root = nullptr;
+    HMENU handle = nullptr;
+    TCustomPopupMenu2000* attached = skinned ? skinned->AttachMenu() : nullptr;
+    if (child) {
+        // The maximised MDI child's system menu; its commands go to the child.
+        handle = MaximisedSystemMenu(*child);
+    } else if (attached) {
+        attached->PrepareItems(true);
+        root = attached->Items();
+        handle = attached->Items()->NativeHandle;
+    } else if (FHotItem != FSystemItem.get() && HasSubItems(FHotItem)) {
+        // An item of the family may carry only native entries; a class-library item has its
+        // children, which the window lists itself.
+        root = FHotItem;
+        handle = skinned ? skinned->NativeHandle : nullptr;
+    } else {
+        FDropDownWanted = false;
         if (keyboard || FKeyboardMode)
             CloseItem();
         return;
     }
+    // 5.-6.
     if (OnMenuPopup)
-        OnMenuPopup(this, root);
-    if (systemMenu)
-        SendMessageA(OwningForm()->Handle(), WM_INITMENU, reinterpret_cast<WPARAM>(systemMenu), 0);
-    FDropDown->RootItem = root;
-    FDropDown->RootHandle = systemMenu;
-    // Its look too: colours, margins, title, fonts, 3D frame and image lists; a class-library
-    // menu leaves the defaults.
-    if (T_AM2000_MenuOptions* options = SourceOptions(FMenu))
-        FDropDown->Options().Assign(*options);
-    if (const T_AM2000_MenuLook* look = SourceLook(FMenu)) {
-        FDropDown->AssignLook(*look);
-    } else {
-        const T_AM2000_MenuLook standard;
-        FDropDown->AssignLook(standard);
+        OnMenuPopup(this, root, handle);
+    if (TCustomForm* form = OwningForm(); form && form->HandleAllocated())
+        SendMessageA(form->HandleOrNull(), WM_INITMENU, reinterpret_cast<WPARAM>(handle), 0);
+    // 8. The source's look, hints and handlers; an attached menu's images and options over them.
+    PassSourceOn();
+    if (attached) {
+        FDropDown->Images = attached->Images;
+        FDropDown->DisabledImages = attached->DisabledImages;
+        FDropDown->HotImages = attached->HotImages;
+        FDropDown->Options().Assign(attached->Options());
     }
-    FDropDown->BiDiMode = GetBiDiMode();
-    T_AM2000_Flags flags = FDropDown->Options().Flags();
-    FDropDown->Options().SetFlags(expanded ? flags | FlagBit(mfHiddenIsVisible) : flags & ~FlagBit(mfHiddenIsVisible));
+    FDropDown->RootItem = root;
+    FDropDown->RootHandle = handle;
+    // 7.
     IPopupMenuWindow& window = FDropDown->GetPopupForm();
     window.SetWindowOption(12, child ? HandleToLong(child->HandleOrNull()) : 0);
+    window.SetWindowOption(5, 0);
+    window.SetWindowOption(1, FPassThrough || FCustomising);
+    window.SetWindowOption(4, FCustomising);
     window.SetWindowOption(7, FCues);
     window.SetWindowOption(6, HotTrack);
+    window.SetWindowOption(13, FOpenedBySwitching);
     window.SetWindowOption(14, vertical || RightToLeft());
     window.SetWindowOption(11, FItemState == 3);
     // The drop-down stands for the item's submenu: it answers the item's adapter.
     if (auto* control = dynamic_cast<TWinControl*>(FDropDown->PopupForm()))
         control->Perform(WM_AM2000_SETOPTION, 16,
                          reinterpret_cast<LPARAM>(skinned ? static_cast<IAccessible*>(skinned->Adapter()) : nullptr));
+    // 9.-10.
     const bool selectFirst = keyboard || FKeyboardMode;
-    StopTimer();
+    StopMenuTimer();
+    FPending = pdNone;
     FKeyboardMode = false;
+    FPassThrough = false;
+    FOpenedBySwitching = false;
+    T_AM2000_Flags flags = FDropDown->Options().Flags();
+    FDropDown->Options().SetFlags(expanded ? flags | FlagBit(mfHiddenIsVisible) : flags & ~FlagBit(mfHiddenIsVisible));
+    // 11.
+    if (FHotItem->SubMenuImages)
+        FDropDown->Images = FHotItem->SubMenuImages;
+    else if (root && root->SubMenuImages)
+        FDropDown->Images = root->SubMenuImages;
+    // 12.
     FDropDown->ShowPopup(anchor.x, anchor.y);
+    if (FDropDown->IsShowing() && root == FHotItem)
+        FDroppedItem = FHotItem;
     // The window has its rows only once it shows.
     if (selectFirst && FDropDown->IsShowing())
         window.SetWindowOption(2, 0);
+    // 13.
     if (!expanded && !(FOptions.Flags() & FlagBit(mfNoAutoShowHidden)) && HasHiddenItems(FHotItem))
         StartTimer(pdExpandCheck, 2000);
 }
 
 void TMenuBar2000::CloseItem()
 {
-    StopTimer();
+    if (IsMenuTimerFor(this, BarTimerCode))
+        StopMenuTimer();
+    FPending = pdNone;
     if (FRaised)
         FRaised->HideItem();
     if (FDropDown->PopupForm())
@@ -696,10 +984,17 @@ void TMenuBar2000::CloseItem()
     // A closed drop-down no longer holds the keys: they come to the bars again.
     if (CurrentPopupMenu() == FDropDown.get() && !FDropDown->IsShowing())
         SetCurrentPopupMenu(nullptr);
+    const bool exitHeard = FDroppedItem == FHotItem && !FDropDown->IsShowing();
+    FDroppedItem = nullptr;
     if (FItemState != 0) {
         FItemState = 0;
+        RedrawHotItem();
+        if (auto* skinned = dynamic_cast<TMenuItem2000*>(FHotItem); skinned && skinned->OnExit && !exitHeard)
+            skinned->OnExit(skinned);
+        FDropDownWanted = false;
         FKeyboardMode = false;
         FCues = false;
+        FPassThrough = false;
         Rebuild(false);
     }
     ShowMenuHint("");
@@ -716,25 +1011,29 @@ void TMenuBar2000::DropSelection()
 
 bool TMenuBar2000::CloseOnOutsideClick()
 {
+    if (FCustomising && (Name == "MainMenuPrevireForm_MenuBar" || IsOverPropertyInspector()))
+        return true;
     if (!CloseMenus(false, 0))
         return false;
     CloseItem();
     if (FDropDown->IsShowing())
         FDropDown->PopupForm()->HideMenu();
+    RestoreCaret();
+    if (FCustomising)
+        Invalidate();
     return true;
 }
 
 void TMenuBar2000::StartTimer(TPending action, UINT delay)
 {
     FPending = action;
-    SetTimer(Handle(), BarTimer, delay, nullptr);
+    StartMenuTimer(delay, [this] { TimerFired(); }, this, BarTimerCode);
 }
 
 void TMenuBar2000::StopTimer()
 {
+    StopMenuTimer();
     FPending = pdNone;
-    if (HandleAllocated())
-        KillTimer(HandleOrNull(), BarTimer);
 }
 
 bool TMenuBar2000::CursorOverBarItem() const
@@ -759,14 +1058,14 @@ void TMenuBar2000::TimerFired()
                 SendMessageA(window->HandleOrNull(), WM_AM2000_EXPAND, 0, 0);
         return;
     }
-    const bool over = CursorOverBarItem() || FDropDown->IsShowing();
+    const bool over = IsOverMenuWindow() || CursorOverBarItem() || FDropDown->IsShowing();
     if (action == pdHoverOpen) {
         if (!over) {
             CloseItem();
             return;
         }
         FItemState = 2;
-        Invalidate();
+        RedrawHotItem();
         OpenDropDown(false, FKeyboardMode);
     } else if (action == pdLeaveCheck && !over) {
         CloseItem();
@@ -804,6 +1103,15 @@ void TMenuBar2000::MouseDown(TMouseButton button, TShiftState shift, int x, int 
     PushHotItem(false);
 }
 
+void TMenuBar2000::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseUp(button, shift, x, y);
+    if (IsDragActive()) {
+        EndDragFeedback();
+        MoveMenuItem(false);
+    }
+}
+
 void TMenuBar2000::MouseLeave()
 {
     TCustomControl::MouseLeave();
@@ -813,11 +1121,6 @@ void TMenuBar2000::MouseLeave()
 
 void TMenuBar2000::WndProc(TMessage& message)
 {
-    if (message.Msg == WM_TIMER && message.WParam == BarTimer) {
-        CallGuarded([this] { TimerFired(); });
-        message.Result = 0;
-        return;
-    }
     if (message.Msg == 0x507 || message.Msg == CM_MENUCHANGED || (message.Msg == 0x514 && message.WParam == 11)) {
         CallGuarded([this] { UpdateBar(); });
         message.Result = 0;

@@ -75,11 +75,31 @@ public:
     bool IsCtl3D() const;         // True; a source following the system's flat-menu setting asks it
     TBiDiMode GetBiDiMode() const;  // left to right
     bool GetSystemShadow() const;   // False
-    // Where the menus' hints go while no popup with a status bar of its own is open.
+    // The source's options; a class-library menu gets the bar's own (made on first use).
+    T_AM2000_MenuOptions& GetOptions();
+    // The source's own font; any other menu the bar's.
+    LOGFONTA GetFont();
+    // Where the menus' hints go while no popup with a status bar of its own is open: the
+    // source's status bar, else the bar's own.
+    void GetStatusBar(TComponent*& statusBar, int& index) const;
     TComponent* StatusBar = nullptr;
     int StatusBarIndex = 0;
-    // Raised before a drop-down opens, with its root item.
-    std::function<void(TObject* sender, TMenuItem* item)> OnMenuPopup;
+    // Raised before a drop-down opens, with its root item and native menu.
+    std::function<void(TObject* sender, TMenuItem* item, HMENU menu)> OnMenuPopup;
+
+    // A transparent bar shows what lies behind it (its parent's painting) under its items.
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool value);
+    // Items are drawn into an off-screen buffer; only a changed item's rectangle reaches the window.
+    void RedrawHotItem();
+    void FreeBuffer();
+    bool BufferValid() const { return FBufferValid; }
+    // The drop-down's window keeps its frame open to the bar while set (window bit 27).
+    void SetPassThrough(bool value) { FPassThrough = value; }
+    void SetCustomising(bool value) { FCustomising = value; }
+    bool Customising() const { return FCustomising; }
+    bool DropDownWanted() const { return FDropDownWanted; }
+    bool OpenedBySwitching() const { return FOpenedBySwitching; }
 
     // The form that holds the bar. On an MDI frame whose active child is maximised the bar
     // starts with the child's system menu as an item (SystemItem, opening the child's system
@@ -114,6 +134,8 @@ public:
     bool CloseOnOutsideClick();
     void Rebuild(bool remeasure);
     void UpdateBar();
+    // The whole bar is drawn again.
+    void Invalidate() override;
     // An item that is going: the drop-down it roots closes and forgets it, and it is no longer hot.
     void ForgetItem(const TMenuItem* item);
 
@@ -124,17 +146,30 @@ protected:
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseLeave() override;
+    // A release over the bar ends an item drag that came onto it: nothing drops on a bar.
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void WndProc(TMessage& message) override;
     void Notification(TComponent* component, bool removing) override;
 
 private:
     enum TPending { pdNone, pdHoverOpen, pdLeaveCheck, pdExpandCheck };
+    struct TBarBitmap;
     void Layout();
-    void DrawItem(HDC dc, const TBarItemRect& record, bool raised = false);
+    // Draws an item into dc (the buffer), on what lay behind it when erasing, and copies its
+    // rectangle to the window when asked; the raised window draws through it too.
+    void DrawItem(HDC dc, const TBarItemRect& record, bool erase, bool copyToWindow, bool raised = false);
+    void DrawItemIdle(TMenuItem* item);
+    HDC BufferDC();
+    void FillBackground(HDC dc, const RECT& rect);
+    void CaptureBackground();
     // The item's glyph and caption laid flat into rect, moved by (dx, dy) while pressed.
     void PaintItem(HDC dc, TMenuItem* item, const RECT& rect, int dx, int dy, bool raised);
     void PaintTurnedItem(HDC dc, TMenuItem* item, const RECT& rect, int pressed, bool raised);
     void ShowRaisedItem();
+    // The drop-down's close handler: the bar's own, then the source's.
+    void RestoreDropDownClose(std::function<void(TObject*, bool)> sourceClose = nullptr);
+    // The source's look, options, hints and handlers given to the drop-down.
+    void PassSourceOn();
     bool KeyMessage(UINT msg, WPARAM key, LPARAM data);
     void EnterBarMode();
     void MoveHot(int step);
@@ -163,6 +198,12 @@ private:
     TRect FHotRect;
     std::vector<TBarItemRect> FItemRects;
     TPending FPending = pdNone;
+    std::unique_ptr<TBarBitmap> FBuffer, FBackground;
+    bool FBufferValid = false;
+    bool FTransparent = false;
+    bool FPassThrough = false, FCustomising = false, FOpenedBySwitching = false, FDropDownWanted = false;
+    std::unique_ptr<T_AM2000_MenuOptions> FOwnOptions;
+    TMenuItem* FDroppedItem = nullptr;  // the item whose drop-down shows (its window raises OnExit)
     bool FInitialised = false;
     bool FKeyboardMode = false;
     bool FCues = false;

@@ -1,15 +1,19 @@
 #include "MenuHooks.h"
 
+#include "DragWindow.h"
 #include "MenuBar2000.h"
+#include "MenuUtils.h"
 #include "MenuUtilsCore.h"
 #include "PopupMenu2000.h"
 #include "PopupMenu2000Form.h"
 #include "PopupMenu2000FormParts.h"
+#include "RaisedItemForm.h"
 #include "framework/Forms.h"
 #include "framework/ListView.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -55,72 +59,84 @@ bool IsKeyMessage(UINT message)
            message == WM_SYSKEYUP;
 }
 
-// A press outside the menus closes them, unless a menu or bar refuses; the press goes on either way.
-void MouseDownOutside(HWND target)
+// What the get-message hook does with a message after its branch: pass it on to the next hook,
+// stop (the message reaches its window, the later hooks do not see it), or zero it as well.
+enum THookAction { haPass, haStop, haZero };
+
+// A press outside the menus closes them, unless a menu or bar refuses: then the hook stops.
+THookAction MouseDownOutside(HWND target)
 {
     FloatingPress(GetAncestor(target, GA_ROOT));
     if (IsOverMenuWindow())
-        return;
+        return haStop;
     if (IsMenuShowing()) {
         if (TPopupMenu2000Form* window = TopMenuWindow()) {
             if (IsCustomising(window) && IsOverPropertyInspector())
-                return;
+                return haStop;
             if (window->BorderStyle != bsNone)
-                return;  // a menu shown as a bordered window stays
+                return haStop;  // a menu shown as a bordered window stays
         }
         if (!CloseMenus(true, 0))
-            return;
+            return haStop;
     }
     for (int i = 0; i < MenuBarCount(); ++i)
         if (!MenuBarAt(i)->CloseOnOutsideClick())
-            return;
+            return haStop;
+    RestoreCaret();
+    return haPass;
 }
 
-// True when the key was taken by an open menu or a bar: the message is zeroed.
-bool KeyToMenus(const MSG& msg)
+// Keys go to the open menu first, else to the bars from the last to the first.
+THookAction KeyToMenus(const MSG& msg)
 {
     if (Current) {
+        if (IsMenuShowing() && IsCustomising(TopMenuWindow()))
+            return haStop;
         // A menu closed but not yet let go by its wait leaves the keys to the windows.
-        if (!IsMenuShowing() || IsCustomising(TopMenuWindow()))
-            return false;
+        if (!IsMenuShowing())
+            return haPass;
         TPopupMenu2000Form* deepest = DeepestMenuWindow(TopMenuWindow());
-        return deepest && SendMessageA(deepest->HandleOrNull(), msg.message, msg.wParam, msg.lParam) != 0;
+        if (deepest && SendMessageA(deepest->HandleOrNull(), msg.message, msg.wParam, msg.lParam) != 0)
+            return haZero;
+        return haPass;
     }
     if (TPopupMenu2000Form* floating = FloatingKeyWindow())
         if (SendMessageA(DeepestMenuWindow(floating)->HandleOrNull(), msg.message, msg.wParam, msg.lParam) != 0)
-            return true;
+            return haZero;
     for (int i = MenuBarCount() - 1; i >= 0; --i) {
         TMenuBar2000* bar = MenuBarAt(i);
         if (bar->Designing())
-            return false;
+            return haStop;
         if (bar->Visible() && IsControlChainEnabled(bar) &&
             SendMessageA(bar->Handle(), msg.message, msg.wParam, msg.lParam) != 0)
-            return true;
+            return haZero;
         if (IsActiveWindowOf(bar))
-            return false;
+            break;
     }
-    return false;
+    return haPass;
 }
 
-// Returns True when the message was zeroed.
-bool GetMessageAction(MSG& msg)
+THookAction GetMessageAction(MSG& msg)
 {
     if (IsMouseDown(msg.message)) {
-        MouseDownOutside(msg.hwnd);
+        return MouseDownOutside(msg.hwnd);
     } else if (msg.message == WM_MOUSEWHEEL) {
         if (IsMenuShowing())
             if (TPopupMenu2000Form* window = TopMenuWindow()) {
                 SendMessageA(window->HandleOrNull(), WM_MOUSEWHEEL, msg.wParam, msg.lParam);
-                return true;
+                return haZero;
             }
     } else if (msg.message == WM_MOUSEMOVE) {
         if (IsMenuShowing() && !IsOverMenuWindow())
             if (TPopupMenu2000Form* window = TopMenuWindow())
                 SendMessageA(window->HandleOrNull(), CM_MOUSELEAVE, 0, 0);
+        // Mouse moves go on to the later hooks: stopping them here would starve every hook set
+        // before ours (tool tips, accessibility tools) of the pointer while a menu is open.
+        return haPass;
     } else if (IsKeyMessage(msg.message)) {
         return KeyToMenus(msg);
     }
-    return false;
+    return haPass;
 }
 
 LRESULT CALLBACK GetMessageProc(int code, WPARAM wParam, LPARAM lParam)
@@ -128,12 +144,12 @@ LRESULT CALLBACK GetMessageProc(int code, WPARAM wParam, LPARAM lParam)
     auto* msg = reinterpret_cast<MSG*>(lParam);
     const HWND active = GetActiveWindow();
     if (code >= HC_ACTION && wParam == PM_REMOVE && Application && Application->Active() && !(active && IsIconic(active))) {
-        bool zeroed = false;
-        CallGuarded([&] { zeroed = GetMessageAction(*msg); });
-        if (zeroed) {
-            std::memset(msg, 0, sizeof *msg);
-            return 0;  // the window gets WM_NULL; the message is gone for the later hooks too
-        }
+        THookAction action = haPass;
+        CallGuarded([&] { action = GetMessageAction(*msg); });
+        if (action == haZero)
+            std::memset(msg, 0, sizeof *msg);  // the window gets WM_NULL
+        if (action != haPass)
+            return 0;
     }
     return CallNextHookEx(GetMessageHook, code, wParam, lParam);
 }
@@ -171,13 +187,29 @@ void ActivationChanged(const CWPSTRUCT& call)
         CloseMenus(true, 0);
 }
 
+// A raised item taking or giving the activation (either side of it), or the drag window taking
+// it: the menus stay as they are.
+bool FamilyActivation(const CWPSTRUCT& call)
+{
+    const auto other = reinterpret_cast<HWND>(call.lParam);
+    for (int i = 0; i < MenuBarCount(); ++i)
+        if (T_AM2000_RaisedItemForm* raised = MenuBarAt(i)->RaisedItem(); raised && raised->HandleAllocated())
+            if (raised->HandleOrNull() == call.hwnd || (call.message == WM_ACTIVATE && raised->HandleOrNull() == other))
+                return true;
+    T_AM2000_DragWindow* drag = CurrentDragWindow();
+    return drag && drag->HandleAllocated() && drag->HandleOrNull() == call.hwnd;
+}
+
 LRESULT CALLBACK CallWndProc(int code, WPARAM wParam, LPARAM lParam)
 {
     const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    // The family's own windows (a drag window, a raised item) coming and going change nothing.
-    if (code == HC_ACTION && (call->message == WM_ACTIVATE || call->message == WM_ACTIVATEAPP) &&
-        !IsMenuWindow(TWinControl::FromHandle(call->hwnd)))
-        CallGuarded([&] { ActivationChanged(*call); });
+    if (code == HC_ACTION && (call->message == WM_ACTIVATE || call->message == WM_ACTIVATEAPP)) {
+        if (FamilyActivation(*call))
+            return 0;
+        // The family's other windows (a menu window) coming and going change nothing either.
+        if (!IsMenuWindow(TWinControl::FromHandle(call->hwnd)))
+            CallGuarded([&] { ActivationChanged(*call); });
+    }
     return CallNextHookEx(CallWndProcHook, code, wParam, lParam);
 }
 
@@ -275,6 +307,37 @@ bool CloseMenus(bool closeBars, BYTE key)
     return true;
 }
 
+// ---- The family's refresh ----
+
+namespace {
+
+class TFamilyRefresh final : public IMenuRefreshTarget {
+public:
+    void RefreshMenuWindow() override
+    {
+        // The current popup's window and the submenus it opened; the floating ones likewise.
+        std::vector<TPopupMenu2000Form*> tops;
+        if (Current)
+            if (auto* window = dynamic_cast<TPopupMenu2000Form*>(Current->PopupForm()))
+                tops.push_back(window);
+        for (TPopupMenu2000Form* floating : FloatingMenuWindows())
+            tops.push_back(floating);
+        for (TPopupMenu2000Form* window : tops)
+            for (TPopupMenu2000Form* w = window; w && w->HandleAllocated() && w->IsShowing(); w = w->ChildWindow())
+                w->RebuildItems();
+        for (int i = 0; i < MenuBarCount(); ++i)
+            MenuBarAt(i)->UpdateBar();
+    }
+};
+
+}  // namespace
+
+void RegisterFamilyRefresh()
+{
+    static TFamilyRefresh family;
+    RegisterMenuRefreshTarget(&family);
+}
+
 // ---- Pumps ----
 
 void PumpMessages(UINT first, UINT last)
@@ -329,17 +392,24 @@ void PumpMenuMessages()
 
 void ShowMenuHint(const std::string& hint)
 {
-    std::string text = Trim(hint);
-    for (size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 1))
-        text.replace(at, std::min<size_t>(5, text.size() - at), " ");
+    // "&#" with the three characters after it becomes one blank.
+    const std::string trimmed = Trim(hint);
+    std::string text;
+    for (size_t i = 0; i < trimmed.size();) {
+        if (trimmed.compare(i, 2, "&#") == 0) {
+            text += ' ';
+            i += 5;
+        } else {
+            text += trimmed[i++];
+        }
+    }
     TComponent* target = nullptr;
     int index = 0;
     if (Current && Current->StatusBar) {
         target = Current->StatusBar;
         index = Current->StatusBarIndex;
     } else if (MenuBarCount() > 0) {
-        target = MenuBarAt(0)->StatusBar;
-        index = MenuBarAt(0)->StatusBarIndex;
+        MenuBarAt(0)->GetStatusBar(target, index);
     }
     auto* bar = dynamic_cast<TStatusBar*>(target);
     if (!bar)
@@ -408,11 +478,12 @@ bool IsActiveWindowOf(const TControl* control)
     if (windowed && windowed->HandleAllocated() && !IsWindowEnabled(windowed->HandleOrNull()))
         return false;
     if (TCustomForm* active = Screen ? Screen->ActiveForm() : nullptr) {
-        // The active form or one of the forms that own it (no MDI children in the class library).
+        // The active form or one of the forms that own it; an MDI frame whose active child it is.
         for (const TComponent* c = active; c; c = c->Owner())
             if (c == control)
                 return true;
-        return false;
+        auto* form = dynamic_cast<const TCustomForm*>(control);
+        return form && form->ActiveMDIChild() == active;
     }
     return windowed && windowed->HandleAllocated() && windowed->HandleOrNull() == GetForegroundWindow();
 }

@@ -42,6 +42,10 @@ void ShowMenuHint(const std::string& hint);
 // The item's hint to the status bar, and into the target's Hint when a target is given.
 void ShowItemHint(TComponent* item, TControl* target);
 
+// RefreshAllMenus reaches the open menu windows (the current popup's, down its submenus, and
+// the floating ones) and every menu bar through this target; the unit start registers it first.
+void RegisterFamilyRefresh();
+
 bool IsMenuWindow(const TControl* control);
 bool IsOverMenuWindow();
 bool IsOverPropertyInspector();

@@ -1,12 +1,16 @@
 #include "MenuUtils.h"
 
 #include "AnimatedSkinCore.h"
+#include "MainMenu2000.h"
 #include "MenuItem2000.h"
 #include "MenuUtilsCore.h"
 #include "PopupMenu2000.h"
+#include "PopupMenu2000Form.h"
 #include "framework/Forms.h"
 #include "framework/Graphics.h"
 #include "framework/SysUtils.h"
+
+#include <mmsystem.h>
 
 #include <algorithm>
 #include <memory>
@@ -49,9 +53,68 @@ void MenuUnitStart()
         const HINSTANCE module = GetModuleHandleA(nullptr);
         RadioItem = static_cast<HBITMAP>(LoadImageA(module, "AM2000_SYSTEMRADIOITEM", IMAGE_BITMAP, 0, 0, 0));
         CheckMark = static_cast<HBITMAP>(LoadImageA(module, "AM2000_SYSTEMCHECKMARK", IMAGE_BITMAP, 0, 0, 0));
+        RegisterFamilyRefresh();  // before any registered window: the open menus and bars refresh first
+        // The sound system loads now rather than at the first menu sound.
+        if (MenuSoundSwitch)
+            PlaySoundA(nullptr, GetModuleHandleA(nullptr), 0x40016);
+        else
+            sndPlaySoundA(nullptr, 0x12);
+        static const struct TMarksGo {
+            ~TMarksGo()
+            {
+                for (HBITMAP* mark : {&RadioItem, &CheckMark})
+                    if (*mark) {
+                        DeleteObject(*mark);
+                        *mark = nullptr;
+                    }
+            }
+        } marksGo;
+        (void)marksGo;
         return true;
     }();
     (void)started;
+}
+
+void ClearBitmapHandle(TBitmap& bitmap) { bitmap.SetPixels(0, 0, nullptr); }
+
+void CopyMenuProperties(const TMenu& source, TMenu& dest)
+{
+    auto look = [](const TMenu& menu) -> const T_AM2000_MenuLook* {
+        if (auto* popup = dynamic_cast<const TCustomPopupMenu2000*>(&menu))
+            return popup;
+        return dynamic_cast<const TMainMenu2000*>(&menu);
+    };
+    auto bidi = [](TMenu& menu) -> TBiDiMode* {
+        if (auto* popup = dynamic_cast<TCustomPopupMenu2000*>(&menu))
+            return &popup->BiDiMode;
+        auto* main = dynamic_cast<TMainMenu2000*>(&menu);
+        return main ? &main->BiDiMode : nullptr;
+    };
+    if (const T_AM2000_MenuLook* from = look(source))
+        if (auto* to = const_cast<T_AM2000_MenuLook*>(look(dest)))
+            to->Images = from->Images;
+    if (TBiDiMode* from = bidi(const_cast<TMenu&>(source)))
+        if (TBiDiMode* to = bidi(dest))
+            *to = *from;
+    if (auto* from = dynamic_cast<const TPopupMenu*>(&source))
+        if (auto* to = dynamic_cast<TPopupMenu*>(&dest))
+            to->Window = from->Window;
+}
+
+HFONT MenuFontFrom(const LOGFONTA& menuFont)
+{
+    if (menuFont.lfHeight == 0)
+        return static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    return CreateFontIndirectA(&menuFont);
+}
+
+HFONT MenuFont()
+{
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        metrics.lfMenuFont.lfHeight = 0;
+    return MenuFontFrom(metrics.lfMenuFont);
 }
 
 HBITMAP SystemCheckMark() { return CheckMark; }

@@ -84,6 +84,20 @@ bool NativeItemHasSubmenu(HMENU menu, int position);
 // The canvas's width of the caption without its accelerator marks.
 int TextWidthNoAccel(TCanvas& canvas, const std::string& caption);
 
+// The family's menu font: the system's menu font (metrics read afresh) as a new font, or the
+// stock SYSTEM_FONT when the system gives no height. Deleting the stock font does nothing.
+HFONT MenuFont();
+HFONT MenuFontFrom(const LOGFONTA& menuFont);
+
+class TBitmap;
+// Gives the bitmap an empty handle (the picture goes, the object stays).
+void ClearBitmapHandle(TBitmap& bitmap);
+
+class TMenu;
+// What one menu shares with another: its images, reading order and the window it belongs to
+// (the class library's menus here have no automatic hot keys, line reduction or owner drawing).
+void CopyMenuProperties(const TMenu& source, TMenu& dest);
+
 // ---- Settings, caret and cursor ----
 bool GradientCaptionsOn();
 // Hides the caret and counts; RestoreCaret shows it as often as counted.

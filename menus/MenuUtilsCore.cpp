@@ -91,6 +91,15 @@ TSunkenPattern SunkenPattern(TColor highlight, TColor face, int bitsPerPixel)
     return pattern;
 }
 
+void FreeBuffer(TMenuBuffer& block) { block.reset(); }
+
+void ReallocBuffer(TMenuBuffer& block, size_t size)
+{
+    block.reset();
+    if (size > 0)
+        block = std::make_unique<uint8_t[]>(size);
+}
+
 void BeginMenuUpdate() { ++UpdateCount; }
 
 void EndMenuUpdate()
@@ -107,12 +116,21 @@ bool MenuRefreshPending() { return RefreshPending; }
 void RefreshAllMenus()
 {
     RefreshPending = true;
-    if (UpdateCount >= 1)
+    // A refresh that locks and unlocks on its way (copying options) must not start another.
+    static bool refreshing = false;
+    if (UpdateCount >= 1 || refreshing)
         return;
+    refreshing = true;
     const auto targets = RefreshTargets;  // a repaint may register or leave
-    for (IMenuRefreshTarget* t : targets)
-        if (std::find(RefreshTargets.begin(), RefreshTargets.end(), t) != RefreshTargets.end())
-            t->RefreshMenuWindow();
+    try {
+        for (IMenuRefreshTarget* t : targets)
+            if (std::find(RefreshTargets.begin(), RefreshTargets.end(), t) != RefreshTargets.end())
+                t->RefreshMenuWindow();
+    } catch (...) {
+        refreshing = false;
+        throw;
+    }
+    refreshing = false;
     RefreshPending = false;
 }
 
@@ -211,7 +229,15 @@ std::vector<std::string> SplitCaptionLines(std::string_view text)
     return lines;
 }
 
-int LineCount(std::string_view text) { return static_cast<int>(SplitCaptionLines(text).size()); }
+int LineCount(std::string_view text)
+{
+    // Carriage returns break lines; only a caption without one breaks at "\n".
+    auto breaks = std::count(text.begin(), text.end(), '\r');
+    if (breaks == 0 && EscapesOn)
+        for (size_t at = text.find("\\n"); at != std::string_view::npos; at = text.find("\\n", at + 2))
+            ++breaks;
+    return 1 + static_cast<int>(breaks);
+}
 
 std::string FirstShortCut(std::string_view text)
 {

@@ -49,6 +49,14 @@ TSunkenPattern SunkenPattern(TColor highlight, TColor face, int bitsPerPixel);
 // outside the picture left out, each byte channel rounded (ties to even). Rows of `width` pixels.
 std::vector<uint32_t> GlowBlur(const std::vector<uint32_t>& pixels, int width, int height);
 
+// ---- Memory blocks ----
+using TMenuBuffer = std::unique_ptr<uint8_t[]>;
+// Frees the block and clears the reference.
+void FreeBuffer(TMenuBuffer& block);
+// Frees the old block and allocates a new one of size bytes (zeroed; the old contents are not
+// kept); size 0 leaves no block.
+void ReallocBuffer(TMenuBuffer& block, size_t size);
+
 // ---- Update lock with deferred refresh ----
 class IMenuRefreshTarget {
 public:

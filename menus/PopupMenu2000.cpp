@@ -269,22 +269,55 @@ TMenuItem* FindItemByShortCut(TMenuItem* root, TShortCut key)
     return nullptr;
 }
 
+namespace {
+// Whether item still lies below root (attached menus included); item is never read.
+bool IsBelow(const TMenuItem* item, const TMenuItem* root, int depth = 0)
+{
+    if (!root || depth > 64)
+        return false;
+    for (int k = 0; k < root->Count(); ++k)
+        if (root->Items(k) == item || IsBelow(item, root->Items(k), depth + 1))
+            return true;
+    if (auto* skinned = dynamic_cast<const TMenuItem2000*>(root); skinned && skinned->AttachMenu())
+        return skinned->AttachMenu()->Items() == item || IsBelow(item, skinned->AttachMenu()->Items(), depth + 1);
+    return false;
+}
+}  // namespace
+
 bool DispatchShortCut(TShortCut key, TMenuItem* root)
 {
     if (ShortCutToText(key).empty())
         return false;
-    TMenuItem* item = FindItemByShortCut(root, key);
-    if (!item)
-        return false;
-    CloseMenus();
-    std::vector<TMenuItem*> parents;
-    for (TMenuItem* p = item->Parent(); p && p != root; p = p->Parent())
-        parents.insert(parents.begin(), p);
-    for (TMenuItem* p : parents) {
-        if (!p->Enabled)
-            return true;  // abandoned, but the key was ours
-        p->Click();
+    bool found = false;
+    // A parent's click may build its items anew: the item is then looked for again.
+    for (int round = 0; round < 8; ++round) {
+        TMenuItem* item = FindItemByShortCut(root, key);
+        if (!item)
+            break;
+        found = true;
+        CloseMenus();
+        std::vector<TMenuItem*> parents;
+        for (TMenuItem* p = item->Parent(); p && p != root; p = p->Parent())
+            parents.insert(parents.begin(), p);
+        bool abandoned = false, rebuilt = false;
+        for (TMenuItem* p : parents) {
+            if (!IsBelow(p, root)) {
+                rebuilt = true;
+                break;
+            }
+            if (!p->Enabled) {
+                abandoned = true;  // the key was ours all the same
+                break;
+            }
+            p->Click();
+        }
+        if (abandoned)
+            break;
+        if (rebuilt || !IsBelow(item, root))
+            continue;
+        item->InitiateAction();
+        item->Click();
+        break;
     }
-    item->Click();
-    return true;
+    return found;
 }

@@ -53,7 +53,7 @@ public:
     int PopupX = 0, PopupY = 0;
     TBiDiMode BiDiMode = bdLeftToRight;
     bool LoadedDone = false;
-    TMenuItem2000* RootItem = nullptr;
+    TMenuItem* RootItem = nullptr;  // a class-library item too (a bar's drop-down)
     HMENU RootHandle = nullptr;
     TMenuItem2000* AttachedTo = nullptr;
 

@@ -466,7 +466,9 @@ void TPopupMenu2000Form::MouseUp(TMouseButton button, TShiftState shift, int x, 
     StopMenuTimer();
     FScrollRepeat = false;
     FPressedArea = -1;
-    if (State(wsDragMode) && CurrentDragWindow()) {
+    // The release ends a running drag even when the drag came from another level (a bar's
+    // drop-down opened anew under the pointer): the drop goes where the drag state says.
+    if (CurrentDragWindow()) {
         EndItemDrag(true);
         return;
     }
@@ -773,7 +775,7 @@ void TPopupMenu2000Form::Execute(TMenuItem* item, bool fromRelease)
         const RECT screen = RowRect(FSelection);
         RECT source = screen;
         OffsetRect(&source, -ClientOrigin().x, -(ClientOrigin().y + BufferTop()));
-        fade = std::make_unique<T_AM2000_DragWindow>(item, FBufferDC, source);
+        fade = std::make_unique<T_AM2000_DragWindow>(item, FBufferDC, source, T_AM2000_DragWindow::drFade);
         fade->PlaceAt(screen.left, screen.top);
         fade->ShowAt();
     }

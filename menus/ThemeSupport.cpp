@@ -19,14 +19,38 @@ bool ReadString(const char* key, const char* name, std::string& value)
     return ok;
 }
 
+using TCloseThemeData = HRESULT(WINAPI*)(HANDLE);
+
 struct TThemeLibrary {
     HMODULE Library = nullptr;
+    HMODULE Override = nullptr;
+    bool TestOverride = false;
+    TCloseThemeData Close = nullptr;
+    bool Bound = false;
+    HANDLE Handles[ThemeHandleCount] = {};
+    HMODULE Current() const { return TestOverride ? Override : Library; }
     ~TThemeLibrary()
     {
+        if (TestOverride || !Bound) {
+            Close = Library ? reinterpret_cast<TCloseThemeData>(reinterpret_cast<void*>(GetProcAddress(Library, "CloseThemeData")))
+                            : nullptr;
+        }
+        for (HANDLE& handle : Handles)
+            if (handle) {
+                if (Close)
+                    Close(handle);
+                handle = nullptr;
+            }
         if (Library)
             FreeLibrary(Library);
     }
 };
+
+TThemeLibrary& Theme()
+{
+    static TThemeLibrary theme;
+    return theme;
+}
 
 }  // namespace
 
@@ -47,13 +71,57 @@ bool IsThemeActive()
 
 void ThemeUnitStart()
 {
-    static TThemeLibrary theme;
     static const bool started = [] {
         if (IsThemeActive())
-            theme.Library = LoadLibraryA("uxtheme.dll");
+            Theme().Library = LoadLibraryA("uxtheme.dll");
         return true;
     }();
     (void)started;
+}
+
+HMODULE ThemeLibrary() { return Theme().Current(); }
+
+HANDLE& ThemeHandle(int slot)
+{
+    static HANDLE none = nullptr;
+    if (slot < 0 || slot >= ThemeHandleCount) {
+        none = nullptr;
+        return none;
+    }
+    return Theme().Handles[slot];
+}
+
+long CloseThemeHandle(HANDLE theme)
+{
+    TThemeLibrary& t = Theme();
+    const HMODULE library = t.Current();
+    if (!library)
+        return 6;
+    if (!t.Bound) {
+        t.Close = reinterpret_cast<TCloseThemeData>(reinterpret_cast<void*>(GetProcAddress(library, "CloseThemeData")));
+        t.Bound = true;
+    }
+    if (!t.Close)
+        return 190;
+    return t.Close(theme);
+}
+
+void SetThemeLibraryForTest(HMODULE library)
+{
+    TThemeLibrary& t = Theme();
+    t.TestOverride = true;
+    t.Override = library;
+    t.Bound = false;
+    t.Close = nullptr;
+}
+
+void RestoreThemeLibrary()
+{
+    TThemeLibrary& t = Theme();
+    t.TestOverride = false;
+    t.Override = nullptr;
+    t.Bound = false;
+    t.Close = nullptr;
 }
 
 T_AM2000_ToolTipWindow::T_AM2000_ToolTipWindow(HWND owner) : FOwner(owner)

@@ -9,6 +9,17 @@
 bool IsThemeActive();
 // Loads "uxtheme.dll" when themes are active (once), frees it and closes open theme handles at end.
 void ThemeUnitStart();
+// The theme library, or none when themes are off.
+HMODULE ThemeLibrary();
+// The five theme-data handles menu painters may open; each one set is closed at the end.
+constexpr int ThemeHandleCount = 5;
+HANDLE& ThemeHandle(int slot);
+// Closes a theme-data handle through CloseThemeData, bound by name on first use: its result, or
+// failure code 6 without the library and 190 without the entry point.
+long CloseThemeHandle(HANDLE theme);
+// Tests put another library (or none) in the theme library's place; RestoreThemeLibrary undoes it.
+void SetThemeLibraryForTest(HMODULE library);
+void RestoreThemeLibrary();
 
 class T_AM2000_ToolTipWindow {
 public:

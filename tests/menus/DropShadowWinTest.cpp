@@ -101,3 +101,31 @@ TEST(DropShadow, LayeredStripsReachTheWindowsWithoutSetDIBitsOnASelectedBitmap)
     EXPECT_EQ(Calls.Strips[0], VerticalShadow2000(RGB(10, 20, 30), 80));
     EXPECT_EQ(Calls.Strips[1], HorizontalShadow2000(RGB(10, 20, 30), 120 - 5));
 }
+
+TEST(DropShadow, ANewColourRepaintsAShownShadowAtOnce)
+{
+    SetMenuLayeredWindows(true);
+    if (!MenuLayeredWindows())
+        GTEST_SKIP() << "no layered windows";
+    Calls = TCalls{};
+    Calls.UpdateLayered = reinterpret_cast<TUpdateLayered>(
+        ReplaceImport("user32.dll", "UpdateLayeredWindow", reinterpret_cast<void*>(RecordingUpdateLayered)));
+    ASSERT_NE(Calls.UpdateLayered, nullptr);
+    const HWND menu = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_VISIBLE, 100, 100, 120, 80, nullptr,
+                                      nullptr, GetModuleHandleA(nullptr), nullptr);
+    {
+        T_AM2000_DropShadow shadow(menu);
+        shadow.SetColor(RGB(10, 20, 30));
+        shadow.Show(nullptr);
+        const size_t shown = Calls.Strips.size();
+        shadow.SetColor(RGB(200, 0, 0));
+        ASSERT_EQ(Calls.Strips.size(), shown + 2) << "the shown shadow kept its old colour";
+        EXPECT_EQ(Calls.Strips[shown], VerticalShadow2000(RGB(200, 0, 0), 80));
+        EXPECT_EQ(Calls.Strips[shown + 1], HorizontalShadow2000(RGB(200, 0, 0), 120 - 5));
+        shadow.Hide();
+        shadow.SetColor(RGB(0, 0, 200));  // hidden: nothing painted until it shows
+        EXPECT_EQ(Calls.Strips.size(), shown + 2);
+    }
+    DestroyWindow(menu);
+    ReplaceImport("user32.dll", "UpdateLayeredWindow", reinterpret_cast<void*>(Calls.UpdateLayered));
+}

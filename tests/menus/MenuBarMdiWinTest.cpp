@@ -347,9 +347,10 @@ TEST_F(MenuBarMdi, SelectingANestedItemOpensThePathFromTheBar)
     AddItem(Frame, recent, "One");
     TMenuItem2000* two = AddItem(Frame, recent, "Two");
     FrameMenu->Refresh();
-    FrameMenu->SelectItem(view);  // from the bar's File to its View: nothing opens
+    FrameMenu->SelectItem(view);  // from the bar's File to its View, whose drop-down opens
     EXPECT_EQ(view, Bar->HotItem());
-    EXPECT_FALSE(Bar->DropDown().IsShowing());
+    ASSERT_TRUE(Bar->DropDown().IsShowing());
+    EXPECT_EQ(view, Bar->DropDown().RootItem);
 
     FrameMenu->SelectItem(two);
     ASSERT_TRUE(Bar->DropDown().IsShowing());

@@ -176,8 +176,12 @@ TEST(MenuCaptions, SplitterAndFirstShortCutWithEscapesOnAndOff)
         EXPECT_EQ(parts.Caption, c.Caption) << c.Text;
         EXPECT_EQ(parts.ShortCut, c.ShortCut) << c.Text;
         EXPECT_EQ(SplitCaptionLines(c.Text), c.Lines) << c.Text;
-        EXPECT_EQ(LineCount(c.Text), static_cast<int>(c.Lines.size())) << c.Text;
+        // Only a caption without a carriage return counts its "\n" breaks.
+        const bool mixed = std::string_view(c.Text).find('\r') != std::string_view::npos &&
+                           std::string_view(c.Text).find("\\n") != std::string_view::npos;
+        EXPECT_EQ(LineCount(c.Text), static_cast<int>(c.Lines.size()) - (mixed && c.Escapes ? 1 : 0)) << c.Text;
     }
+    EXPECT_EQ(LineCount("A\r\\nB\\nC"), 2);  // one CR: the two "\n" do not count
     EXPECT_EQ(FirstShortCut("Ctrl+C ; Ctrl+Ins"), "Ctrl+C");
     EXPECT_EQ(FirstShortCut("F11"), "F11");
     EXPECT_EQ(FirstShortCut(""), "");
@@ -250,4 +254,24 @@ TEST(MenuGlow, BlurWeighsTheNeighbourhoodAndLeavesOutsideOut)
     };
     for (const auto& c : cases)
         EXPECT_EQ(GlowBlur(c.In, c.Width, c.Height), c.Out) << c.Width << "x" << c.Height << " " << c.In[0];
+}
+
+TEST(MenuBuffers, ReallocGivesAFreshZeroedBlockAndFreeClearsIt)
+{
+    TMenuBuffer block;
+    ReallocBuffer(block, 16);
+    ASSERT_NE(block, nullptr);
+    block[15] = 7;
+    const uint8_t* old = block.get();
+    ReallocBuffer(block, 32);
+    ASSERT_NE(block, nullptr);
+    for (size_t k = 0; k < 32; ++k)
+        EXPECT_EQ(block[k], 0) << k;
+    (void)old;
+    ReallocBuffer(block, 0);
+    EXPECT_EQ(block, nullptr);
+    ReallocBuffer(block, 4);
+    FreeBuffer(block);
+    EXPECT_EQ(block, nullptr);
+    FreeBuffer(block);  // twice is harmless
 }
