@@ -557,7 +557,8 @@ void TVideoForm::EnterFullScreenOn(const TRect& bounds)
             main->ExtrasFrame->Hide();
             main->Notebook1->SetParent(Panel1);
             main->Panel7->SetParent(Panel1);
-            main->SetClientHeight(main->Panel1->Height());
+            // The caption strip above the face stays: the whole transport row shows.
+            main->SetClientHeight(main->Panel1->Top() + main->Panel1->Height());
         } else {
             main->SetHeight(main->ExtrasFrame->Height());
             main->Panel1->Hide();
@@ -567,6 +568,8 @@ void TVideoForm::EnterFullScreenOn(const TRect& bounds)
     FFullScreen = true;
     VideoFrameResize(this);
     SetWindowPos(Panel3->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // Windows made later lie below those made before: the filled part is raised over the frame.
+    SetWindowPos(Shape1->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
     // 5.
     POINT cursor;
