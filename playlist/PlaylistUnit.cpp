@@ -498,9 +498,10 @@ void TPlaylistForm::FormEndDock(TWinControl* Target)
 {
     if (!Target || Target != DockHost || HostDockSite() != DockHost)
         return;
-    // At the right edge as wide as it floated, the splitter to its left.
+    // At the right edge as wide as the strip the video window offered, the splitter to its left.
+    const int width = DockRect().Width() > 0 ? DockRect().Width() : FFloatingBounds.Width();
     SetAlign(alRight);
-    SetBounds(DockHost->ClientRect().Width(), 0, FFloatingBounds.Width(), Height());
+    SetBounds(DockHost->ClientRect().Width(), 0, width, Height());
     if (FHost.PlaylistDocked)
         FHost.PlaylistDocked(true);
     Undock1->Visible = true;

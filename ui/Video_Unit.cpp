@@ -154,12 +154,13 @@ TVideoForm::~TVideoForm()
 
 void TVideoForm::CreateControls()
 {
-    Splitter3 = NewComponent<TPanel>(this);
+    Splitter3 = NewComponent<TSplitter>(this);
     Splitter3->Name = "Splitter3";
     Splitter3->SetBounds(0, 0, 3, 100);
     Splitter3->SetColor(0x808080);
     Splitter3->SetAlign(alRight);
     Splitter3->Hide();
+    Splitter3->OnMoved = [this](TObject* sender) { Splitter3Moved(sender); };
     Splitter3->SetParent(this);
 
     Panel1 = NewComponent<TPanel>(this);
