@@ -14,8 +14,8 @@
 namespace {
 
 constexpr int kRow = 24;
-constexpr int kLabelWidth = 84;
-constexpr int kFieldWidth = 140;
+constexpr int kLabelWidth = 96;  // "Secondary Genre" whole
+constexpr int kFieldWidth = 128;
 
 template <class T>
 T* Make(TComponent* owner, TWinControl* parent, int left, int top, int width, int height)
