@@ -13,12 +13,18 @@ void TComboBox::CreateParams(TCreateParams& params)
     TWinControl::CreateParams(params);
     params.WinClassName = "COMBOBOX";
     params.Style |= (Style == csDropDown ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST) | WS_VSCROLL | WS_TABSTOP;
+    if (Style == csOwnerDrawFixed)
+        params.Style |= CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
 }
 
 void TComboBox::CreateWindowHandle()
 {
     // The drop-down's height counts in the window's height.
     SetWindowPos(HandleOrNull(), nullptr, 0, 0, Width(), 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (Style == csOwnerDrawFixed) {
+        SendMessageA(HandleOrNull(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), ItemHeight);
+        SendMessageA(HandleOrNull(), CB_SETITEMHEIGHT, 0, ItemHeight);
+    }
     const std::string text = FText;
     SetItems(FItems);
     if (Style == csDropDown && FItemIndex < 0)
@@ -69,6 +75,24 @@ void TComboBox::SetText(const std::string& value)
 
 bool TComboBox::ReflectedMessage(TMessage& message)
 {
+    if (message.Msg == WM_DRAWITEM) {
+        const auto& draw = *reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam);
+        const int index = draw.itemID == static_cast<UINT>(-1) ? -1 : static_cast<int>(draw.itemID);
+        if (OnDrawItem) {
+            OnDrawItem(this, index, draw.hDC, TRect(draw.rcItem), draw.itemState);
+        } else {
+            RECT r = draw.rcItem;
+            const bool selected = (draw.itemState & ODS_SELECTED) != 0;
+            FillRect(draw.hDC, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+            SetBkMode(draw.hDC, TRANSPARENT);
+            SetTextColor(draw.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            if (index >= 0 && index < static_cast<int>(FItems.size()))
+                DrawTextA(draw.hDC, FItems[static_cast<size_t>(index)].c_str(), -1, &r,
+                          DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        }
+        message.Result = TRUE;
+        return true;
+    }
     if (message.Msg != WM_COMMAND)
         return false;
     const int code = HIWORD(message.WParam);

@@ -3,10 +3,12 @@
 // text may also be typed; the chosen index and a change event.
 #include "Controls.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
-enum TComboBoxStyle { csDropDownList, csDropDown };
+// csOwnerDrawFixed: a fixed list whose items (and edit part) the owner draws, each ItemHeight high.
+enum TComboBoxStyle { csDropDownList, csDropDown, csOwnerDrawFixed };
 
 class TComboBox : public TWinControl {
 public:
@@ -24,6 +26,10 @@ public:
     void SetText(const std::string& value);
     // Raised when the user chooses an item or types.
     TNotifyEvent OnChange;
+    // Owner drawing: the item's rectangle and its ODS_* state (ODS_COMBOBOXEDIT for the edit
+    // part); index -1 is the edit part without a choice.
+    int ItemHeight = 16;
+    std::function<void(TComboBox* Sender, int Index, HDC DC, const TRect& Rect, UINT State)> OnDrawItem;
 
 protected:
     void CreateParams(TCreateParams& params) override;

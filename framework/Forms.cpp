@@ -433,6 +433,10 @@ bool TCustomForm::DockAt(const TPoint& screen)
         site->OnDockOver(site, this, p.x, p.y, accept, preview);
         if (!accept)
             continue;
+        POINT corners[2] = {{preview.left, preview.top}, {preview.right, preview.bottom}};
+        ScreenToClient(site->HandleOrNull(), &corners[0]);
+        ScreenToClient(site->HandleOrNull(), &corners[1]);
+        FDockRect = TRect(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
         ManualDock(site, alBottom);
         if (OnEndDock)
             CallGuarded([&] { OnEndDock(this, site); });

@@ -76,6 +76,8 @@ public:
     TUnDockEvent OnUnDock;      // on the site
     std::function<void(TObject* sender, TWinControl* target)> OnEndDock;  // after a move docked it
     TWinControl* HostDockSite() const { return FHostDockSite; }
+    // The rectangle the site offered at the last dock, in the site's client coordinates.
+    const TRect& DockRect() const { return FDockRect; }
     bool Floating() const { return FHostDockSite == nullptr; }
     void ManualDock(TCustomForm* site, TAlign align);
     void ManualFloat(const TRect& screenBounds);
@@ -96,6 +98,7 @@ private:
     int FModalResult = mrNone;
     bool FModal = false;
     TCustomForm* FHostDockSite = nullptr;
+    TRect FDockRect;
     DWORD FFloatingStyle = 0, FFloatingExStyle = 0;
     TMainMenu* FMenu = nullptr;
     TWinControl* FClient = nullptr;  // an MDI frame's client window

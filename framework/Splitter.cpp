@@ -1,5 +1,8 @@
 #include "Splitter.h"
 
+#include "Graphics.h"
+#include "WinHandles.h"
+
 #include <algorithm>
 
 TSplitter::TSplitter(TComponent* owner) : TCustomControl(owner)
@@ -18,7 +21,8 @@ void TSplitter::CreateParams(TCreateParams& params)
 void TSplitter::Paint(HDC dc)
 {
     RECT r = ClientRect();
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    const TBrushHandle brush(CreateSolidBrush(ColorToRGB(Color())));
+    FillRect(dc, &r, brush.Get());
 }
 
 TControl* TSplitter::ResizedControl() const

@@ -154,8 +154,22 @@ TPlaylistComboModel::TPlaylistComboModel()
 
 void TPlaylistComboModel::InsertListFile(const std::string& FileName)
 {
+    for (int i = static_cast<int>(FItems.size()) - 1; i >= 0; --i) {
+        const TPlaylistComboItem& item = FItems[static_cast<size_t>(i)];
+        if (item.Kind == TPlaylistComboKind::NewPlaylist ||
+            (item.Kind == TPlaylistComboKind::ListFile && SameText(item.FileName, FileName)))
+            DeleteAt(i);
+    }
     FItems.insert(FItems.begin(), {TPlaylistComboKind::ListFile, FileName});
     FItemIndex = 0;
+}
+
+void TPlaylistComboModel::SelectPredefined(TPlaylistComboKind Kind)
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].Kind == Kind)
+            FItemIndex = static_cast<int>(i);
+    DropNewPlaylistUnlessSelected();
 }
 
 void TPlaylistComboModel::EnsureNewPlaylist()

@@ -85,8 +85,11 @@ public:
     // The edit part's text: the selected item's caption, empty with none.
     std::string Text() const { return Selected() ? Selected()->Caption() : std::string(); }
 
-    // A list file loaded or saved: an item at the top, selected.
+    // A list file loaded or saved: an item at the top, selected. The list is no longer a new
+    // one, so "New Playlist..." goes; an item the same file had before goes too.
     void InsertListFile(const std::string& FileName);
+    // A predefined list loaded: its item, wherever it stands, selected; "New Playlist..." goes.
+    void SelectPredefined(TPlaylistComboKind Kind);
     // "New playlist": the item at the top unless there is one; the top item selected.
     void EnsureNewPlaylist();
     bool HasNewPlaylist() const { return IndexOfNewPlaylist() >= 0; }

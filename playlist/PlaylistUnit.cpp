@@ -4,8 +4,11 @@
 #include "framework/ComboBox.h"
 #include "framework/Dialogs.h"
 #include "framework/ExtCtrls.h"
+#include "framework/Buttons.h"
 #include "framework/FileDialogs.h"
+#include "framework/ImgList.h"
 #include "framework/ListView.h"
+#include "framework/WinHandles.h"
 #include "framework/StdCtrls.h"
 #include "framework/SysUtils.h"
 #include "menus/PopupMenu2000.h"
@@ -25,29 +28,50 @@ TPlaylistForm::TPlaylistForm(TComponent* owner, IPlayListEngine* engine, IPlayLi
     SetCaption("Playlist...");
     BorderStyle = bsSizeToolWin;
     SetBounds(0, 0, 248, 381);
+    Font.SetName("MS Sans Serif");
+    Font.SetHeight(-11);
+    Font.SetColor(clWhite);
     FFloatingBounds = BoundsRect();
+
+    ImageList1 = ImageList_LoadImageA(GetModuleHandleA(nullptr), "PLAYLIST_STATES", 16, 0, RGB(255, 0, 255),
+                                      IMAGE_BITMAP, LR_CREATEDIBSECTION);
+    ImageList2 = NewComponent<TImageList>(this, 16, 16);
+    ImageList2->TransparentColor = RGB(255, 0, 255);
+    ImageList2->LoadFromResource("PLAYLIST_LISTS");
+    ButtonImages = NewComponent<TImageList>(this, 16, 16);
+    ButtonImages->TransparentColor = RGB(255, 0, 255);
+    ButtonImages->LoadFromResource("PLAYLIST_BUTTONS");
 
     Panel1 = NewComponent<TPanel>(this);
     Panel1->Name = "Panel1";
     Panel1->SetBounds(0, 0, 240, 25);
     Panel1->SetAlign(alTop);
+    Panel1->OnResize = [this](TObject*) { Panel1Resize(); };
     Panel1->SetParent(this);
     Playlist_ComboBox = NewComponent<TComboBox>(this);
     Playlist_ComboBox->Name = "Playlist_ComboBox";
-    Playlist_ComboBox->SetBounds(2, 2, 163, 21);
+    Playlist_ComboBox->Style = csOwnerDrawFixed;
+    Playlist_ComboBox->ItemHeight = 16;
+    Playlist_ComboBox->SetBounds(2, 2, 163, 22);
     Playlist_ComboBox->OnChange = [this](TObject*) { Playlist_ComboBoxChange(); };
+    Playlist_ComboBox->OnDrawItem = [this](TComboBox*, int index, HDC dc, const TRect& rect, UINT state) {
+        Playlist_ComboBoxDrawItem(index, dc, rect, state);
+    };
     Playlist_ComboBox->SetParent(Panel1);
-    int left = 167;
-    for (auto [button, name, caption] : {std::tuple{&NewPlaylistBtn, "NewPlaylistBtn", "N"},
-                                         {&LoadPlaylistBtn, "LoadPlaylistBtn", "L"},
-                                         {&SavePlaylistBtn, "SavePlaylistBtn", "S"}}) {
-        *button = NewComponent<TButton>(this);
+    int glyph = 0;
+    for (auto [button, name, hint] : {std::tuple{&NewPlaylistBtn, "NewPlaylistBtn", "New Playlist"},
+                                      {&LoadPlaylistBtn, "LoadPlaylistBtn", "Load Playlist"},
+                                      {&SavePlaylistBtn, "SavePlaylistBtn", "Save playlist"}}) {
+        *button = NewComponent<TSpeedButton>(this);
         (*button)->Name = name;
-        (*button)->SetCaption(caption);
-        (*button)->SetBounds(left, 1, 23, 22);
+        (*button)->Flat = true;
+        (*button)->Hint = hint;
+        (*button)->ShowHint = true;
+        ButtonImages->GetBitmap(glyph++, RGB(255, 0, 255), (*button)->Glyph());
+        (*button)->SetBounds(0, 1, 23, 22);
         (*button)->SetParent(Panel1);
-        left += 24;
     }
+    Panel1Resize();
     NewPlaylistBtn->OnClick = [this](TObject*) { NewPlaylistBtnClick(); };
     LoadPlaylistBtn->OnClick = [this](TObject*) { LoadPlaylistBtnClick(); };
     SavePlaylistBtn->OnClick = [this](TObject*) { SavePlaylistBtnClick(); };
@@ -79,6 +103,7 @@ TPlaylistForm::TPlaylistForm(TComponent* owner, IPlayListEngine* engine, IPlayLi
     ListView1->SetColor(clBlack);
     ListView1->FontColor = 0xC0C0C0;  // silver
     ListView1->Columns = {{"Name", LVSCW_AUTOSIZE_USEHEADER}, {"Time", 80}};
+    ListView1->SmallImages = ImageList1;
     ListView1->SetAlign(alClient);
     ListView1->OnDblClick = [this](TObject*) { ListView1DblClick(); };
     ListView1->OnCustomDrawItem = [this](TListView*, int row, TColor& background, TColor& text, bool& bold) {
@@ -164,6 +189,67 @@ TPlaylistForm::~TPlaylistForm()
     FPlayList->OnChange = nullptr;
     FPlayList->OnIndexChange = nullptr;
     FPlayList.reset();
+    // The list view goes with the form's components; the icons it shows go after it.
+    DestroyComponents();
+    if (ImageList1)
+        ImageList_Destroy(ImageList1);
+}
+
+void TPlaylistForm::CreateWindowHandle()
+{
+    TForm::CreateWindowHandle();
+    // The window's font for what the controls write themselves (the list keeps its colour).
+    for (TWinControl* control : {static_cast<TWinControl*>(ListView1), static_cast<TWinControl*>(Playlist_ComboBox),
+                                 static_cast<TWinControl*>(StatusBar1)})
+        SendMessageA(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
+}
+
+void TPlaylistForm::Panel1Resize()
+{
+    // The three buttons keep to the right edge; the combo takes the width left of them.
+    int left = Panel1->Width() - 3 * 24 - 1;
+    for (TSpeedButton* button : {NewPlaylistBtn, LoadPlaylistBtn, SavePlaylistBtn}) {
+        button->SetBounds(left, 1, 23, 22);
+        left += 24;
+    }
+    Playlist_ComboBox->SetBounds(2, 2, std::max(40, NewPlaylistBtn->Left() - 4), Playlist_ComboBox->Height());
+}
+
+void TPlaylistForm::Playlist_ComboBoxDrawItem(int Index, HDC DC, const TRect& Rect, UINT State)
+{
+    const std::vector<TPlaylistComboItem>& items = FCombo.Items();
+    const TPlaylistComboItem* item = Index >= 0 && Index < static_cast<int>(items.size()) ? &items[Index] : nullptr;
+    const bool edit = (State & ODS_COMBOBOXEDIT) != 0;
+    const bool selected = (State & ODS_SELECTED) != 0;
+    const bool icon = item && item->HasIcon();
+    COLORREF back = RGB(255, 255, 255), text = RGB(0, 0, 0);
+    if (icon) {
+        back = GetSysColor(COLOR_BTNFACE);
+        text = GetSysColor(COLOR_WINDOWTEXT);
+    }
+    if (selected) {
+        back = GetSysColor(COLOR_HIGHLIGHT);
+        text = RGB(255, 255, 255);
+    }
+    RECT r = Rect;
+    const TBrushHandle brush(CreateSolidBrush(back));
+    FillRect(DC, &r, brush.Get());
+    if (!item)
+        return;
+    int textLeft = Rect.left + (edit ? 18 : 20);
+    if (icon)
+        ImageList2->Draw(DC, Rect.left + (edit ? 0 : 2), Rect.top + (Rect.Height() - ImageList2->Height()) / 2,
+                         item->Kind == TPlaylistComboKind::Favorites ? 0 : 1);
+    else
+        textLeft = Rect.left + 2;
+    const std::string caption = item->Caption();
+    RECT textRect{textLeft, Rect.top, Rect.right, Rect.bottom};
+    SetBkMode(DC, TRANSPARENT);
+    SetTextColor(DC, text);
+    DrawTextA(DC, caption.c_str(), static_cast<int>(caption.size()), &textRect,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (State & ODS_FOCUS)
+        DrawFocusRect(DC, &r);
 }
 
 int TPlaylistForm::SelectedIndex()
@@ -354,8 +440,8 @@ void TPlaylistForm::Playlist_ComboBoxChange()
         return;
     // 1. and 2., by kind wherever the item stands.
     switch (chosen->Kind) {
-    case TPlaylistComboKind::Favorites: FPlayList->LoadPredefList(plFavorits); break;
-    case TPlaylistComboKind::LastPlayed: FPlayList->LoadPredefList(plLastPlayed); break;
+    case TPlaylistComboKind::Favorites: LoadPredefList(plFavorits); break;
+    case TPlaylistComboKind::LastPlayed: LoadPredefList(plLastPlayed); break;
     case TPlaylistComboKind::ListFile:
         if (FileExists(chosen->FileName)) {
             FPlayList->AddPlaylistPath(chosen->FileName, true, false);
@@ -369,6 +455,13 @@ void TPlaylistForm::Playlist_ComboBoxChange()
     }
     // 3.
     FCombo.DropNewPlaylistUnlessSelected();
+    SyncCombo();
+}
+
+void TPlaylistForm::LoadPredefList(int Which)
+{
+    FPlayList->LoadPredefList(Which);
+    FCombo.SelectPredefined(Which == plFavorits ? TPlaylistComboKind::Favorites : TPlaylistComboKind::LastPlayed);
     SyncCombo();
 }
 
@@ -405,9 +498,10 @@ void TPlaylistForm::FormEndDock(TWinControl* Target)
 {
     if (!Target || Target != DockHost || HostDockSite() != DockHost)
         return;
-    // At the right edge as wide as it floated, the splitter to its left.
+    // At the right edge as wide as the strip the video window offered, the splitter to its left.
+    const int width = DockRect().Width() > 0 ? DockRect().Width() : FFloatingBounds.Width();
     SetAlign(alRight);
-    SetBounds(DockHost->ClientRect().Width(), 0, FFloatingBounds.Width(), Height());
+    SetBounds(DockHost->ClientRect().Width(), 0, width, Height());
     if (FHost.PlaylistDocked)
         FHost.PlaylistDocked(true);
     Undock1->Visible = true;

@@ -4,6 +4,8 @@
 // list and mirrors every change of it through the list's two events.
 #include "engine/EngineServices.h"
 #include "framework/Forms.h"
+
+#include <commctrl.h>
 #include "playlist/PlayList.h"
 #include "playlist/PlaylistFormCore.h"
 
@@ -19,7 +21,8 @@ class TMoney;
 class TAddDirForm;
 class TPanel;
 class TComboBox;
-class TButton;
+class TSpeedButton;
+class TImageList;
 class TOpenDialog;
 class TTimer;
 
@@ -52,7 +55,10 @@ public:
 
     TPanel* Panel1 = nullptr;
     TComboBox* Playlist_ComboBox = nullptr;
-    TButton *NewPlaylistBtn = nullptr, *LoadPlaylistBtn = nullptr, *SavePlaylistBtn = nullptr;
+    TSpeedButton *NewPlaylistBtn = nullptr, *LoadPlaylistBtn = nullptr, *SavePlaylistBtn = nullptr;
+    HIMAGELIST ImageList1 = nullptr;    // row-state icons, owned
+    TImageList* ImageList2 = nullptr;   // icons of the two predefined lists
+    TImageList* ButtonImages = nullptr;  // the speed buttons' glyphs
     TOpenDialog *OpenPlaylist = nullptr, *SavePlaylist = nullptr;
     TListView* ListView1 = nullptr;
     TStatusBar* StatusBar1 = nullptr;
@@ -82,6 +88,9 @@ public:
     void LoadPlaylistBtnClick();
     void SavePlaylistBtnClick();
     void Playlist_ComboBoxChange();
+    void Playlist_ComboBoxDrawItem(int Index, HDC DC, const TRect& Rect, UINT State);
+    // A predefined list (plLastPlayed, plFavorits) into the play list; the combo shows its item.
+    void LoadPredefList(int Which);
     // The list combo by kind; the main window clears its choice when it opens files itself.
     const TPlaylistComboModel& Combo() const { return FCombo; }
     void ClearListChoice();
@@ -96,8 +105,12 @@ public:
     // Where the window floated before it last docked (screen coordinates).
     const TRect& FloatingBounds() const { return FFloatingBounds; }
 
+protected:
+    void CreateWindowHandle() override;
+
 private:
     void AddPlaylistItem(int32_t Index);
+    void Panel1Resize();
     void ChangePlaylistItem(int32_t Index);
     void UpdateStatus();
     bool IsRunning() const;

@@ -55,21 +55,6 @@ void TControlForm::CreateCaptionStrip()
     };
     Image325->OnClick = [this](TObject* sender) { Image325Click(sender); };
     Image326->OnClick = [this](TObject* sender) { Exit1Click(sender); };
-    // The caption text is drawn on the strip between the buttons.
-    auto* caption = NewComponent<TPaintBox>(this);
-    caption->Name = "PaintBox322";
-    caption->SetBounds(kFaceGlyph + 6, 0, 385 - 3 * (kFaceGlyph + 4), 16);
-    caption->SetParent(Panel4);
-    caption->OnPaint = [this](TObject* sender, HDC dc) {
-        auto* box = static_cast<TPaintBox*>(sender);
-        RECT r = box->ClientRect();
-        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(255, 255, 255));
-        const std::string& text = Panel4->Caption();
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-    };
-    caption->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) { FormMouseMove(sender, shift, x, y); };
 }
 
 void TControlForm::CreateMenus()
@@ -360,9 +345,13 @@ void TControlForm::FormShow(TObject*)
         LONG newStyle = style & ~WS_CAPTION;
         if (BorderStyle == bsDialog)
             newStyle |= 0x400080;
+        // The caption bits take the single border's frame with them: the window keeps its
+        // client height and the face's width, so no strip of the old frame is left.
+        const int clientHeight = ClientRect().Height();
         SetWindowLongA(wnd, GWL_STYLE, newStyle);
-        SetBounds(Left(), Top(), Width(), Height() - GetSystemMetrics(SM_CYCAPTION));
         SetWindowPos(wnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        SetClientWidth(385);
+        SetClientHeight(clientHeight);
     }
     Panel4->SetCaption(Caption());
     Panel4->Invalidate();

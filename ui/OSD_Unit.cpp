@@ -65,8 +65,17 @@ void TOSDForm::CloseOSD()
 {
     Timer1->SetEnabled(false);
     FVisible = false;
-    if (HandleAllocated())
-        ShowWindow(HandleOrNull(), SW_HIDE);
+    if (!HandleAllocated() || !IsWindowVisible(HandleOrNull()))
+        return;
+    // What lay under the text is drawn again at once, the renderer's window with it: a
+    // renderer that draws only new frames (stopped, paused, a still picture) would otherwise
+    // keep the old letters beside a shorter new text.
+    RECT under{};
+    GetWindowRect(HandleOrNull(), &under);
+    ShowWindow(HandleOrNull(), SW_HIDE);
+    const HWND video = GetParent(HandleOrNull());
+    MapWindowPoints(nullptr, video, reinterpret_cast<POINT*>(&under), 2);
+    RedrawWindow(video, &under, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void TOSDForm::ShowOnTop()

@@ -309,7 +309,7 @@ int RunParvolux()
         } else {
             SetSplashStatus(splash, "loading last used playlist...");
             AddSplashProgressDot(splash);
-            control->PlayList->LoadPredefList(plLastPlayed);
+            playlistForm->LoadPredefList(plLastPlayed);
         }
         control->StartupFinished();
 

@@ -140,7 +140,8 @@ void TSettingsForm::CreateControls()
     SpinEdit1 = Place<TSpinEdit>(this, buffering, "SpinEdit1", "", 84, 29, 60, 21);
     SpinEdit1->MinValue = 0;
     SpinEdit1->MaxValue = INT32_MAX;
-    Place<TLabel>(this, buffering, "Label10", "seconds of data.", 150, 32, 160, 16);
+    // The arrows stand to the right of the edit's own width.
+    Place<TLabel>(this, buffering, "Label10", "seconds of data.", 84 + 60 + 16 + 6, 32, 150, 16);
 
     // Advanced network
     TTabSheet* net = Page(13);
@@ -165,9 +166,6 @@ void TSettingsForm::CreateControls()
         box->OnChange = [this](TObject*) { UpdateEnabling(); };
     for (TRadioButton* radio : {RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5})
         radio->OnChange = [this](TObject*) { UpdateEnabling(); };
-
-    // Advanced
-    Place<TLabel>(this, Page(3), "Label11", "Advanced settings: choose a page below.", 8, 10, 330, 16);
 
     // Advanced video
     TTabSheet* video = Page(4);

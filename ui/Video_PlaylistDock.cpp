@@ -15,3 +15,8 @@ void TVideoForm::PlaylistDocked(bool docked)
     Realign();
     VideoFrameResize(this);
 }
+
+void TVideoForm::Splitter3Moved(TObject*)
+{
+    VideoFrameResize(this);
+}

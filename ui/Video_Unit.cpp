@@ -154,12 +154,13 @@ TVideoForm::~TVideoForm()
 
 void TVideoForm::CreateControls()
 {
-    Splitter3 = NewComponent<TPanel>(this);
+    Splitter3 = NewComponent<TSplitter>(this);
     Splitter3->Name = "Splitter3";
     Splitter3->SetBounds(0, 0, 3, 100);
     Splitter3->SetColor(0x808080);
     Splitter3->SetAlign(alRight);
     Splitter3->Hide();
+    Splitter3->OnMoved = [this](TObject* sender) { Splitter3Moved(sender); };
     Splitter3->SetParent(this);
 
     Panel1 = NewComponent<TPanel>(this);
@@ -557,7 +558,8 @@ void TVideoForm::EnterFullScreenOn(const TRect& bounds)
             main->ExtrasFrame->Hide();
             main->Notebook1->SetParent(Panel1);
             main->Panel7->SetParent(Panel1);
-            main->SetClientHeight(main->Panel1->Height());
+            // The caption strip above the face stays: the whole transport row shows.
+            main->SetClientHeight(main->Panel1->Top() + main->Panel1->Height());
         } else {
             main->SetHeight(main->ExtrasFrame->Height());
             main->Panel1->Hide();
@@ -567,6 +569,8 @@ void TVideoForm::EnterFullScreenOn(const TRect& bounds)
     FFullScreen = true;
     VideoFrameResize(this);
     SetWindowPos(Panel3->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // Windows made later lie below those made before: the filled part is raised over the frame.
+    SetWindowPos(Shape1->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
     // 5.
     POINT cursor;

@@ -11,6 +11,7 @@
 #include "framework/Forms.h"
 #include "framework/ImgList.h"
 #include "framework/Menus.h"
+#include "framework/Splitter.h"
 #include "framework/StdCtrls.h"
 #include "menus/PopupMenu2000.h"
 
@@ -44,7 +45,7 @@ public:
     IOSDForm* OSD = nullptr;
 
     // The controls of the window.
-    TPanel* Splitter3;
+    TSplitter* Splitter3;
     TPanel* Panel1;
     TPanel* Panel3;
     TShape* Shape2;
@@ -96,6 +97,7 @@ public:
 
     // The play list docked (its splitter shows to its left) or floating again (it hides).
     void PlaylistDocked(bool docked);
+    void Splitter3Moved(TObject* sender);
     void GetVideoArea(TRect& area);
     void SetStayOnTop(bool value);
     bool GetStayOnTop();

@@ -6,8 +6,10 @@
 #include "framework/PageControl.h"
 #include "framework/Spin.h"
 #include "framework/StdCtrls.h"
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/TagWriter.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/ScreenCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -321,4 +323,29 @@ TEST_F(InfoFormTest, AviPageShowsEditsAndSavesInfoKeepingMovieAndIndex)
     const TBytes cleared = ReadAll(file);
     EXPECT_TRUE(ChunkOf(cleared, "INFO").empty());
     EXPECT_EQ(ChunkOf(cleared, "movi"), ChunkOf(before, "movi"));
+}
+
+// OK, Cancel and Apply whole inside the window, and every control of each page laid out
+// without overlap or a clipped caption.
+TEST_F(InfoFormTest, ButtonsAndPagesLieWholeInsideTheWindow)
+{
+    ShowFor(Make("a.mp3", Id3v2Tag(3, "Old title") + kAudio + kV1));
+    RECT client{};
+    GetClientRect(Form->Handle(), &client);
+    for (TButton* button : {Form->OKButton, Form->CancelButton, Form->ApplyButton}) {
+        RECT r{};
+        GetWindowRect(button->Handle(), &r);
+        MapWindowPoints(nullptr, Form->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_GE(r.top, client.top);
+        EXPECT_LE(r.bottom, client.bottom) << button->Caption();
+        EXPECT_EQ(r.bottom - r.top, 25) << button->Caption();
+    }
+    for (const std::string& fault : LayoutFaults(Form->Handle()))
+        ADD_FAILURE() << fault;
+    for (TTabSheet* page : {Form->ID3Sheet, Form->AVISheet})
+        for (const std::string& fault : LayoutFaults(page->Handle()))
+            ADD_FAILURE() << page->Caption() << ": " << fault;
+    RECT r{};
+    GetWindowRect(Form->Handle(), &r);
+    SaveJpeg(CaptureScreen(TRect(r)), TRect(r), "info_window.jpg");
 }

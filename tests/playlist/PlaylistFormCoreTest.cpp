@@ -172,3 +172,29 @@ TEST(PlaylistFormCore, ComboKeepsItemsByKind)
     EXPECT_EQ(combo.Items()[0].Caption(), "saved");
     EXPECT_EQ(combo.Items()[1].Caption(), "party");
 }
+
+TEST(PlaylistFormCore, ComboListsAFileOnceAndANewListOnlyUntilItIsSavedOrLoaded)
+{
+    TPlaylistComboModel combo;
+    combo.InsertListFile("C:\\lists\\list2.m3u");
+    combo.EnsureNewPlaylist();
+    combo.InsertListFile("C:\\lists\\other.m3u");
+    // "New playlist" after a load, then a save under a name the combo has: one item each.
+    combo.EnsureNewPlaylist();
+    combo.SetItemIndex(1);
+    combo.InsertListFile("c:\\LISTS\\List2.m3u");
+    std::vector<std::string> captions;
+    for (const TPlaylistComboItem& item : combo.Items())
+        captions.push_back(item.Caption());
+    EXPECT_EQ(captions, (std::vector<std::string>{"List2", "other", "Favorites", "Last Played"}));
+    EXPECT_EQ(combo.ItemIndex(), 0);
+    EXPECT_FALSE(combo.HasNewPlaylist());
+
+    // The last-played list loaded at start shows its item, wherever it stands.
+    combo.EnsureNewPlaylist();
+    combo.SelectPredefined(TPlaylistComboKind::LastPlayed);
+    EXPECT_EQ(combo.Text(), "Last Played");
+    EXPECT_FALSE(combo.HasNewPlaylist());
+    combo.SelectPredefined(TPlaylistComboKind::Favorites);
+    EXPECT_EQ(combo.Text(), "Favorites");
+}

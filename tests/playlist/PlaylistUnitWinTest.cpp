@@ -8,10 +8,16 @@
 #include "framework/ListView.h"
 #include "menus/MenuItem2000.h"
 #include "tests/playlist/PlayListFakes.h"
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/ScreenCapture.h"
+#include "framework/Buttons.h"
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -295,4 +301,61 @@ TEST_F(PlaylistFormTest, DragDropsOnlyOnTheListAndEndsWithItsCapture)
     // A drag that keeps its capture drops on that row.
     drag(0, row2.left + 5, (row2.top + row2.bottom) / 2);
     EXPECT_EQ(captions(), "CBA");
+}
+
+// What a person sees: the glyph buttons with their hints, the rows' state icons, the combo
+// drawn with the predefined lists' icons, the window's font, and nothing overlapping.
+TEST_F(PlaylistFormTest, ShowsGlyphButtonsRowIconsAndTheDrawnCombo)
+{
+    AddEntries({{"C:\\m\\one.mp3", "One", 10, plsOpened}, {"C:\\m\\two.mp3", "Two", 10, plsNotFound}});
+    Form->LoadPredefList(plFavorits);
+    Form->SetBounds(40, 40, 248, 381);
+    Form->Show();
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 500) {
+        App.ProcessMessages();
+        Sleep(10);
+    }
+
+    const struct {
+        TSpeedButton* Button;
+        const char* Hint;
+    } buttons[] = {{Form->NewPlaylistBtn, "New Playlist"}, {Form->LoadPlaylistBtn, "Load Playlist"},
+                   {Form->SavePlaylistBtn, "Save playlist"}};
+    for (const auto& b : buttons) {
+        EXPECT_FALSE(b.Button->Glyph().Empty()) << b.Hint;
+        EXPECT_EQ(b.Button->Hint, b.Hint);
+        EXPECT_TRUE(b.Button->ShowHint);
+        EXPECT_TRUE(b.Button->Flat);
+        EXPECT_EQ(b.Button->Width(), 23);
+        EXPECT_EQ(b.Button->Height(), 22);
+    }
+    EXPECT_EQ(Form->SavePlaylistBtn->Left() + 23, Form->Panel1->Width() - 2) << "at the right edge";
+
+    const HIMAGELIST rowIcons = ListView_GetImageList(Form->ListView1->Handle(), LVSIL_SMALL);
+    ASSERT_NE(rowIcons, nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(rowIcons), 4);
+
+    const HWND combo = Form->Playlist_ComboBox->Handle();
+    EXPECT_TRUE(GetWindowLongA(combo, GWL_STYLE) & CBS_OWNERDRAWFIXED);
+    EXPECT_EQ(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0), 16);
+    EXPECT_EQ(Form->Combo().Text(), "Favorites");
+    // The favourites' star in the edit part, left of the text.
+    RECT edit{};
+    GetWindowRect(combo, &edit);
+    const std::vector<uint32_t> icon = CaptureScreen(TRect(edit.left + 3, edit.top + 3, edit.left + 21, edit.bottom - 3));
+    EXPECT_GT(std::count_if(icon.begin(), icon.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0xFAC814; }), 20)
+        << "the star";
+
+    LOGFONTA font{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(Form->ListView1->Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+    EXPECT_EQ(font.lfHeight, -11);
+    EXPECT_EQ(Form->Font.Color(), clWhite);
+
+    for (const std::string& fault : LayoutFaults(Form->Handle()))
+        ADD_FAILURE() << fault;
+    RECT r{};
+    GetWindowRect(Form->Handle(), &r);
+    SaveJpeg(CaptureScreen(TRect(r)), TRect(r), "playlist_window.jpg");
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -322,5 +324,46 @@ TEST_F(PlayerDisplay, OnScreenDisplayShowsTheTitleAndABlinkingPause)
     }
     EXPECT_NE(std::find(seen.begin(), seen.end(), true), seen.end()) << "shown";
     EXPECT_NE(std::find(seen.begin(), seen.end(), false), seen.end()) << "and hidden again";
+    EXPECT_EQ(Player.Close(), 0);
+}
+
+// A new text replaces the old one completely: nothing of a longer title is left beside a
+// shorter text ("Play", "Stop") on a picture the renderer does not draw again by itself.
+TEST_F(PlayerDisplay, OnScreenDisplayReplacesALongerTextWhole)
+{
+    const std::string clip = Install.Media("clip.mp4", "a rather long osd title.mp4");
+    ASSERT_NE(StartPlayer("\"" + clip + "\""), nullptr);
+    const HWND video = Player.WaitForWindow("TPvlForm", kVideoCaption, 20000);
+    ASSERT_NE(video, nullptr);
+    TChildSearch search{"TPvlOSDForm"};
+    // The title shows at some time: its width is the widest the display had.
+    RECT widest{};
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!search.Found)
+            EnumChildWindows(video, FindClass, reinterpret_cast<LPARAM>(&search));
+        if (search.Found && IsWindowVisible(search.Found)) {
+            RECT r{};
+            GetWindowRect(search.Found, &r);
+            if (r.right > widest.right)
+                widest = r;
+        }
+        return widest.right - widest.left > 150;
+    }, 15000)) << "the title's display";
+    const HWND osd = search.Found;
+
+    EXPECT_TRUE(Player.PressKeyAt(Main, kMediaStop));
+    RECT stop{};
+    ASSERT_TRUE(PumpUntil([&] {
+        GetWindowRect(osd, &stop);
+        return IsWindowVisible(osd) && stop.right < widest.right - 60;
+    }, 5000)) << "the shorter text shows";
+    PumpUntil([] { return false; }, 700);
+    const TRect beside(stop.right + 2, widest.top, widest.right, widest.bottom);
+    const std::vector<uint32_t> pixels = CaptureScreen(beside);
+    SaveJpeg(CaptureScreen(ClientOnScreen(video)), ClientOnScreen(video), "osd_replaced.jpg");
+    const auto letters = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
+        return (p & 0xFFFFFF) == 0xFFFFFF || (p & 0xFFFFFF) == 0x3C3C3C;
+    });
+    EXPECT_EQ(letters, 0) << "the old title's letters are left";
     EXPECT_EQ(Player.Close(), 0);
 }

@@ -279,9 +279,8 @@ TEST_F(PlayerFace, TheFaceReplacesTheSystemCaption)
     EXPECT_EQ(GetWindowLongA(main, GWL_STYLE) & WS_CAPTION, 0) << "no system caption";
     RECT bounds;
     GetWindowRect(main, &bounds);
-    // The caption strip (16), the face and the extras panel, and the frame the window had.
-    EXPECT_EQ(bounds.bottom - bounds.top,
-              16 + kDisplayLayout.PanelHeight + kExtrasPanelHeight + 2 * GetSystemMetrics(SM_CYFIXEDFRAME));
+    // The caption strip (16), the face and the extras panel; the caption took the frame with it.
+    EXPECT_EQ(bounds.bottom - bounds.top, 16 + kDisplayLayout.PanelHeight + kExtrasPanelHeight);
     SaveScreenshot("main_face.jpg");
 
     // Its minimise button minimises the application.
@@ -309,6 +308,48 @@ TEST_F(PlayerFace, TheFaceReplacesTheSystemCaption)
     // The close button ends the player.
     ASSERT_TRUE(Click(close));
     EXPECT_EQ(player.WaitExit(20000), 0);
+}
+
+// The face shows one title, and the window is exactly as high as its panels, first and after
+// a restart that restores its place.
+TEST_F(PlayerFace, OneTitleAndNoStripBelowThePanelsAfterARestart)
+{
+    Install.MarkNotFirstRun();
+    for (int start = 0; start < 2; ++start) {
+        TPlayerProcess player;
+        player.Start();
+        const HWND main = player.WaitForMainWindow();
+        ASSERT_NE(main, nullptr);
+        PumpUntil([] { return false; }, 800);
+        RECT client{};
+        GetClientRect(main, &client);
+        int lowest = 0;
+        for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(child))
+                continue;
+            RECT r{};
+            GetWindowRect(child, &r);
+            MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
+            lowest = std::max(lowest, static_cast<int>(r.bottom));
+        }
+        EXPECT_EQ(lowest, client.bottom) << "start " << start << ": the panels fill the window to its bottom";
+        EXPECT_EQ(client.right, 385) << "start " << start;
+        RECT bounds{};
+        GetWindowRect(main, &bounds);
+        EXPECT_EQ(bounds.right - bounds.left, client.right) << "start " << start << ": no frame is left beside the face";
+        // The strip above the face draws no text of its own: the caption box shows the title.
+        const HWND strip = ChildAt(main, 5, 5);
+        ASSERT_NE(strip, nullptr);
+        RECT stripRect{};
+        GetWindowRect(strip, &stripRect);
+        const TRect between(stripRect.left + 24, stripRect.top, stripRect.right - 40, stripRect.bottom);
+        size_t lit = 0;
+        for (uint32_t pixel : CaptureScreen(between))
+            lit += (pixel & 0xFFFFFF) > 0x202020;
+        EXPECT_EQ(lit, 0u) << "start " << start << ": text in the strip above the face";
+        SaveScreenshot(start == 0 ? "main_first_start.jpg" : "main_restarted.jpg");
+        EXPECT_EQ(player.Close(), 0);
+    }
 }
 
 TEST_F(PlayerFace, CaptionButtonsOverAPlayingVideo)

@@ -172,6 +172,24 @@ HWND ChildOf(HWND parent, const std::string& className)
     return found.empty() ? nullptr : found.front();
 }
 
+// The play list's speed buttons right of its combo, from the left: 0 new, 1 load, 2 save.
+bool ClickListButton(HWND playlist, int index)
+{
+    const HWND combo = ChildOf(playlist, "ComboBox");
+    if (!combo)
+        return false;
+    std::vector<std::pair<LONG, HWND>> buttons;
+    for (HWND child = GetWindow(GetParent(combo), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        if (child != combo && IsWindowVisible(child))
+            buttons.emplace_back(r.left, child);
+    }
+    std::sort(buttons.begin(), buttons.end());
+    return index < static_cast<int>(buttons.size()) && ClickWindow(buttons[static_cast<size_t>(index)].second);
+}
+
+
 std::vector<std::string> Captions(const std::vector<TRemoteRow>& rows)
 {
     std::vector<std::string> captions;
@@ -608,6 +626,33 @@ TEST_F(PlayerPlaylist, ADraggedRowMovesAndThePlayingMarkStaysOnItsEntry)
     EXPECT_EQ(player.Close(), 0);
 }
 
+// Started without files, the player loads the last-played list and its combo shows it.
+TEST_F(PlayerPlaylist, AStartWithoutFilesShowsLastPlayedInTheCombo)
+{
+    TPlayerProcess player;
+    player.Start();
+    const HWND main = player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    // Shown from the main menu: "View", "Playlist" (from the end: "Exit", "About", "Online
+    // Help", "Settings", "View"; its submenu opens at "Playlist").
+    const HWND menu = player.OpenMainMenu(main);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(player.MenuKeys(menu, {VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_RIGHT}, 2));
+    const HWND submenu = player.WaitForSubmenu(menu);
+    ASSERT_NE(submenu, nullptr);
+    ASSERT_TRUE(player.MenuKeys(submenu, {VK_RETURN}, 0));
+    HWND playlist = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (playlist = PlaylistWindow(player)) != nullptr && IsWindowVisible(playlist); }, 10000));
+    const HWND combo = ChildOf(playlist, "ComboBox");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::vector<std::string> texts = ComboTexts(combo);
+        const LRESULT chosen = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+        return chosen >= 0 && chosen < static_cast<LRESULT>(texts.size()) && texts[static_cast<size_t>(chosen)] == "Last Played";
+    }, 5000)) << "chosen: " << SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    EXPECT_EQ(player.Close(), 0);
+}
+
 TEST_F(PlayerPlaylist, ListFilesSaveLoadAndAreChosenInTheCombo)
 {
     const std::string saved = Install.Folder() + "Saved list.pls";
@@ -619,8 +664,8 @@ TEST_F(PlayerPlaylist, ListFilesSaveLoadAndAreChosenInTheCombo)
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(ComboTexts(combo), (std::vector<std::string>{"Favorites", "Last Played"}));
 
-    // "S" saves the list through the save dialog; the combo offers the file at the top.
-    ASSERT_TRUE(TPlayerProcess::PressButton(playlist, "S"));
+    // "Save playlist" saves the list through the save dialog; the combo offers the file at the top.
+    ASSERT_TRUE(ClickListButton(playlist, 2));
     ASSERT_TRUE(AnswerFileDialog(player, saved));
     // The dialog may leave an empty test file there for a moment: wait for the written list,
     // asking its size without opening it (an open file would stop the player's replace).
@@ -633,15 +678,22 @@ TEST_F(PlayerPlaylist, ListFilesSaveLoadAndAreChosenInTheCombo)
     EXPECT_EQ(ComboTexts(combo), (std::vector<std::string>{"Saved list", "Favorites", "Last Played"}));
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
 
-    // "New playlist" on a saved list asks nothing and empties it; "L" loads the file again.
+    // "New playlist" on a saved list asks nothing and empties it; "Load Playlist" loads the file
+    // again, and the list is no longer a new one.
     ASSERT_TRUE(ChooseNewPlaylist(player, playlist));
     ASSERT_TRUE(RowCountBecomes(list, 0));
     EXPECT_EQ(ComboTexts(combo).front(), "New Playlist...");
-    ASSERT_TRUE(TPlayerProcess::PressButton(playlist, "L"));
+    ASSERT_TRUE(ClickListButton(playlist, 1));
     ASSERT_TRUE(AnswerFileDialog(player, saved));
     std::vector<TRemoteRow> rows;
     ASSERT_TRUE(RowCountBecomes(list, 2, &rows));
     EXPECT_EQ(Captions(rows), (std::vector<std::string>{"a.wav", "b.wav"}));
+    EXPECT_EQ(ComboTexts(combo), (std::vector<std::string>{"Saved list", "Favorites", "Last Played"}));
+    // Saved again under its name: still one item of it.
+    ASSERT_TRUE(ClickListButton(playlist, 2));
+    ASSERT_TRUE(AnswerFileDialog(player, saved));
+    EXPECT_TRUE(PumpUntil([&] { return ComboTexts(combo) == std::vector<std::string>{"Saved list", "Favorites", "Last Played"}; }, 3000))
+        << ::testing::PrintToString(ComboTexts(combo));
 
     // Chosen in the combo it loads again; once deleted it is "File not found !!!!" and an
     // empty list.
@@ -709,13 +761,25 @@ TEST_F(PlayerPlaylist, DocksIntoTheVideoWindowAndUndocksWhereItWas)
     const TRect videoClient = ClientOnScreen(video);
     ASSERT_TRUE(DragByCaption(playlist, POINT{videoClient.right - 30, (videoClient.top + videoClient.bottom) / 2}));
     ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) == video; }, 5000)) << "docked into the video window";
-    const TRect docked = ScreenRect(playlist);
-    EXPECT_EQ(docked.right, videoClient.right) << "at the right edge";
-    EXPECT_EQ(docked.Width(), floating.Width());
+    // The splitter shows once the play list has taken its place.
     HWND splitter = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (splitter = VisibleSplitter(video)) != nullptr; }, 5000)) << "the splitter shows";
+    PumpUntil([] { return false; }, 300);
+    const TRect docked = ScreenRect(playlist);
+    EXPECT_EQ(docked.right, videoClient.right) << "at the right edge";
+    EXPECT_EQ(docked.Width(), 150) << "the strip the video window offers";
+    EXPECT_EQ(docked.Height(), videoClient.Height());
     EXPECT_EQ(ScreenRect(splitter).right, docked.left) << "to the play list's left";
     SaveScreenshot("player_playlist_docked.jpg");
+
+    // The user drags the splitter 60 pixels to the left: the play list widens by as much.
+    const TRect bar = ScreenRect(splitter);
+    const POINT grip{bar.left + 1, (bar.top + bar.bottom) / 2};
+    ASSERT_TRUE(ReachableAt(splitter, grip));
+    MouseDrag(grip, POINT{grip.x - 60, grip.y});
+    EXPECT_TRUE(PumpUntil([&] { return ScreenRect(playlist).Width() == 210; }, 3000)) << ScreenRect(playlist).Width();
+    EXPECT_EQ(ScreenRect(splitter).right, ScreenRect(playlist).left);
+    SaveScreenshot("player_playlist_docked_wider.jpg");
 
     // Docked, "Undock" is the last entry, and floats the window where it was.
     ASSERT_TRUE(ChooseLastPopupItem(player, playlist));

@@ -3,14 +3,17 @@
 #include "ui/PlayerEngine.h"
 #include "ui/SettingsUnit.h"
 
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/PlayerEngineStandIn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WineGraph.h"
+#include "tests/ui/ScreenCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <thread>
+#include <tuple>
 
 using namespace pvltest;
 
@@ -126,4 +129,35 @@ TEST_F(SettingsForm, CancelKeepsEverythingAndOkTakesTheMovedRenderers)
     EXPECT_EQ(settings.ResumeMode, 0);
     EXPECT_EQ(settings.HistoryFiles, 7);
     EXPECT_TRUE(settings.PerfereSPDIF);
+}
+
+TEST_F(SettingsForm, EveryPageLaysItsControlsOutWithoutOverlapOrClippedCaptions)
+{
+    TPlayerSettings settings;
+    Run(
+        settings, false,
+        [&] {
+            for (int i = 0; i < form->PageControl1->PageCount(); ++i) {
+                const HWND page = form->PageControl1->Pages(i)->Handle();
+                for (const std::string& fault : LayoutFaults(page))
+                    ADD_FAILURE() << "page " << i << ": " << fault;
+            }
+            for (const std::string& fault : LayoutFaults(form->Handle()))
+                ADD_FAILURE() << fault;
+            // For a person to look at: the network page and the two advanced pages.
+            for (const auto& [node, page, name] : {std::tuple{4, 12, "settings_network.jpg"},
+                                                   {5, 3, "settings_advanced.jpg"},
+                                                   {6, 5, "settings_advanced_audio.jpg"}}) {
+                SendMessageA(form->TreeView1->Handle(), TVM_SELECTITEM, TVGN_CARET,
+                             reinterpret_cast<LPARAM>(form->TreeView1->Items.Item(node)->ItemId));
+                EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(form->PageControl1->Pages(page)->Handle()) != FALSE; }, 3000))
+                    << name;
+                Sleep(200);
+                RECT r{};
+                GetWindowRect(form->Handle(), &r);
+                const TRect box(r.left, r.top, r.right, r.bottom);
+                SaveJpeg(CaptureScreen(box), box, name);
+            }
+        },
+        [&] { Press(form->CancelBtn); });
 }

@@ -2,6 +2,7 @@
 // Wine: renderers connected on graphs built here, moving pictures, full screen, the stillness
 // timer, keys, dropped files, docking, the poll and the file life.
 #include "ui/Control_Unit.h"
+#include "ui/Control_UnitCore.h"
 #include "ui/SnapShot_Unit.h"
 #include "ui/Video_Unit.h"
 
@@ -21,6 +22,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -292,6 +294,44 @@ TEST_F(Windows, FullScreenFillsTheMonitorAndReturnsToTheSavedBounds)
         EXPECT_FALSE(Video->Panel3->Visible());
         EXPECT_TRUE(GetWindowLongA(Video->Handle(), GWL_STYLE) & WS_THICKFRAME);
     }
+}
+
+// In full screen the seek strip shows its filled part, and the floating main window keeps its
+// caption strip and its whole transport row.
+TEST_F(Windows, FullScreenSeekStripFillsAndTheFloatingMainWindowKeepsItsTransportRow)
+{
+    Control->Show();
+    Video->SetBounds(120, 90, 500, 400);
+    Video->Show();
+    Pump();
+    Video->EnterFullScreen();
+    Video->Shape1->SetWidth(ProgressBarWidth(Video->Shape2->Width(), 5000));
+    Pump(400);
+    ASSERT_TRUE(Video->FullScreen());
+
+    RECT fill{};
+    GetWindowRect(Video->Shape1->Handle(), &fill);
+    ASSERT_GT(fill.right - fill.left, 40);
+    const TRect inner(fill.left + 2, fill.top + 2, fill.right - 2, fill.bottom - 2);
+    const std::vector<uint32_t> pixels = CaptureScreen(inner);
+    RECT strip{};
+    GetWindowRect(Video->Panel3->Handle(), &strip);
+    SaveJpeg(CaptureScreen(TRect(strip.left, strip.top, strip.right, strip.bottom)),
+             TRect(strip.left, strip.top, strip.right, strip.bottom), "video_fullscreen_seek_strip.jpg");
+    const size_t filled = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0x5B5B5B; });
+    EXPECT_EQ(filled, pixels.size()) << "the filled part of the seek bar";
+
+    RECT client{};
+    GetClientRect(Control->Handle(), &client);
+    EXPECT_EQ(client.bottom, Control->Panel1->Top() + Control->Panel1->Height());
+    for (TControl* button : {static_cast<TControl*>(Control->PlayPauseBtn), static_cast<TControl*>(Control->Volume_TrkBar)}) {
+        RECT r{};
+        GetWindowRect(static_cast<TWinControl*>(button)->Handle(), &r);
+        MapWindowPoints(nullptr, Control->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_LE(r.bottom, client.bottom) << button->Name << " is cut";
+    }
+    Video->LeaveFullScreen();
+    Pump();
 }
 
 TEST_F(Windows, CursorHidesAfterThreeSecondsOfStillnessInFullScreen)
