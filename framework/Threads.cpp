@@ -145,7 +145,7 @@ void TThread::Synchronize(const std::function<void()>& call)
         return;
     }
     SyncQueue& q = Queue();
-    SyncCall item{&call};
+    SyncCall item{&call, false, {}};
     std::function<void()> wake;
     {
         std::lock_guard lock(q.Lock);

@@ -872,8 +872,9 @@ TEST_F(MenuWindow, TitleBandShowsItsGradientAtItsSideAndMovesTheRows)
         const POINT end = vertical ? POINT{band.left + 2, band.top} : POINT{band.right - 1, band.top + 2};
         EXPECT_EQ(ScreenPixel(start.x, start.y), c.atStart);
         EXPECT_EQ(ScreenPixel(end.x, end.y), c.atEnd);
-        if (c.atMiddle != CLR_INVALID)
+        if (c.atMiddle != CLR_INVALID) {
             EXPECT_EQ(ScreenPixel(midX, midY), c.atMiddle);
+        }
         EXPECT_EQ(RowHasColor(band, RGB(255, 255, 255)), *c.text != 0);  // the title font is white
         const RECT first = Row(0);
         EXPECT_EQ(first.top - w.top, frame + (c.position == atTop ? width : 0));
@@ -908,8 +909,9 @@ TEST_F(MenuWindow, SelectedRowGetsAThreeDFrameThatNoSharpJointsStretchesOverTheB
             EXPECT_EQ(ScreenPixel(row.right - 1 + c.reach - i, row.top + 5), shadow);
         }
         EXPECT_NE(ScreenPixel(row.left - c.reach + 2, row.top + 2), frame);  // the fill inside
-        if (c.border > 0 && c.reach == 0)
+        if (c.border > 0 && c.reach == 0) {
             EXPECT_EQ(ScreenPixel(row.left - 1, row.top), border);
+        }
         // Another row keeps no frame.
         const RECT next = Row(1);
         EXPECT_NE(ScreenPixel(next.left, next.top), frame);

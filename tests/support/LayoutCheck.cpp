@@ -12,10 +12,12 @@ std::string ClassOf(HWND wnd)
     return name;
 }
 
+// Asked of the window's own thread, so a window of another process answers too.
 std::string TextOf(HWND wnd)
 {
-    char text[256] = {};
-    GetWindowTextA(wnd, text, sizeof text);
+    char text[512] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
     return text;
 }
 
@@ -29,14 +31,17 @@ bool ShownByStyle(HWND wnd)
     return (GetWindowLongA(wnd, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-// The room a caption has inside its control: a check box or radio button gives part to its box.
-int CaptionRoom(HWND wnd, const RECT& r)
+bool IsClass(HWND wnd, const char* name)
 {
-    const int width = r.right - r.left;
-    if (lstrcmpiA(ClassOf(wnd).c_str(), "Button") != 0)
+    return lstrcmpiA(ClassOf(wnd).c_str(), name) == 0;
+}
+
+// The room a caption has inside its control: a check box or radio button gives part to its box.
+int CaptionRoom(HWND wnd, int width)
+{
+    if (!IsClass(wnd, "Button"))
         return width;
-    const LONG kind = GetWindowLongA(wnd, GWL_STYLE) & BS_TYPEMASK;
-    switch (kind) {
+    switch (GetWindowLongA(wnd, GWL_STYLE) & BS_TYPEMASK) {
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX:
     case BS_3STATE:
@@ -50,12 +55,50 @@ int CaptionRoom(HWND wnd, const RECT& r)
 
 bool HasCaptionToFit(HWND wnd)
 {
-    const std::string cls = ClassOf(wnd);
-    if (lstrcmpiA(cls.c_str(), "Static") == 0) {
+    if (IsClass(wnd, "Static")) {
         const LONG style = GetWindowLongA(wnd, GWL_STYLE);
         return (style & SS_TYPEMASK) <= SS_RIGHT && !(style & SS_CENTERIMAGE);
     }
-    return lstrcmpiA(cls.c_str(), "Button") == 0;
+    return IsClass(wnd, "Button");
+}
+
+bool IsPushButton(HWND wnd)
+{
+    const LONG kind = GetWindowLongA(wnd, GWL_STYLE) & BS_TYPEMASK;
+    return IsClass(wnd, "Button") && (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON);
+}
+
+// The space a caption takes at the control's font, laid out as the control lays it out: a
+// label wraps its words, a button keeps one line. The font of a window of another process
+// cannot be selected here: its description is copied, or the dialog font stands in.
+SIZE CaptionExtent(HWND wnd, int width)
+{
+    std::string text = TextOf(wnd);
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    const bool wraps = IsClass(wnd, "Static") || (GetWindowLongA(wnd, GWL_STYLE) & BS_MULTILINE);
+    const HDC dc = GetDC(nullptr);
+    LOGFONTA description{};
+    const auto font = reinterpret_cast<HFONT>(SendMessageA(wnd, WM_GETFONT, 0, 0));
+    const HFONT copy = font && GetObjectA(font, sizeof description, &description) ? CreateFontIndirectA(&description) : nullptr;
+    const HGDIOBJ old = SelectObject(dc, copy ? copy : GetStockObject(font ? DEFAULT_GUI_FONT : SYSTEM_FONT));
+    RECT r{0, 0, wraps ? std::max(width, 1) : 10000, 0};
+    DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
+    SelectObject(dc, old);
+    if (copy)
+        DeleteObject(copy);
+    ReleaseDC(nullptr, dc);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+bool Allowed(const std::vector<TLayoutAllowance>& allowed, HWND a, HWND b)
+{
+    const auto names = [](HWND wnd, const std::string& name) {
+        return !name.empty() && (ClassOf(wnd) == name || TextOf(wnd) == name);
+    };
+    return std::any_of(allowed.begin(), allowed.end(), [&](const TLayoutAllowance& p) {
+        return (p.A && ((p.A == a && p.B == b) || (p.A == b && p.B == a))) ||
+               (names(a, p.NameA) && names(b, p.NameB)) || (names(b, p.NameA) && names(a, p.NameB));
+    });
 }
 
 void CheckChildren(HWND parent, const std::vector<TLayoutAllowance>& allowed, std::vector<std::string>& faults)
@@ -69,41 +112,35 @@ void CheckChildren(HWND parent, const std::vector<TLayoutAllowance>& allowed, st
         RECT r{};
         GetWindowRect(child, &r);
         MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+        if (r.right <= r.left || r.bottom <= r.top)
+            continue;
         if (r.left < client.left || r.top < client.top || r.right > client.right || r.bottom > client.bottom)
             faults.push_back(Describe(child) + " lies outside " + Describe(parent));
-        if (HasCaptionToFit(child) && !TextOf(child).empty() && TextWidth(child) > CaptionRoom(child, r))
-            faults.push_back(Describe(child) + ": its caption is wider than the control");
+        const std::string text = TextOf(child);
+        if (IsPushButton(child) && text.empty() && !(GetWindowLongA(child, GWL_STYLE) & (BS_BITMAP | BS_ICON)))
+            faults.push_back(Describe(child) + ": a button without caption or picture");
+        if (HasCaptionToFit(child) && !text.empty() && (GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK) != BS_GROUPBOX) {
+            RECT inside{};
+            GetClientRect(child, &inside);
+            const int room = CaptionRoom(child, inside.right);
+            const SIZE extent = CaptionExtent(child, room);
+            if (extent.cx > room || extent.cy > inside.bottom)
+                faults.push_back(Describe(child) + ": its caption needs " + std::to_string(extent.cx) + "x" +
+                                 std::to_string(extent.cy) + ", the control gives " + std::to_string(room) + "x" +
+                                 std::to_string(inside.bottom));
+        }
         shown.emplace_back(child, r);
         CheckChildren(child, allowed, faults);
     }
     for (size_t i = 0; i < shown.size(); ++i)
         for (size_t j = i + 1; j < shown.size(); ++j) {
             RECT overlap{};
-            if (!IntersectRect(&overlap, &shown[i].second, &shown[j].second))
-                continue;
             const HWND a = shown[i].first, b = shown[j].first;
-            const bool allowedPair = std::any_of(allowed.begin(), allowed.end(), [&](const TLayoutAllowance& p) {
-                return (p.A == a && p.B == b) || (p.A == b && p.B == a);
-            });
-            if (!allowedPair)
+            if (IntersectRect(&overlap, &shown[i].second, &shown[j].second) && !Allowed(allowed, a, b))
                 faults.push_back(Describe(a) + " overlaps " + Describe(b) + " in " + Describe(parent));
         }
 }
-}
-
-int TextWidth(HWND wnd)
-{
-    std::string text = TextOf(wnd);
-    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-    const HDC dc = GetDC(wnd);
-    const HFONT font = reinterpret_cast<HFONT>(SendMessageA(wnd, WM_GETFONT, 0, 0));
-    const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
-    SIZE size{};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(wnd, dc);
-    return size.cx;
-}
+}  // namespace
 
 std::vector<std::string> LayoutFaults(HWND parent, const std::vector<TLayoutAllowance>& MayOverlap)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // What a person sees of a window's children: each lies inside its parent, no two visible
-// siblings overlap, and each caption fits its control at the control's own font.
+// siblings overlap, every push button shows a caption or a picture, and each caption fits its
+// control at the control's own font. Works on windows of this process and of another one.
 #include <windows.h>
 
 #include <string>
@@ -8,17 +9,18 @@
 
 namespace pvltest {
 
-// One line per fault, naming the window and the controls (class and text); empty when the
-// layout is sound. Children that are hidden by their own style are left out; those of a
-// hidden page are checked as if it showed. `MayOverlap` names pairs of windows a design lays
-// one over the other.
+// A pair of windows a design lays one over the other: given by their handles, or by their
+// class names or texts (either may name either window).
 struct TLayoutAllowance {
     HWND A = nullptr;
     HWND B = nullptr;
+    std::string NameA = {};
+    std::string NameB = {};
 };
-std::vector<std::string> LayoutFaults(HWND parent, const std::vector<TLayoutAllowance>& MayOverlap = {});
 
-// The width a window's text takes at its own font.
-int TextWidth(HWND wnd);
+// One line per fault, naming the controls (class and text); empty when the layout is sound.
+// Children that are hidden by their own style are left out; those of a hidden page are
+// checked as if it showed.
+std::vector<std::string> LayoutFaults(HWND parent, const std::vector<TLayoutAllowance>& MayOverlap = {});
 
 }  // namespace pvltest

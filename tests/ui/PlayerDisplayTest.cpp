@@ -263,8 +263,9 @@ TEST_F(PlayerDisplay, SpectrumFollowsASweepInEveryModeAndSettles)
             EXPECT_EQ(PixelsOtherThan(second, back), 0u) << name;
         } else {
             EXPECT_GT(PixelsOtherThan(second, back), 20u) << name;
-            if (moves)
+            if (moves) {
                 EXPECT_TRUE(moved) << name;
+            }
         }
         if (mode == 2) {
             EXPECT_TRUE(Player.PressKeyAt(Main, kMediaStop));

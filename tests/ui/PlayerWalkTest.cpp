@@ -859,8 +859,14 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
              ClickWindow(combo);
              PumpUntil([] { return false; }, 300);
              w.Shot("playlist-combo");
-             // The drop-down list's first item is "Favorites".
+             // "Favorites" by its place in the drop-down list.
+             const std::vector<std::string> items = ComboTexts(combo);
+             const auto at = std::find(items.begin(), items.end(), "Favorites");
+             if (at == items.end())
+                 return std::string("the list has no \"Favorites\"");
              PressKey(VK_HOME);
+             for (auto i = items.begin(); i != at; ++i)
+                 PressKey(VK_DOWN);
              PressKey(VK_RETURN);
              return Expect(RowsBecome(w, 4), RowCount(w));
          }},

@@ -1,5 +1,6 @@
 #include "tests/ui/WalkParts.h"
 
+#include "tests/support/LayoutCheck.h"
 #include "tests/ui/RemoteControls.h"
 
 #include "ui/SettingsModel.h"
@@ -228,10 +229,10 @@ void TWalk::Shot(const std::string& name) const
         // The system's own dialogs (the file dialogs, the message boxes) are not the player's layout.
         if (!IsWindowVisible(wnd) || WindowClass(wnd) == "#32770")
             continue;
-        const std::string faults = LayoutFaults(wnd, OverlapsAllowed);
-        for (size_t at = 0, end; at < faults.size(); at = end + 1) {
-            end = faults.find('\n', at);
-            const std::string line = faults.substr(at, end - at);
+        char caption[256] = {};
+        GetWindowTextA(wnd, caption, sizeof caption);
+        for (const std::string& fault : LayoutFaults(wnd, OverlapsAllowed)) {
+            const std::string line = "\"" + std::string(caption) + "\" / " + fault;
             if (std::find(Layout.begin(), Layout.end(), line) == Layout.end())
                 Layout.push_back(line);
         }
@@ -277,125 +278,6 @@ bool TWalk::AnswerFileDialog(const std::string& fileName) const
 std::string Expect(bool held, const std::string& otherwise)
 {
     return held ? std::string() : otherwise;
-}
-
-namespace {
-
-std::string AskText(HWND wnd)
-{
-    char text[512] = {};
-    DWORD_PTR length = 0;
-    SendMessageTimeoutA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
-    return text;
-}
-
-// How a control is named in a fault: its class and its text.
-std::string Name(HWND wnd)
-{
-    const std::string text = AskText(wnd);
-    return WindowClass(wnd) + (text.empty() ? std::string() : " \"" + text + "\"");
-}
-
-bool Allowed(const std::vector<std::string>& allowed, HWND a, HWND b)
-{
-    const std::string names[2][2] = {{WindowClass(a), AskText(a)}, {WindowClass(b), AskText(b)}};
-    for (const std::string& pair : allowed) {
-        const size_t bar = pair.find('|');
-        const std::string first = pair.substr(0, bar), second = pair.substr(bar + 1);
-        for (int i = 0; i < 2; ++i)
-            if ((names[i][0] == first || names[i][1] == first) && (names[1 - i][0] == second || names[1 - i][1] == second))
-                return true;
-    }
-    return false;
-}
-
-// The space a caption takes at the control's font, laid out as the control lays it out.
-SIZE CaptionExtent(HWND wnd, const std::string& text, int width, bool wraps)
-{
-    HDC dc = GetDC(nullptr);
-    LOGFONTA logFont{};
-    const auto foreign = reinterpret_cast<HFONT>(SendMessageA(wnd, WM_GETFONT, 0, 0));
-    HFONT font = foreign && GetObjectA(foreign, sizeof logFont, &logFont) ? CreateFontIndirectA(&logFont) : nullptr;
-    const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
-    RECT r{0, 0, wraps ? width : 10000, 0};
-    DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
-    SelectObject(dc, old);
-    if (font)
-        DeleteObject(font);
-    ReleaseDC(nullptr, dc);
-    return SIZE{r.right - r.left, r.bottom - r.top};
-}
-
-std::string ControlFaults(HWND control)
-{
-    const std::string cls = WindowClass(control);
-    const LONG style = GetWindowLongA(control, GWL_STYLE);
-    RECT client{};
-    GetClientRect(control, &client);
-    const std::string text = StringReplaceAll(AskText(control), "&", "");
-    if (SameText(cls, "Button")) {
-        const LONG kind = style & BS_TYPEMASK;
-        const bool push = kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
-        const bool box = kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
-        if (push && text.empty() && !(style & (BS_BITMAP | BS_ICON)))
-            return Name(control) + ": a button without caption or picture";
-        if (kind == BS_GROUPBOX || text.empty() || !(push || box))
-            return {};
-        // A box's caption stands right of its 13-pixel mark and a gap; a button's within its frame.
-        const int room = client.right - (box ? 18 : 6);
-        const SIZE extent = CaptionExtent(control, text, room, (style & BS_MULTILINE) != 0);
-        if (extent.cx > room || extent.cy > client.bottom)
-            return Name(control) + Format(": its caption needs %dx%d, the control gives %dx%d", static_cast<int>(extent.cx),
-                                          static_cast<int>(extent.cy), static_cast<int>(room),
-                                          static_cast<int>(client.bottom));
-        return {};
-    }
-    if (SameText(cls, "Static") && !text.empty() && (style & SS_TYPEMASK) <= SS_RIGHT) {
-        const SIZE extent = CaptionExtent(control, text, client.right, true);
-        if (extent.cx > client.right || extent.cy > client.bottom)
-            return Name(control) + Format(": its caption needs %dx%d, the label gives %dx%d", static_cast<int>(extent.cx),
-                                          static_cast<int>(extent.cy), static_cast<int>(client.right),
-                                          static_cast<int>(client.bottom));
-    }
-    return {};
-}
-
-void CheckChildren(HWND parent, const std::vector<std::string>& allowed, const std::string& where, std::string& faults)
-{
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (IsWindowVisible(child))
-            children.push_back(child);
-    RECT client{};
-    GetClientRect(parent, &client);
-    MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    for (size_t i = 0; i < children.size(); ++i) {
-        RECT r{};
-        GetWindowRect(children[i], &r);
-        if (r.right - r.left <= 0 || r.bottom - r.top <= 0)
-            continue;
-        if (r.left < client.left || r.top < client.top || r.right > client.right || r.bottom > client.bottom)
-            faults += where + " / " + Name(children[i]) + ": outside its parent's client area\n";
-        for (size_t j = i + 1; j < children.size(); ++j) {
-            RECT s{}, both{};
-            GetWindowRect(children[j], &s);
-            if (IntersectRect(&both, &r, &s) && !Allowed(allowed, children[i], children[j]))
-                faults += where + " / " + Name(children[i]) + " overlaps " + Name(children[j]) + "\n";
-        }
-        if (std::string fault = ControlFaults(children[i]); !fault.empty())
-            faults += where + " / " + fault + "\n";
-        CheckChildren(children[i], allowed, where, faults);
-    }
-}
-
-}  // namespace
-
-std::string LayoutFaults(HWND window, const std::vector<std::string>& overlapsAllowed)
-{
-    std::string faults;
-    if (window && IsWindowVisible(window))
-        CheckChildren(window, overlapsAllowed, "\"" + AskText(window) + "\"", faults);
-    return faults;
 }
 
 // Windows in the order they stand on the screen, left to right.

@@ -2,6 +2,7 @@
 // The walk through the real player: a table of every control a person can reach, each row the
 // input that reaches it (given as system input only) and the effect it must have. A row that
 // cannot work on this platform says why instead.
+#include "tests/support/LayoutCheck.h"
 #include "tests/ui/PlayerHarness.h"
 #include "tests/ui/RealInput.h"
 
@@ -44,12 +45,14 @@ struct TWalk {
     // The visible top-level window of the player with the class and caption that shows in time.
     HWND WaitWindow(const std::string& className, const std::string& caption, DWORD timeoutMs = 10000) const;
     // A screenshot of the whole screen under the build folder, named after what it shows; the
-    // layout of every window of the player that shows then is checked (LayoutFaults).
+    // layout of every window of the player that shows then is checked (LayoutFaults, kept in
+    // `Layout`).
     void Shot(const std::string& name) const;
     mutable std::vector<std::string> Layout;  // the faults found, each once
     // The on-screen display and the full-screen strips stand over the picture by design.
-    std::vector<std::string> OverlapsAllowed{"TPvlOSDForm|wine_quartz_window", "TPvlWinControl|wine_quartz_window",
-                                             "TPvlWinControl|TPvlOSDForm"};
+    std::vector<TLayoutAllowance> OverlapsAllowed{{nullptr, nullptr, "TPvlOSDForm", "wine_quartz_window"},
+                                                  {nullptr, nullptr, "TPvlWinControl", "wine_quartz_window"},
+                                                  {nullptr, nullptr, "TPvlWinControl", "TPvlOSDForm"}};
     // A dialog's child of the class with the text (any when empty), visible ones only.
     static HWND Child(HWND parent, const std::string& className, const std::string& text = {});
     // Presses a dialog's button by its caption with a click; false when there is none.
@@ -93,13 +96,6 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows);
 
 // "" when the condition became true in time, else the text.
 std::string Expect(bool held, const std::string& otherwise);
-
-// What a person would see wrong in a window of the player: a visible control outside its
-// parent's client area, two visible siblings overlapping (unless `overlapsAllowed` names the
-// pair by their classes or texts, "a|b"), a push button without caption or picture, a caption
-// wider (or, wrapped, taller) than its control at the control's font. One line per fault, each
-// naming the window and the control; empty when none.
-std::string LayoutFaults(HWND window, const std::vector<std::string>& overlapsAllowed = {});
 
 // A string value of the user's registry (empty when missing), and a number of the player's
 // settings section (`missing` when not there).
