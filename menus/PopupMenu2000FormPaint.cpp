@@ -332,7 +332,13 @@ void TPopupMenu2000Form::PaintControlRow(T_AM2000_MenuControl& control, const RE
     const COLORREF text = SetTextColor(FBufferDC, Color(selected ? C::HighlightText : C::MenuText));
     const int saved = SaveDC(FBufferDC);
     IntersectClipRect(FBufferDC, r.left, r.top, r.right, r.bottom);
-    control.Paint(FBufferDC, r);
+    T_AM2000_DrawInfo info;
+    info.Canvas = FBufferDC;
+    info.State = its;
+    info.ItemRect = r;
+    info.MenuColor = Color(C::Menu);
+    info.HighlightColor = Color(C::Highlight);
+    control.Paint(info);
     RestoreDC(FBufferDC, saved);
     SetTextColor(FBufferDC, text);
 }
