@@ -91,19 +91,19 @@ TMenuItem2000* TMenuItem2000::GetItemChecked(int index) const
 
 void TMenuItem2000::SetCaption(const std::string& value)
 {
-    Caption = value;
+    TMenuItem::Caption = value;
     Changed(3);
 }
 
 void TMenuItem2000::SetEnabled(bool value)
 {
-    Enabled = value;
+    TMenuItem::Enabled = value;
     Changed(3);
 }
 
 void TMenuItem2000::SetVisible(bool value)
 {
-    Visible = value;
+    TMenuItem::Visible = value;
     Changed(3);
 }
 
@@ -115,7 +115,7 @@ void TMenuItem2000::SetChecked(bool value)
 
 void TMenuItem2000::SetImageIndex(int value)
 {
-    ImageIndex = value;
+    TMenuItem::ImageIndex = value;
     Changed(3);
 }
 
@@ -391,14 +391,15 @@ void TMenuItem2000::Assign(const TPersistent& source)
     if (!item)
         return TMenuItem::Assign(source);
     const auto* from = dynamic_cast<const TMenuItem2000*>(item);
-    Caption = from ? from->GetCaption() : item->Caption;
-    Enabled = item->Enabled;
+    // The fields themselves: one notice at the end.
+    TMenuItem::Caption = from ? from->GetCaption() : item->Caption;
+    TMenuItem::Enabled = item->Enabled;
     Default = item->Default;
-    Checked = item->Checked;
-    Visible = item->Visible;
+    TMenuItem::Checked = item->Checked;
+    TMenuItem::Visible = item->Visible;
     Hint = item->Hint;
     OnClick = item->OnClick;
-    ImageIndex = item->ImageIndex;
+    TMenuItem::ImageIndex = item->ImageIndex;
     Bitmap.Assign(item->Bitmap);
     SubMenuImages = item->SubMenuImages;
     if (TBasicAction* action = item->Action())

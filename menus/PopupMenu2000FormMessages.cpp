@@ -232,6 +232,12 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
         message.Result = 0;
         return;
     case WM_AM2000_CLOSE:
+        if (message.WParam == 0 && FMenu && FMenu->OnCloseQuery) {
+            bool canClose = true;
+            FMenu->OnCloseQuery(FMenu, canClose);
+            if (!canClose)
+                return;  // answers 0: the menu stays
+        }
         if (!State(wsHold)) {
             SetState(wsClosing, true);
             SetState(wsAnimating, State(wsAnimating) && !State(wsAnimationDone));

@@ -1,0 +1,248 @@
+// The popup component around its open window: the close query, the chain of open windows, the
+// owners' WM_INITMENUPOPUP for an item menu, and item changes reaching an open menu.
+#include "menus/MenuHooks.h"
+#include "menus/MenuItem2000.h"
+#include "menus/MenuUtils.h"
+#include "menus/PopupMenu2000.h"
+#include "menus/PopupMenu2000Form.h"
+#include "framework/ImgList.h"
+#include "tests/menus/InputParts.h"
+#include "tests/support/WineGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The WM_INITMENUPOPUP menus the test form heard.
+std::vector<HMENU> InitMenus;
+WNDPROC FormProc = nullptr;
+
+LRESULT CALLBACK HearInitMenu(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_INITMENUPOPUP)
+        InitMenus.push_back(reinterpret_cast<HMENU>(wParam));
+    return CallWindowProcA(FormProc, wnd, msg, wParam, lParam);
+}
+
+// A real menu on a form: Play/Pause, Speed (Slow, Fast), Exit.
+class MenuComponent : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        MenuUnitStart();
+        UseMenuWindows();
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
+        Form = App.CreateForm<TForm>();
+        Form->SetBounds(20, 20, 200, 100);
+        Form->Show();
+        SetForegroundWindow(Form->Handle());
+        ASSERT_TRUE(pvltest::PumpUntil([this] { return App.Active(); }, 5000)) << "the test form never became active";
+        Menu = NewComponent<TPopupMenu2000>(Form);
+        Menu->Options().SetAnimation(anNone);
+        Play = Add(Menu->Items(), "Play/Pause");
+        Speed = Add(Menu->Items(), "Speed");
+        Add(Speed, "Slow");
+        Add(Speed, "Fast");
+        Exit = Add(Menu->Items(), "Exit");
+    }
+    void TearDown() override
+    {
+        CloseMenus();
+        SetPopupWindowFactory(nullptr);
+        if (FormProc)
+            SetWindowLongPtrA(Form->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FormProc));
+        FormProc = nullptr;
+    }
+    TMenuItem2000* Add(TMenuItem2000* parent, const std::string& caption)
+    {
+        auto* item = NewComponent<TMenuItem2000>(Menu);
+        item->SetCaption(caption);
+        parent->Add(item);
+        return item;
+    }
+    TPopupMenu2000Form& Window() { return dynamic_cast<TPopupMenu2000Form&>(Menu->GetPopupForm()); }
+    void Open()
+    {
+        SetForegroundWindow(Form->Handle());
+        Menu->ShowPopup(100, 100);
+        ASSERT_TRUE(pvltest::PumpUntil([this] { return Menu->IsShowing(); }, 2000));
+    }
+    RECT Row(TPopupMenu2000Form& window, int row)
+    {
+        RECT r{};
+        SendMessageA(window.HandleOrNull(), WM_AM2000_ROWRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+        return r;
+    }
+    static RECT Screen(const TPopupMenu2000Form& window)
+    {
+        RECT r{};
+        GetWindowRect(window.HandleOrNull(), &r);
+        return r;
+    }
+    static POINT Middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+    static void Pump(int ms) { pvltest::PumpUntil([] { return false; }, static_cast<DWORD>(ms)); }
+    void PointAt(TPopupMenu2000Form& window, int row)
+    {
+        const POINT p = Middle(Row(window, row));
+        MoveTo(p.x, p.y);
+        Pump(30);
+    }
+    TApplication App;
+    TForm* Form = nullptr;
+    TPopupMenu2000* Menu = nullptr;
+    TMenuItem2000 *Play = nullptr, *Speed = nullptr, *Exit = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MenuComponent, TheCloseQueryKeepsTheMenuOpenAtAPressOutside)
+{
+    int asked = 0;
+    bool allow = false;
+    TObject* sender = nullptr;
+    Menu->OnCloseQuery = [&](TObject* from, bool& canClose) {
+        sender = from;
+        ++asked;
+        canClose = allow;
+    };
+    Open();
+    MoveTo(40, 90);  // on the form's client area, beside the menu
+    ClickHere();
+    Pump(100);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(sender, Menu);
+    EXPECT_TRUE(Menu->IsShowing());
+
+    allow = true;
+    ClickHere();
+    Pump(100);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(Menu->IsShowing());
+
+    // A copy of the component takes the query along.
+    TPopupMenu2000 copy(nullptr);
+    copy.Assign(*Menu);
+    ASSERT_TRUE(copy.OnCloseQuery);
+    bool canClose = true;
+    allow = false;
+    copy.OnCloseQuery(&copy, canClose);
+    EXPECT_FALSE(canClose);
+    Menu->OnCloseQuery = nullptr;
+}
+
+TEST_F(MenuComponent, TheChainOfOpenWindowsAnswersItsDeepestAndTheOneAtAPoint)
+{
+    EXPECT_EQ(Menu->DeepestWindow(), nullptr);  // no window made yet
+    Open();
+    TPopupMenu2000Form& top = Window();
+    EXPECT_EQ(Menu->DeepestWindow(), &top);
+    PointAt(top, 1);
+    Tap(VK_RIGHT);
+    ASSERT_TRUE(pvltest::PumpUntil([&top] { return top.ChildWindow() && IsWindowVisible(top.ChildWindow()->HandleOrNull()); }, 2000));
+    TPopupMenu2000Form* child = top.ChildWindow();
+    EXPECT_EQ(Menu->DeepestWindow(), child);
+    EXPECT_EQ(Menu->WindowAtPoint(Middle(Screen(*child))), child);
+    EXPECT_EQ(Menu->WindowAtPoint(Middle(Row(top, 2))), &top);
+    const RECT both = Screen(top);
+    EXPECT_EQ(Menu->WindowAtPoint(POINT{both.left - 5, both.top - 5}), nullptr);
+    CloseMenus();
+    Pump(30);
+    EXPECT_EQ(Menu->WindowAtPoint(Middle(both)), nullptr);  // a closed window holds no point
+}
+
+TEST_F(MenuComponent, TheOwnerFormHearsWMInitMenuPopupForAnItemMenu)
+{
+    InitMenus.clear();
+    FormProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(Form->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HearInitMenu)));
+    Open();
+    ASSERT_EQ(InitMenus.size(), 1u);
+    EXPECT_EQ(InitMenus[0], Menu->Items()->ItemHandle());
+    // The native menu mirrors the visible items.
+    EXPECT_EQ(GetMenuItemCount(InitMenus[0]), 3);
+    CloseMenus();
+    Pump(30);
+
+    // A native handle of the item's own is the one the owners hear.
+    const HMENU own = CreatePopupMenu();
+    Menu->Items()->NativeHandle = own;
+    Open();
+    ASSERT_EQ(InitMenus.size(), 2u);
+    EXPECT_EQ(InitMenus[1], own);
+    CloseMenus();
+    Pump(30);
+    Menu->Items()->NativeHandle = nullptr;
+    DestroyMenu(own);
+}
+
+namespace {
+
+bool ScreenHas(const RECT& r, COLORREF color)
+{
+    const HDC dc = GetDC(nullptr);
+    bool found = false;
+    for (int y = r.top; y < r.bottom && !found; ++y)
+        for (int x = r.left; x < r.right && !found; ++x)
+            found = GetPixel(dc, x, y) == color;
+    ReleaseDC(nullptr, dc);
+    return found;
+}
+
+std::vector<COLORREF> ScreenRow(const RECT& r)
+{
+    std::vector<COLORREF> pixels;
+    const HDC dc = GetDC(nullptr);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    ReleaseDC(nullptr, dc);
+    return pixels;
+}
+
+}  // namespace
+
+// The player writes item properties directly while its menus may show; each write reaches the
+// open window at once.
+TEST_F(MenuComponent, ItemPropertiesWrittenDirectlyRefreshAnOpenMenu)
+{
+    TImageList images(nullptr, 16, 16);
+    const std::vector<uint32_t> red(16 * 16, 0xFFFF0000);
+    images.AddStrip(16, 16, red.data());
+    Menu->Images = &images;
+    Open();
+    TPopupMenu2000Form& window = Window();
+    ASSERT_EQ(window.RowCount(), 3);
+
+    Exit->Visible = false;
+    Pump(30);
+    EXPECT_EQ(window.RowCount(), 2);
+    EXPECT_FALSE(Exit->Visible);
+    Exit->Visible = true;
+    Pump(30);
+    EXPECT_EQ(window.RowCount(), 3);
+
+    const int narrow = Screen(window).right - Screen(window).left;
+    Play->Caption = "Play or pause the file that is open now";
+    Pump(30);
+    EXPECT_GT(Screen(window).right - Screen(window).left, narrow + 50);
+    EXPECT_EQ(Play->GetCaption(), "Play or pause the file that is open now");
+
+    // Checked and Enabled change the row's look; ImageIndex shows the list's glyph.
+    const std::vector<COLORREF> plain = ScreenRow(Row(window, 0));
+    Play->Checked = true;
+    Pump(30);
+    const std::vector<COLORREF> checked = ScreenRow(Row(window, 0));
+    EXPECT_NE(plain, checked);
+    Play->Enabled = false;
+    Pump(30);
+    EXPECT_NE(checked, ScreenRow(Row(window, 0)));
+    EXPECT_FALSE(ScreenHas(Row(window, 0), RGB(255, 0, 0)));
+    Play->ImageIndex = 0;
+    Play->Enabled = true;
+    Pump(30);
+    EXPECT_TRUE(ScreenHas(Row(window, 0), RGB(255, 0, 0)));
+    Menu->Images = nullptr;
+}
