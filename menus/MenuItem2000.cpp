@@ -420,6 +420,14 @@ void TMenuItem2000::Assign(const TPersistent& source)
         ShortCut = from->ShortCut;
         NumGlyphs = from->NumGlyphs;
         Origin = from->Origin ? from->Origin : const_cast<TMenuItem2000*>(from);
+        OnBeforeDrawItem = from->OnBeforeDrawItem;
+        OnMouseDown = from->OnMouseDown;
+        OnMouseUp = from->OnMouseUp;
+        OnMouseMove = from->OnMouseMove;
+        OnEnter = from->OnEnter;
+        OnExit = from->OnExit;
+        OnStartDrag = from->OnStartDrag;
+        OnEndDrag = from->OnEndDrag;
     } else {
         ShortCut = 0;
         FShortCutText = item->ShortCut ? ShortCutToText(item->ShortCut) : item->ShortCutText;

@@ -8,6 +8,7 @@
 #include "framework/Controls.h"
 #include "framework/Menus.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -133,6 +134,12 @@ public:
     TNotifyEvent OnEnter, OnExit;
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseDown, OnMouseUp;
+    // Customising by dragging: asked before the item's drag starts (allow starts True), and told
+    // when it ends (accepted: dropped on a menu).
+    std::function<void(TObject* sender, bool& allow)> OnStartDrag;
+    std::function<void(TObject* sender, bool accepted)> OnEndDrag;
+    // Raised before the menu window paints the item's row (the handler may draw into the canvas).
+    std::function<void(TObject* sender, const T_AM2000_DrawInfo& info)> OnBeforeDrawItem;
 
     int DefaultIndex() const { return FDefaultIndex; }
     int NumGlyphs = 1;  // equal cells of the Bitmap strip; menus show the first

@@ -863,6 +863,12 @@ void TPopupMenu2000Form::TrackItemDrag()
         const RECT screen = RowRect(pressed);
         if (!item || IsRectEmpty(&screen))
             return;
+        if (!State(wsDragMode) && item->OnStartDrag) {
+            bool allow = true;
+            item->OnStartDrag(item, allow);
+            if (!allow)
+                return;
+        }
         drag.Dragged = item;
         RECT source = screen;
         OffsetRect(&source, -ClientOrigin().x, -(ClientOrigin().y + BufferTop()));
@@ -905,6 +911,8 @@ void TPopupMenu2000Form::TrackItemDrag()
 void TPopupMenu2000Form::EndItemDrag(bool accept)
 {
     SetState(wsDragMode, false);
+    if (auto* dragged = dynamic_cast<TMenuItem2000*>(MenuDragState().Dragged); dragged && dragged->OnEndDrag)
+        dragged->OnEndDrag(dragged, accept);
     EndDragFeedback();
     // The family's drop: moves the item (or only resets the drag) and rebuilds the showing menu.
     MoveMenuItem(accept);

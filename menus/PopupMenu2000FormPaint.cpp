@@ -371,6 +371,16 @@ void TPopupMenu2000Form::PaintRow(int row)
     const bool hidden = its & ItsBit(isHidden), graphBack = its & ItsBit(isGraphBack);
     if (graphBack)
         FPictures->CopyBackground(dc, rowRect);
+    if (auto* skinned = dynamic_cast<TMenuItem2000*>(FSources[static_cast<size_t>(r.Item)].Item);
+        skinned && skinned->OnBeforeDrawItem) {
+        T_AM2000_DrawInfo info;
+        info.Canvas = dc;
+        info.State = its;
+        info.ItemRect = rowRect;
+        info.MenuColor = Color(C::Menu);
+        info.HighlightColor = Color(C::Highlight);
+        skinned->OnBeforeDrawItem(skinned, info);
+    }
     if (IsSeparatorCaption(caption)) {
         PaintSeparator(rowRect, caption, its);
         return;

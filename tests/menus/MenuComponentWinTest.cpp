@@ -1,5 +1,6 @@
 // The popup component around its open window: the close query, the chain of open windows, the
 // owners' WM_INITMENUPOPUP for an item menu, and item changes reaching an open menu.
+#include "menus/DragWindow.h"
 #include "menus/MenuHooks.h"
 #include "menus/MenuItem2000.h"
 #include "menus/MenuUtils.h"
@@ -245,4 +246,68 @@ TEST_F(MenuComponent, ItemPropertiesWrittenDirectlyRefreshAnOpenMenu)
     Pump(30);
     EXPECT_TRUE(ScreenHas(Row(window, 0), RGB(255, 0, 0)));
     Menu->Images = nullptr;
+}
+
+TEST_F(MenuComponent, AnItemIsToldBeforeItsRowPaintsAndAboutItsDrag)
+{
+    std::vector<T_AM2000_its> states;
+    std::vector<int> heights;
+    Play->OnBeforeDrawItem = [&](TObject* sender, const T_AM2000_DrawInfo& info) {
+        EXPECT_EQ(sender, Play);
+        EXPECT_NE(info.Canvas, nullptr);
+        states.push_back(info.State);
+        heights.push_back(info.ItemRect.bottom - info.ItemRect.top);
+    };
+    Open();
+    ASSERT_FALSE(states.empty());
+    EXPECT_FALSE(states.back() & ItsBit(isSelected));
+    const RECT play = Row(Window(), 0);
+    EXPECT_EQ(heights.back(), play.bottom - play.top);
+    PointAt(Window(), 0);
+    EXPECT_TRUE(states.back() & ItsBit(isSelected));
+
+    // Dragging the item: asked first (a refusal starts nothing), told at the end.
+    Menu->Options().SetCustomizable(true);
+    int asked = 0;
+    bool allow = false;
+    std::vector<bool> ended;
+    Play->OnStartDrag = [&](TObject* sender, bool& canDrag) {
+        EXPECT_EQ(sender, Play);
+        ++asked;
+        canDrag = allow;
+    };
+    Play->OnEndDrag = [&](TObject* sender, bool accepted) {
+        EXPECT_EQ(sender, Play);
+        ended.push_back(accepted);
+    };
+    for (const bool allowed : {false, true}) {
+        allow = allowed;
+        PointAt(Window(), 0);
+        SendMouse(MOUSEEVENTF_LEFTDOWN);
+        Pump(30);
+        PointAt(Window(), 2);
+        Pump(50);
+        EXPECT_EQ(CurrentDragWindow() != nullptr, allowed);
+        SendMouse(MOUSEEVENTF_LEFTUP);
+        Pump(50);
+        if (!Menu->IsShowing())
+            Open();
+    }
+    EXPECT_GE(asked, 2);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_TRUE(ended[0]);  // dropped on the menu
+
+    // A copy of the item takes every handler along.
+    Play->OnMouseDown = [](TObject*, TMouseButton, TShiftState, int, int) {};
+    Play->OnMouseUp = [](TObject*, TMouseButton, TShiftState, int, int) {};
+    Play->OnMouseMove = [](TObject*, TShiftState, int, int) {};
+    Play->OnEnter = [](TObject*) {};
+    Play->OnExit = [](TObject*) {};
+    Play->OnClick = [](TObject*) {};
+    TMenuItem2000 copy(nullptr);
+    copy.Assign(*Play);
+    EXPECT_TRUE(copy.OnBeforeDrawItem && copy.OnStartDrag && copy.OnEndDrag && copy.OnMouseDown && copy.OnMouseUp &&
+                copy.OnMouseMove && copy.OnEnter && copy.OnExit && copy.OnClick);
+    CloseMenus();
+    Menu->Options().SetCustomizable(false);
 }
