@@ -3,6 +3,7 @@
 #include "MenuBar2000.h"
 #include "MenuControls.h"
 #include "MenuItemCacheCore.h"
+#include "MenuLookCore.h"
 #include "MenuPersistence.h"
 #include "PopupMenu2000.h"
 #include "PopupMenu2000Form.h"
@@ -255,15 +256,8 @@ void TMenuItem2000::SetOptions(const T_AM2000_ItemOptions* value)
 
 void TMenuItem2000::SetAnimatedSkin(TCustomAnimatedSkin2000* value)
 {
-    if (value == FAnimatedSkin)
-        return;
-    if (FAnimatedSkin)
-        FAnimatedSkin->RemoveClient(this);
-    FAnimatedSkin = value;
-    if (value) {
-        value->AddClient(this);
-        ApplySkin(*value);
-    }
+    // As the menus': none pushes the default look once.
+    LinkAnimatedSkin(*this, FAnimatedSkin, value);
 }
 
 void TMenuItem2000::ApplySkin(TCustomAnimatedSkin2000& skin)

@@ -311,3 +311,18 @@ TEST_F(MenuComponent, AnItemIsToldBeforeItsRowPaintsAndAboutItsDrag)
     CloseMenus();
     Menu->Options().SetCustomizable(false);
 }
+
+TEST(MenuItemSkin, AnItemsSkinSetToNoneGivesItTheDefaultLookAtOnce)
+{
+    TComponent form;
+    auto* item = NewComponent<TMenuItem2000>(&form);
+    auto* skin = NewComponent<TAnimatedSkin2000>(&form);
+    skin->Colors().Set(T_AM2000_Colors::Menu, 0x112233);
+    item->SetAnimatedSkin(skin);
+    EXPECT_EQ(item->Options().Colors().Get(T_AM2000_Colors::Menu), 0x112233);
+    item->SetAnimatedSkin(nullptr);
+    EXPECT_EQ(item->Options().Colors().Get(T_AM2000_Colors::Menu), clMenu);
+    item->SetAnimatedSkin(skin);
+    delete skin;  // freeing the skin clears the link
+    EXPECT_EQ(item->AnimatedSkin(), nullptr);
+}
