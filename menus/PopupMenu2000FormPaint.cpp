@@ -440,7 +440,12 @@ void TPopupMenu2000Form::PaintRow(int row)
         (RightToLeft() ? back.right : back.left) = RightToLeft() ? strip.left : strip.right;
     }
     const bool skinSelected = selected && FPictures->Has(T_AM2000_Skin::ItemBackgroundHighlight);
-    if (skinSelected || (hidden && FPictures->Has(T_AM2000_Skin::ItemBackgroundSunken))) {
+    if (skin.OnPaintItemBackground) {
+        // The skin's painter takes the row in every state, over the menu's background.
+        if (!graphBack)
+            Fill(dc, back, Color(C::Menu));
+        skin.OnPaintItemBackground(dc, TRect(back), its);
+    } else if (skinSelected || (hidden && FPictures->Has(T_AM2000_Skin::ItemBackgroundSunken))) {
         const TItemPicture which = ItemBackgroundPicture(its, FPictures->Has(T_AM2000_Skin::ItemBackgroundPressed));
         const auto picture = which == TItemPicture::Pressed     ? T_AM2000_Skin::ItemBackgroundPressed
                              : which == TItemPicture::Highlight ? T_AM2000_Skin::ItemBackgroundHighlight
@@ -693,7 +698,13 @@ void TPopupMenu2000Form::PaintExpandButton()
         break;
     default: break;
     }
-    if (face != T_AM2000_Skin::PictureCount) {
+    if (const auto& painter = FOptions.Skin().OnPaintUnhideBackground) {
+        if (FPictures->HasBackground())
+            FPictures->CopyBackground(dc, button);
+        else
+            Fill(dc, button, Color(C::Menu));
+        painter(dc, TRect(button), its);
+    } else if (face != T_AM2000_Skin::PictureCount) {
         DrawItemPicture(dc, FPictures->Get(face), FOptions.Skin(), button, its);
     } else if (selected) {
         if (FOptions.Flags() & FlagBit(mfSoftColors))

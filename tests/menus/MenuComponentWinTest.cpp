@@ -326,3 +326,44 @@ TEST(MenuItemSkin, AnItemsSkinSetToNoneGivesItTheDefaultLookAtOnce)
     delete skin;  // freeing the skin clears the link
     EXPECT_EQ(item->AnimatedSkin(), nullptr);
 }
+
+TEST_F(MenuComponent, TheSkinsPaintersDrawTheBackgroundTheRowsAndTheExpandButton)
+{
+    const COLORREF back = RGB(10, 200, 30), selected = RGB(200, 10, 150), unhide = RGB(30, 40, 220);
+    auto fill = [](void* canvas, const TRect& r, COLORREF color) {
+        const HBRUSH brush = CreateSolidBrush(color);
+        const RECT rect = r;
+        FillRect(static_cast<HDC>(canvas), &rect, brush);
+        DeleteObject(brush);
+    };
+    T_AM2000_Skin& skin = Menu->Options().Skin();
+    std::vector<T_AM2000_its> rowStates, unhideStates;
+    skin.OnPaintBackground = [&](void* canvas, const TRect& r, T_AM2000_its) { fill(canvas, r, back); };
+    skin.OnPaintItemBackground = [&](void* canvas, const TRect& r, T_AM2000_its its) {
+        rowStates.push_back(its);
+        if (its & ItsBit(isSelected))
+            fill(canvas, r, selected);
+    };
+    skin.OnPaintUnhideBackground = [&](void* canvas, const TRect& r, T_AM2000_its its) {
+        unhideStates.push_back(its);
+        fill(canvas, r, unhide);
+    };
+    Exit->SetHidden(true);  // the expand button shows
+    Open();
+    TPopupMenu2000Form& window = Window();
+    ASSERT_EQ(window.RowCount(), 2);
+    EXPECT_FALSE(rowStates.empty());
+    EXPECT_FALSE(unhideStates.empty());
+    const RECT play = Row(window, 0);
+    EXPECT_TRUE(ScreenHas(play, back));
+    EXPECT_FALSE(ScreenHas(play, selected));
+    const RECT whole = Screen(window);
+    EXPECT_TRUE(ScreenHas(RECT{whole.left, play.bottom, whole.right, whole.bottom}, unhide));
+    PointAt(window, 0);
+    EXPECT_TRUE(rowStates.back() & ItsBit(isSelected));
+    EXPECT_TRUE(ScreenHas(play, selected));
+    CloseMenus();
+    skin.OnPaintBackground = nullptr;
+    skin.OnPaintItemBackground = nullptr;
+    skin.OnPaintUnhideBackground = nullptr;
+}
