@@ -553,6 +553,7 @@ void TPopupMenu2000Form::PaintRow(int row)
     }()
                                  : nullptr;
     const HGDIOBJ oldFont = SelectObject(dc, bold ? bold : FFont);
+    const HFONT tiny = !shortCut.empty() && (flags & FlagBit(mfTinyShortCuts)) ? MakeFont(false, 2) : nullptr;
     const TReadingOrder order = Order();
     UINT align = DT_LEFT;
     switch (CaptionAlignment(FOptions.Alignment(), order)) {
@@ -574,8 +575,12 @@ void TPopupMenu2000Form::PaintRow(int row)
         if (!shortCut.empty()) {
             RECT sr{rect.ShortCutLeft + dx, top + dy, rect.ShortCutLeft + rect.ShortCutWidth + dx, bottom + dy};
             const UINT sa = (flags & FlagBit(mfLeftAlignedShortCuts)) || order.Mirrored ? DT_LEFT : DT_RIGHT;
+            // Tiny shortcuts in the small font their column was measured with.
+            const HGDIOBJ captionFont = tiny ? SelectObject(dc, tiny) : nullptr;
             DrawTextA(dc, shortCut.c_str(), static_cast<int>(shortCut.size()), &sr,
                       DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | reading | sa);
+            if (tiny)
+                SelectObject(dc, captionFont);
         }
         if (!(its & ItsBit(isSubmenu)) || rect.ArrowWidth <= 0)
             return;
@@ -595,6 +600,8 @@ void TPopupMenu2000Form::PaintRow(int row)
     SelectObject(dc, oldFont);
     if (bold)
         DeleteObject(bold);
+    if (tiny)
+        DeleteObject(tiny);
 
     // Selected frame.
     if (highlight && margins.Get(M::Frame) > 0) {

@@ -367,3 +367,41 @@ TEST_F(MenuComponent, TheSkinsPaintersDrawTheBackgroundTheRowsAndTheExpandButton
     skin.OnPaintItemBackground = nullptr;
     skin.OnPaintUnhideBackground = nullptr;
 }
+
+namespace {
+
+// The rows (top, bottom) of the pixels in r that differ from the background colour.
+std::pair<int, int> InkRows(const RECT& r, COLORREF background)
+{
+    const HDC dc = GetDC(nullptr);
+    int top = r.bottom, bottom = r.top;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (GetPixel(dc, x, y) != background) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+    ReleaseDC(nullptr, dc);
+    return {top, bottom};
+}
+
+}  // namespace
+
+TEST_F(MenuComponent, TinyShortcutsAreDrawnInTheSmallFontTheyWereMeasuredWith)
+{
+    Menu->Options().SetFlags(Menu->Options().Flags() | FlagBit(mfTinyShortCuts));
+    Play->SetCaption("Ctrl+F12");
+    Play->SetShortCut("Ctrl+F12");
+    Open();
+    TPopupMenu2000Form& window = Window();
+    const RECT row = Row(window, 0);
+    const int middle = (row.left + row.right) / 2;
+    const COLORREF background = GetSysColor(COLOR_MENU);
+    ASSERT_FALSE(ScreenHas(RECT{middle, row.top, middle + 1, row.bottom}, GetSysColor(COLOR_MENUTEXT)));
+    const auto caption = InkRows(RECT{row.left, row.top, middle, row.bottom}, background);
+    const auto shortcut = InkRows(RECT{middle, row.top, row.right, row.bottom}, background);
+    ASSERT_LT(caption.first, caption.second);
+    ASSERT_LT(shortcut.first, shortcut.second);
+    EXPECT_LT(shortcut.second - shortcut.first, caption.second - caption.first);
+    CloseMenus();
+}
