@@ -175,6 +175,8 @@ public:
     int ParentRow() const { return FParentRow; }
     TMenuItem* Root() const { return FRoot; }
     TMenuItem* ItemAtRow(int row) const { return RowItem(row); }
+    // The selected item's help context (kept when the selection leaves the items).
+    int HelpContext = 0;
     // The item whose hosted edit box takes the keys, or none.
     TMenuItem2000* EditingItem() const { return FEditing; }
     // A keyboard message of the deepest menu window: True when it answers 1.

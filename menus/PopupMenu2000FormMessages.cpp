@@ -135,6 +135,8 @@ void TPopupMenu2000Form::SelectRow(int row)
     MenuSelectNotice();
     if (row >= 0 && HandleAllocated())
         NotifyMenuEvent(EVENT_OBJECT_FOCUS, HandleOrNull(), row + 1);
+    if (const TMenuItem* item = RowItem(row))
+        HelpContext = item->HelpContext;
 }
 
 void TPopupMenu2000Form::MenuSelectNotice()

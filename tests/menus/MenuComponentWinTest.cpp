@@ -405,3 +405,19 @@ TEST_F(MenuComponent, TinyShortcutsAreDrawnInTheSmallFontTheyWereMeasuredWith)
     EXPECT_LT(shortcut.second - shortcut.first, caption.second - caption.first);
     CloseMenus();
 }
+
+TEST_F(MenuComponent, TheWindowTakesTheSelectedItemsHelpContext)
+{
+    Play->HelpContext = 120;
+    Speed->HelpContext = 0;
+    Exit->HelpContext = 340;
+    Open();
+    TPopupMenu2000Form& window = Window();
+    Tap(VK_UP);  // from no selection round to the last row
+    EXPECT_EQ(window.Selection(), 2);
+    EXPECT_EQ(window.HelpContext, 340);
+    Tap(VK_UP);
+    Tap(VK_UP);
+    EXPECT_EQ(window.Selection(), 0);
+    EXPECT_EQ(window.HelpContext, 120);
+}
