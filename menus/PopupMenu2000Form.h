@@ -322,5 +322,6 @@ private:
     int FPressedArea = -1;     // the row or area of the last press
     RECT FSelectedRow{};       // the selected row in client coordinates (item mouse events)
     bool FScrollRepeat = false;
+    bool FSwallowRelease = false;  // the left release after a drag ended by Esc
     TMenuItem2000* FEditing = nullptr;  // its edit box is being edited
 };

@@ -470,6 +470,11 @@ void TPopupMenu2000Form::MouseUp(TMouseButton button, TShiftState shift, int x, 
         EndItemDrag(true);
         return;
     }
+    // 2. The left release after a drag ended by Esc belongs to that drag.
+    if (FSwallowRelease && button == mbLeft) {
+        FSwallowRelease = false;
+        return;
+    }
     if (State(wsAnimating) || State(wsClosing))
         return;
     if (FEditing) {
@@ -1017,6 +1022,7 @@ bool TPopupMenu2000Form::KeyMessage(UINT msg, WPARAM key, LPARAM data)
     case TMenuKey::Escape: {
         if (State(wsDragMode) && CurrentDragWindow()) {
             EndItemDrag(false);
+            FSwallowRelease = true;  // the button is still down
             break;
         }
         if (FParentWindow) {

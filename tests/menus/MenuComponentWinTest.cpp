@@ -421,3 +421,31 @@ TEST_F(MenuComponent, TheWindowTakesTheSelectedItemsHelpContext)
     EXPECT_EQ(window.Selection(), 0);
     EXPECT_EQ(window.HelpContext, 120);
 }
+
+TEST_F(MenuComponent, TheReleaseAfterADragEndedByEscRunsNothing)
+{
+    Menu->Options().SetCustomizable(true);
+    int exits = 0;
+    Exit->OnClick = [&exits](TObject*) { ++exits; };
+    Open();
+    TPopupMenu2000Form& window = Window();
+    PointAt(window, 0);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    Pump(30);
+    PointAt(window, 2);
+    ASSERT_TRUE(pvltest::PumpUntil([] { return CurrentDragWindow() != nullptr; }, 1000));
+    Tap(VK_ESCAPE);
+    EXPECT_EQ(CurrentDragWindow(), nullptr);
+    EXPECT_TRUE(Menu->IsShowing());
+    SendMouse(MOUSEEVENTF_LEFTUP);  // over Exit
+    Pump(50);
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(Menu->IsShowing());
+    EXPECT_EQ(Menu->Items()->Items(0), Play);  // nothing moved
+
+    // The next release is a release again.
+    ClickHere();
+    Pump(50);
+    EXPECT_EQ(exits, 1);
+    Menu->Options().SetCustomizable(false);
+}
