@@ -1,6 +1,7 @@
 #pragma once
 // The base of the controls an item can host inside a menu: sizes 0 and no painting or input.
 // The hosting item forwards clicks to it before its own click.
+#include "MenuUtilsCore.h"
 #include "framework/Classes.h"
 
 #include <windows.h>
@@ -9,10 +10,19 @@ class TMenuItem2000;
 
 enum T_AM2000_MenuControlType : uint8_t { ctlNone, ctlButton, ctlButtonArray, ctlEditbox, ctlBitmap, ctlText };
 
+// What the menu window hands a control to paint with: the canvas (the menu's font and the row's
+// text colour selected), the row's state bits and rectangle, and the menu's own colours.
+struct T_AM2000_DrawInfo {
+    HDC Canvas = nullptr;
+    T_AM2000_its State = 0;
+    RECT ItemRect{};
+    COLORREF MenuColor = 0, HighlightColor = 0;
+};
+
 class T_AM2000_MenuControl : public TPersistent {
 public:
     explicit T_AM2000_MenuControl(TMenuItem2000* item) : FItem(item) {}
-    virtual void Paint(HDC dc, const RECT& itemRect) { (void)dc; (void)itemRect; }
+    virtual void Paint(const T_AM2000_DrawInfo& info) { (void)info; }
     virtual int GetWidth(HDC dc) { (void)dc; return 0; }
     virtual int GetHeight(HDC dc) { (void)dc; return 0; }
     virtual void KeyDown(WORD& key, unsigned shift) { (void)key; (void)shift; }

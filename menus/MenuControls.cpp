@@ -78,24 +78,92 @@ std::unique_ptr<T_AM2000_MenuControl> MakeMenuControl(T_AM2000_MenuControlType t
 
 // ---- Text ----
 
+T_AM2000_TextControl::T_AM2000_TextControl(TMenuItem2000* item) : T_AM2000_MenuControl(item)
+{
+    Font.SetColor(clMenuText);
+    HighlightFont.SetColor(clHighlightText);
+}
+
+void T_AM2000_TextControl::Assign(const TPersistent& source)
+{
+    T_AM2000_MenuControl::Assign(source);
+    if (const auto* other = dynamic_cast<const T_AM2000_TextControl*>(&source)) {
+        Color = other->Color;
+        HighlightColor = other->HighlightColor;
+        Font.Assign(other->Font);
+        HighlightFont.Assign(other->HighlightFont);
+        ParentFontName = other->ParentFontName;
+        ParentFontSize = other->ParentFontSize;
+        IgnoreMargins = other->IgnoreMargins;
+    }
+}
+
+void T_AM2000_TextControl::TakeParentFont(HDC dc)
+{
+    LOGFONTA parent{};
+    if (!(ParentFontName || ParentFontSize) || !GetObjectA(GetCurrentObject(dc, OBJ_FONT), sizeof parent, &parent))
+        return;
+    for (TFont* font : {&Font, &HighlightFont}) {
+        if (ParentFontName)
+            font->SetName(parent.lfFaceName);
+        if (ParentFontSize)
+            font->SetHeight(parent.lfHeight);
+    }
+}
+
+std::vector<std::string> T_AM2000_TextControl::Lines(HDC dc)
+{
+    TakeParentFont(dc);
+    const HDC screen = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(screen, Font.Handle());
+    std::vector<std::string> lines = WrapMenuText(Item()->GetCaption(), MaxMenuWidth, WidthOn(screen));
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return lines;
+}
+
 int T_AM2000_TextControl::GetWidth(HDC dc)
 {
+    const std::vector<std::string> lines = Lines(dc);
+    const HDC screen = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(screen, Font.Handle());
     std::vector<int> widths;
-    const TTextWidth width = WidthOn(dc);
-    for (const std::string& line : WrapMenuText(Item()->GetCaption(), MaxMenuWidth, width))
+    const TTextWidth width = WidthOn(screen);
+    for (const std::string& line : lines)
         widths.push_back(width(line));
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
     return TextControlSize(widths, 0, MarginLeft, MarginRight, IgnoreMargins).Width;
 }
 
 int T_AM2000_TextControl::GetHeight(HDC dc)
 {
-    const auto lines = WrapMenuText(Item()->GetCaption(), MaxMenuWidth, WidthOn(dc));
-    return TextControlSize(std::vector<int>(lines.size()), TextHeight(dc, ""), 0, 0, true).Height;
+    const size_t lines = Lines(dc).size();
+    const HDC screen = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(screen, Font.Handle());
+    const int height = TextHeight(screen, "");
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return TextControlSize(std::vector<int>(lines), height, 0, 0, true).Height;
 }
 
-void T_AM2000_TextControl::Paint(HDC dc, const RECT& itemRect)
+void T_AM2000_TextControl::Paint(const T_AM2000_DrawInfo& info)
 {
-    RECT text = itemRect;
+    const HDC dc = info.Canvas;
+    TakeParentFont(dc);
+    const bool selected = info.State & ItsBit(isSelected);
+    const TColor own = selected ? HighlightColor : Color;
+    if (own != clNone || selected || !(info.State & ItsBit(isGraphBack))) {
+        const HBRUSH fill = CreateSolidBrush(own != clNone ? ColorToRGB(own)
+                                             : selected   ? info.HighlightColor
+                                                          : info.MenuColor);
+        FillRect(dc, &info.ItemRect, fill);
+        DeleteObject(fill);
+    }
+    TFont& font = selected ? HighlightFont : Font;
+    const HGDIOBJ oldFont = SelectObject(dc, font.Handle());
+    const COLORREF oldColor = SetTextColor(dc, ColorToRGB(font.Color()));
+    RECT text = info.ItemRect;
     text.left += IgnoreMargins ? 3 : MarginLeft;
     text.top += 3;
     text.right -= (IgnoreMargins ? 0 : MarginRight) + 3;
@@ -105,6 +173,8 @@ void T_AM2000_TextControl::Paint(HDC dc, const RECT& itemRect)
     const int mode = SetBkMode(dc, TRANSPARENT);
     DrawTextA(dc, shown.c_str(), static_cast<int>(shown.size()), &text, DT_WORDBREAK | DT_NOPREFIX);
     SetBkMode(dc, mode);
+    SetTextColor(dc, oldColor);
+    SelectObject(dc, oldFont);
 }
 
 // ---- Edit box ----
@@ -135,8 +205,10 @@ int T_AM2000_EditControl::GetHeight(HDC dc)
     return EditControlHeight(TextHeight(dc, "Hp" + Buffer.Text + Item()->GetCaption()));
 }
 
-void T_AM2000_EditControl::Paint(HDC dc, const RECT& itemRect)
+void T_AM2000_EditControl::Paint(const T_AM2000_DrawInfo& info)
 {
+    const HDC dc = info.Canvas;
+    const RECT& itemRect = info.ItemRect;
     const std::string caption = StripAccelerators(Item()->GetCaption());
     const TTextWidth width = WidthOn(dc);
     const int mode = SetBkMode(dc, TRANSPARENT);
@@ -249,8 +321,10 @@ void T_AM2000_ButtonControl::SetDown(bool value)
         RefreshAllMenus();
 }
 
-void T_AM2000_ButtonControl::Paint(HDC dc, const RECT& itemRect)
+void T_AM2000_ButtonControl::Paint(const T_AM2000_DrawInfo& info)
 {
+    const HDC dc = info.Canvas;
+    const RECT& itemRect = info.ItemRect;
     RECT face = itemRect;
     DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (FDown ? DFCS_PUSHED : 0) | (BorderFrame ? 0 : DFCS_FLAT));
     const std::string caption = Item()->GetCaption();
@@ -329,8 +403,10 @@ int T_AM2000_ButtonArrayControl::CellAt(const RECT& itemRect, POINT point) const
     return -1;
 }
 
-void T_AM2000_ButtonArrayControl::Paint(HDC dc, const RECT& itemRect)
+void T_AM2000_ButtonArrayControl::Paint(const T_AM2000_DrawInfo& info)
 {
+    const HDC dc = info.Canvas;
+    const RECT& itemRect = info.ItemRect;
     if (!FBitmap)
         return;
     const SIZE size = CellSize();
@@ -406,8 +482,10 @@ int T_AM2000_BitmapControl::GetHeight(HDC)
     return FBitmap && GetObjectA(FBitmap, sizeof info, &info) ? info.bmHeight : 0;
 }
 
-void T_AM2000_BitmapControl::Paint(HDC dc, const RECT& itemRect)
+void T_AM2000_BitmapControl::Paint(const T_AM2000_DrawInfo& info)
 {
+    const HDC dc = info.Canvas;
+    const RECT& itemRect = info.ItemRect;
     if (!FBitmap)
         return;
     // Glyph 0 normal, 1 disabled when the strip has it.

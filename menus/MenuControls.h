@@ -5,10 +5,12 @@
 #include "MenuControl.h"
 #include "MenuControlsCore.h"
 #include "framework/ColorNames.h"
+#include "framework/Graphics.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The control of a type for an item (the base for ctlNone).
 std::unique_ptr<T_AM2000_MenuControl> MakeMenuControl(T_AM2000_MenuControlType type, TMenuItem2000* item);
@@ -24,20 +26,32 @@ void SetMenuControlBeep(TMenuBeep beep);
 inline constexpr int MaxMenuWidth = 300;
 inline constexpr int MinEditWidth = 40;
 
+// A block of the item's caption, wrapped, in its own colours and fonts (clNone: the menu's colours).
 class T_AM2000_TextControl : public T_AM2000_MenuControl {
 public:
-    using T_AM2000_MenuControl::T_AM2000_MenuControl;
-    void Paint(HDC dc, const RECT& itemRect) override;
+    explicit T_AM2000_TextControl(TMenuItem2000* item);
+    // Painted on a row: a selected one in HighlightColor and HighlightFont, else in Color and Font.
+    void Paint(const T_AM2000_DrawInfo& info) override;
+    // Measured with Font on the display; dc holds the menu's font, which ParentFontName/Size take.
     int GetWidth(HDC dc) override;
     int GetHeight(HDC dc) override;
+    void Assign(const TPersistent& source) override;
+    TColor Color = clNone, HighlightColor = clNone;
+    TFont Font, HighlightFont;
+    bool ParentFontName = true, ParentFontSize = true;
     bool IgnoreMargins = false;
     int MarginLeft = 0, MarginRight = 0;  // the menu's margins
+
+private:
+    // Font and HighlightFont take the name and size of the font selected into dc, as asked.
+    void TakeParentFont(HDC dc);
+    std::vector<std::string> Lines(HDC dc);
 };
 
 class T_AM2000_EditControl : public T_AM2000_MenuControl {
 public:
     using T_AM2000_MenuControl::T_AM2000_MenuControl;
-    void Paint(HDC dc, const RECT& itemRect) override;
+    void Paint(const T_AM2000_DrawInfo& info) override;
     int GetWidth(HDC dc) override;
     int GetHeight(HDC dc) override;
     void KeyDown(WORD& key, unsigned shift) override;
@@ -60,7 +74,7 @@ private:
 class T_AM2000_ButtonControl : public T_AM2000_MenuControl {
 public:
     using T_AM2000_MenuControl::T_AM2000_MenuControl;
-    void Paint(HDC dc, const RECT& itemRect) override;
+    void Paint(const T_AM2000_DrawInfo& info) override;
     int GetHeight(HDC dc) override;
     void Click() override { SetDown(true); }
     bool Down() const { return FDown; }
@@ -79,7 +93,7 @@ class T_AM2000_ButtonArrayControl : public T_AM2000_MenuControl {
 public:
     using T_AM2000_MenuControl::T_AM2000_MenuControl;
     ~T_AM2000_ButtonArrayControl() override;
-    void Paint(HDC dc, const RECT& itemRect) override;
+    void Paint(const T_AM2000_DrawInfo& info) override;
     int GetWidth(HDC dc) override;
     int GetHeight(HDC dc) override;
     // Applies the cell of the last press: it goes down, or up again with AllowAllUp.
@@ -113,7 +127,7 @@ class T_AM2000_BitmapControl : public T_AM2000_MenuControl {
 public:
     using T_AM2000_MenuControl::T_AM2000_MenuControl;
     ~T_AM2000_BitmapControl() override;
-    void Paint(HDC dc, const RECT& itemRect) override;
+    void Paint(const T_AM2000_DrawInfo& info) override;
     int GetWidth(HDC dc) override;
     int GetHeight(HDC dc) override;
     int NumGlyphs() const { return FNumGlyphs; }

@@ -3,6 +3,7 @@
 #include "MenuBar2000.h"
 #include "MenuControls.h"
 #include "MenuItemCacheCore.h"
+#include "MenuLookCore.h"
 #include "MenuPersistence.h"
 #include "PopupMenu2000.h"
 #include "PopupMenu2000Form.h"
@@ -91,19 +92,19 @@ TMenuItem2000* TMenuItem2000::GetItemChecked(int index) const
 
 void TMenuItem2000::SetCaption(const std::string& value)
 {
-    Caption = value;
+    TMenuItem::Caption = value;
     Changed(3);
 }
 
 void TMenuItem2000::SetEnabled(bool value)
 {
-    Enabled = value;
+    TMenuItem::Enabled = value;
     Changed(3);
 }
 
 void TMenuItem2000::SetVisible(bool value)
 {
-    Visible = value;
+    TMenuItem::Visible = value;
     Changed(3);
 }
 
@@ -115,7 +116,7 @@ void TMenuItem2000::SetChecked(bool value)
 
 void TMenuItem2000::SetImageIndex(int value)
 {
-    ImageIndex = value;
+    TMenuItem::ImageIndex = value;
     Changed(3);
 }
 
@@ -255,15 +256,8 @@ void TMenuItem2000::SetOptions(const T_AM2000_ItemOptions* value)
 
 void TMenuItem2000::SetAnimatedSkin(TCustomAnimatedSkin2000* value)
 {
-    if (value == FAnimatedSkin)
-        return;
-    if (FAnimatedSkin)
-        FAnimatedSkin->RemoveClient(this);
-    FAnimatedSkin = value;
-    if (value) {
-        value->AddClient(this);
-        ApplySkin(*value);
-    }
+    // As the menus': none pushes the default look once.
+    LinkAnimatedSkin(*this, FAnimatedSkin, value);
 }
 
 void TMenuItem2000::ApplySkin(TCustomAnimatedSkin2000& skin)
@@ -391,14 +385,15 @@ void TMenuItem2000::Assign(const TPersistent& source)
     if (!item)
         return TMenuItem::Assign(source);
     const auto* from = dynamic_cast<const TMenuItem2000*>(item);
-    Caption = from ? from->GetCaption() : item->Caption;
-    Enabled = item->Enabled;
+    // The fields themselves: one notice at the end.
+    TMenuItem::Caption = from ? from->GetCaption() : item->Caption;
+    TMenuItem::Enabled = item->Enabled;
     Default = item->Default;
-    Checked = item->Checked;
-    Visible = item->Visible;
+    TMenuItem::Checked = item->Checked;
+    TMenuItem::Visible = item->Visible;
     Hint = item->Hint;
     OnClick = item->OnClick;
-    ImageIndex = item->ImageIndex;
+    TMenuItem::ImageIndex = item->ImageIndex;
     Bitmap.Assign(item->Bitmap);
     SubMenuImages = item->SubMenuImages;
     if (TBasicAction* action = item->Action())
@@ -419,6 +414,14 @@ void TMenuItem2000::Assign(const TPersistent& source)
         ShortCut = from->ShortCut;
         NumGlyphs = from->NumGlyphs;
         Origin = from->Origin ? from->Origin : const_cast<TMenuItem2000*>(from);
+        OnBeforeDrawItem = from->OnBeforeDrawItem;
+        OnMouseDown = from->OnMouseDown;
+        OnMouseUp = from->OnMouseUp;
+        OnMouseMove = from->OnMouseMove;
+        OnEnter = from->OnEnter;
+        OnExit = from->OnExit;
+        OnStartDrag = from->OnStartDrag;
+        OnEndDrag = from->OnEndDrag;
     } else {
         ShortCut = 0;
         FShortCutText = item->ShortCut ? ShortCutToText(item->ShortCut) : item->ShortCutText;

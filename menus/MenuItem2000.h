@@ -8,8 +8,10 @@
 #include "framework/Controls.h"
 #include "framework/Menus.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 class TCustomPopupMenu2000;
 class TMenuItemAccessible;
@@ -18,6 +20,41 @@ class T_AM2000_ButtonArrayControl;
 class T_AM2000_ButtonControl;
 class T_AM2000_EditControl;
 struct IAccessible;
+
+class TMenuItem2000;
+
+// An item value as a property: read as stored, written through the item's setter, so that every
+// write raises the rebuild notice and an open menu shows it at once.
+template <class T, auto Field, auto Setter, class Item = TMenuItem2000>
+class TMenuItemProperty {
+public:
+    explicit TMenuItemProperty(Item& item) : FItem(item) {}
+    TMenuItemProperty(const TMenuItemProperty&) = default;
+    TMenuItemProperty& operator=(const TMenuItemProperty& other) { return *this = other.Get(); }
+    TMenuItemProperty& operator=(const T& value)
+    {
+        (FItem.*Setter)(value);
+        return *this;
+    }
+    operator const T&() const { return Get(); }
+    const T& Get() const { return static_cast<const TMenuItem&>(FItem).*Field; }
+    // The text's own reads, for the caption.
+    const char* c_str() const requires std::is_same_v<T, std::string> { return Get().c_str(); }
+    bool empty() const requires std::is_same_v<T, std::string> { return Get().empty(); }
+    size_t size() const requires std::is_same_v<T, std::string> { return Get().size(); }
+    friend bool operator==(const TMenuItemProperty& a, const T& b) { return a.Get() == b; }
+    friend std::string operator+(const std::string& a, const TMenuItemProperty& b) requires std::is_same_v<T, std::string>
+    {
+        return a + b.Get();
+    }
+    friend std::string operator+(const TMenuItemProperty& a, const std::string& b) requires std::is_same_v<T, std::string>
+    {
+        return a.Get() + b;
+    }
+
+private:
+    Item& FItem;
+};
 
 class TMenuItem2000 : public TMenuItem, public IAM2000SkinClient, private IOptionsOwner {
 public:
@@ -47,12 +84,19 @@ public:
     void SetAction(TBasicAction* value) override;
     virtual void SetHidden(bool value);
 
+    // The class library's fields as properties of this item (writes notify).
+    TMenuItemProperty<std::string, &TMenuItem::Caption, &TMenuItem2000::SetCaption> Caption{*this};
+    TMenuItemProperty<bool, &TMenuItem::Checked, &TMenuItem2000::SetChecked> Checked{*this};
+    TMenuItemProperty<bool, &TMenuItem::Enabled, &TMenuItem2000::SetEnabled> Enabled{*this};
+    TMenuItemProperty<bool, &TMenuItem::Visible, &TMenuItem2000::SetVisible> Visible{*this};
+    TMenuItemProperty<int, &TMenuItem::ImageIndex, &TMenuItem2000::SetImageIndex> ImageIndex{*this};
+
     // The family reads item state only through these.
-    virtual std::string GetCaption() const { return Caption; }
-    virtual bool GetEnabled() const { return Enabled; }
-    virtual bool GetVisible() const { return Visible; }
-    virtual bool GetChecked() const { return Checked; }
-    virtual int GetImageIndex() const { return ImageIndex; }
+    virtual std::string GetCaption() const { return Caption.Get(); }
+    virtual bool GetEnabled() const { return Enabled.Get(); }
+    virtual bool GetVisible() const { return Visible.Get(); }
+    virtual bool GetChecked() const { return Checked.Get(); }
+    virtual int GetImageIndex() const { return ImageIndex.Get(); }
     virtual const TBitmap& GetBitmap() const { return Bitmap; }
     virtual bool IsBitmapStored() const { return !GetBitmap().Empty(); }
     virtual int GetCount() const { return Count(); }
@@ -90,6 +134,12 @@ public:
     TNotifyEvent OnEnter, OnExit;
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseDown, OnMouseUp;
+    // Customising by dragging: asked before the item's drag starts (allow starts True), and told
+    // when it ends (accepted: dropped on a menu).
+    std::function<void(TObject* sender, bool& allow)> OnStartDrag;
+    std::function<void(TObject* sender, bool accepted)> OnEndDrag;
+    // Raised before the menu window paints the item's row (the handler may draw into the canvas).
+    std::function<void(TObject* sender, const T_AM2000_DrawInfo& info)> OnBeforeDrawItem;
 
     int DefaultIndex() const { return FDefaultIndex; }
     int NumGlyphs = 1;  // equal cells of the Bitmap strip; menus show the first

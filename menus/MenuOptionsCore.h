@@ -5,6 +5,7 @@
 #include "MenuUtilsCore.h"
 #include "framework/Classes.h"
 #include "framework/ComponentStream.h"
+#include "framework/Types.h"
 
 #include <array>
 #include <cstdint>
@@ -140,7 +141,10 @@ public:
     void Set(Picture p, const std::string& data);  // empty frees the picture
     T_AM2000_BackgroundLayout BackgroundLayout = blDefault;
     int CornerWidth = 0, CornerHeight = 0, ItemCornerWidth = 0, ItemCornerHeight = 0;
-    std::function<void()> OnPaintBackground, OnPaintItemBackground, OnPaintUnhideBackground;
+    // Painters in place of the pictures: the canvas (a device context), the rectangle and the
+    // item's state bits (none for the menu's background).
+    using TPaintEvent = std::function<void(void* canvas, const TRect& rect, T_AM2000_its state)>;
+    TPaintEvent OnPaintBackground, OnPaintItemBackground, OnPaintUnhideBackground;
     void Assign(const TPersistent& source) override;
     bool IsDefault() const;
     void ListStoredProperties(std::vector<TStoredProperty>& list) override;

@@ -596,3 +596,32 @@ TTitleText TitleTextPlace(const TRect& band, T_AM2000_TitlePosition position, TA
     }
     return t;
 }
+
+void T_AM2000_MenuItemRect::Shift(int delta)
+{
+    for (int* field : {&ContentLeft, &ContentRight, &CaptionLeft, &ShortCutLeft, &GlyphLeft, &ArrowLeft, &ItemTop})
+        *field += delta;
+}
+
+void T_AM2000_MenuItemRect::ClearGeometry()
+{
+    const int titleLeft = TitleLeftWidth, titleRight = TitleRightWidth;
+    const int threeD = ThreeD, buffer = BufferWidth, backLeft = BackLeft, backWidth = BackWidth;
+    *this = T_AM2000_MenuItemRect{};
+    TitleLeftWidth = titleLeft;
+    TitleRightWidth = titleRight;
+    ThreeD = threeD;
+    BufferWidth = buffer;
+    BackLeft = backLeft;
+    BackWidth = backWidth;
+}
+
+void T_AM2000_MenuItemRect::CopyGeometry(const T_AM2000_MenuItemRect& from)
+{
+    const int titleLeft = TitleLeftWidth, titleRight = TitleRightWidth, backLeft = BackLeft, backWidth = BackWidth;
+    *this = from;
+    TitleLeftWidth = titleLeft;
+    TitleRightWidth = titleRight;
+    BackLeft = backLeft;
+    BackWidth = backWidth;
+}

@@ -178,6 +178,22 @@ struct T_AM2000_MenuItemRect {
     int ContentLeft = 0, ContentRight = 0, CaptionLeft = 0, CaptionWidth = 0, ShortCutLeft = 0, ShortCutWidth = 0;
     int GlyphLeft = 0, GlyphWidth = 0, ArrowLeft = 0, ArrowWidth = 0, TitleLeftWidth = 0, TitleRightWidth = 0;
     int ItemTop = 0, ItemBottom = 0, FrameWidth = 0, ThreeD = 0, BufferWidth = 0, BackLeft = 0, BackWidth = 0;
+
+    // The row's rectangle and its columns' (each from the column's left over its width), ItemTop to ItemBottom.
+    TRect ItemRect() const { return TRect(ContentLeft, ItemTop, ContentRight, ItemBottom); }
+    TRect CaptionRect() const { return Column(CaptionLeft, CaptionWidth); }
+    TRect ShortCutRect() const { return Column(ShortCutLeft, ShortCutWidth); }
+    TRect GlyphRect() const { return Column(GlyphLeft, GlyphWidth); }
+    TRect ArrowRect() const { return Column(ArrowLeft, ArrowWidth); }
+    // The pressed look: the row and its columns' lefts one pixel on (+1) or back (-1).
+    void Shift(int delta);
+    // The row's geometry gone; the title widths and the buffer, 3D and background fields stay.
+    void ClearGeometry();
+    // Another record's geometry, 3D look and buffer width; the title and background fields stay.
+    void CopyGeometry(const T_AM2000_MenuItemRect& from);
+
+private:
+    TRect Column(int left, int width) const { return TRect(left, ItemTop, left + width, ItemBottom); }
 };
 // gutter: the gutter colour is not clNone.
 T_AM2000_MenuItemRect MenuItemRect(const TMenuLayout& layout, const TMenuLayoutInput& in, int bufferWidth, bool gutter,

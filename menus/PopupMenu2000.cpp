@@ -4,6 +4,7 @@
 #include "MenuBar2000.h"
 #include "MenuPersistence.h"
 #include "MenuUtils.h"
+#include "PopupMenu2000Form.h"
 #include "ThemeSupport.h"
 
 namespace {
@@ -73,7 +74,32 @@ IPopupMenuWindow& TCustomPopupMenu2000::GetPopupForm()
 void TCustomPopupMenu2000::GetRootMenu(TMenuItem*& item, HMENU& handle) const
 {
     item = RootItem ? RootItem : static_cast<TMenuItem*>(Items());
-    handle = RootHandle ? RootHandle : (dynamic_cast<TMenuItem2000*>(item) ? static_cast<TMenuItem2000*>(item)->NativeHandle : nullptr);
+    if (RootHandle)
+        handle = RootHandle;
+    else if (auto* skinned = dynamic_cast<TMenuItem2000*>(item))
+        handle = skinned->ItemHandle();
+    else
+        handle = item->Handle();
+}
+
+TPopupMenu2000Form* TCustomPopupMenu2000::DeepestWindow() const
+{
+    TPopupMenu2000Form* window = dynamic_cast<TPopupMenu2000Form*>(FPopupForm.get());
+    while (window && window->ChildWindow())
+        window = window->ChildWindow();
+    return window;
+}
+
+TPopupMenu2000Form* TCustomPopupMenu2000::WindowAtPoint(POINT point) const
+{
+    for (TPopupMenu2000Form* window = dynamic_cast<TPopupMenu2000Form*>(FPopupForm.get()); window;
+         window = window->ChildWindow()) {
+        RECT r{};
+        const HWND wnd = window->HandleOrNull();
+        if (wnd && IsWindowVisible(wnd) && GetWindowRect(wnd, &r) && PtInRect(&r, point))
+            return window;
+    }
+    return nullptr;
 }
 
 void TCustomPopupMenu2000::PrepareItems(bool addEmpty)
@@ -161,6 +187,7 @@ void TCustomPopupMenu2000::Assign(const TPersistent& source)
             SetAnimatedSkin(other->FAnimatedSkin);
             OnMenuCommand = other->OnMenuCommand;
             OnMenuClose = other->OnMenuClose;
+            OnCloseQuery = other->OnCloseQuery;
             OnContextMenu = other->OnContextMenu;
         }
     } catch (...) {

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class TPopupMenu2000Form;
+
 class TCustomPopupMenu2000 : public TPopupMenu, public T_AM2000_MenuLook, public IAM2000SkinClient, private IOptionsOwner {
 public:
     explicit TCustomPopupMenu2000(TComponent* owner);
@@ -24,7 +26,13 @@ public:
     void RefreshIfShowing();
     virtual IPopupMenuWindow& GetPopupForm();
     IPopupMenuWindow* PopupForm() const { return FPopupForm.get(); }
+    // RootItem or Items; RootHandle, or else the item's native menu (NativeHandle or the class
+    // library's), which the owners then hear WM_INITMENUPOPUP for.
     virtual void GetRootMenu(TMenuItem*& item, HMENU& handle) const;
+    // The chain of open windows from this menu's window down its open submenus: its last window,
+    // and the first one whose screen rectangle holds the point (none when none does).
+    TPopupMenu2000Form* DeepestWindow() const;
+    TPopupMenu2000Form* WindowAtPoint(POINT point) const;
     // The menu's accessibility object: its window's own.
     IAccessible* Accessible() { return GetPopupForm().AccessibleObject(); }
     virtual std::string GetMergeCaption() const { return {}; }
@@ -59,6 +67,8 @@ public:
 
     TNotifyEvent OnMenuCommand;
     std::function<void(TObject* sender, bool cancelled)> OnMenuClose;
+    // Asked before the menu window closes other than by a key; canClose False keeps it open.
+    std::function<void(TObject* sender, bool& canClose)> OnCloseQuery;
     TNotifyEvent OnContextMenu;
 
     void ApplySkin(TCustomAnimatedSkin2000& skin) override;

@@ -175,6 +175,8 @@ public:
     int ParentRow() const { return FParentRow; }
     TMenuItem* Root() const { return FRoot; }
     TMenuItem* ItemAtRow(int row) const { return RowItem(row); }
+    // The selected item's help context (kept when the selection leaves the items).
+    int HelpContext = 0;
     // The item whose hosted edit box takes the keys, or none.
     TMenuItem2000* EditingItem() const { return FEditing; }
     // A keyboard message of the deepest menu window: True when it answers 1.
@@ -320,5 +322,6 @@ private:
     int FPressedArea = -1;     // the row or area of the last press
     RECT FSelectedRow{};       // the selected row in client coordinates (item mouse events)
     bool FScrollRepeat = false;
+    bool FSwallowRelease = false;  // the left release after a drag ended by Esc
     TMenuItem2000* FEditing = nullptr;  // its edit box is being edited
 };

@@ -84,7 +84,8 @@ TPopupMenu2000Form* CreateTearOffWindow(TCustomPopupMenu2000* menu, TMenuItem* i
 {
     // 1. The level shows in one floating window at a time.
     const auto same = std::find_if(Floating.begin(), Floating.end(), [&](const TPopupMenu2000Form* f) {
-        return f->Root() == item && f->RootHandle() == handle;
+        // An item's level is the item's, whichever of its native menus came along.
+        return f->Root() == item && (item || f->RootHandle() == handle);
     });
     if (same != Floating.end())
         std::unique_ptr<TPopupMenu2000Form>{*same}.reset();  // leaves the list and its owner's as it goes

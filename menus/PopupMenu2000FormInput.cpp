@@ -472,6 +472,11 @@ void TPopupMenu2000Form::MouseUp(TMouseButton button, TShiftState shift, int x, 
         EndItemDrag(true);
         return;
     }
+    // 2. The left release after a drag ended by Esc belongs to that drag.
+    if (FSwallowRelease && button == mbLeft) {
+        FSwallowRelease = false;
+        return;
+    }
     if (State(wsAnimating) || State(wsClosing))
         return;
     if (FEditing) {
@@ -865,6 +870,12 @@ void TPopupMenu2000Form::TrackItemDrag()
         const RECT screen = RowRect(pressed);
         if (!item || IsRectEmpty(&screen))
             return;
+        if (!State(wsDragMode) && item->OnStartDrag) {
+            bool allow = true;
+            item->OnStartDrag(item, allow);
+            if (!allow)
+                return;
+        }
         drag.Dragged = item;
         RECT source = screen;
         OffsetRect(&source, -ClientOrigin().x, -(ClientOrigin().y + BufferTop()));
@@ -907,6 +918,8 @@ void TPopupMenu2000Form::TrackItemDrag()
 void TPopupMenu2000Form::EndItemDrag(bool accept)
 {
     SetState(wsDragMode, false);
+    if (auto* dragged = dynamic_cast<TMenuItem2000*>(MenuDragState().Dragged); dragged && dragged->OnEndDrag)
+        dragged->OnEndDrag(dragged, accept);
     EndDragFeedback();
     // The family's drop: moves the item (or only resets the drag) and rebuilds the showing menu.
     MoveMenuItem(accept);
@@ -1011,6 +1024,7 @@ bool TPopupMenu2000Form::KeyMessage(UINT msg, WPARAM key, LPARAM data)
     case TMenuKey::Escape: {
         if (State(wsDragMode) && CurrentDragWindow()) {
             EndItemDrag(false);
+            FSwallowRelease = true;  // the button is still down
             break;
         }
         if (FParentWindow) {

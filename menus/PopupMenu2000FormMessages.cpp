@@ -135,6 +135,8 @@ void TPopupMenu2000Form::SelectRow(int row)
     MenuSelectNotice();
     if (row >= 0 && HandleAllocated())
         NotifyMenuEvent(EVENT_OBJECT_FOCUS, HandleOrNull(), row + 1);
+    if (const TMenuItem* item = RowItem(row))
+        HelpContext = item->HelpContext;
 }
 
 void TPopupMenu2000Form::MenuSelectNotice()
@@ -232,6 +234,12 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
         message.Result = 0;
         return;
     case WM_AM2000_CLOSE:
+        if (message.WParam == 0 && FMenu && FMenu->OnCloseQuery) {
+            bool canClose = true;
+            FMenu->OnCloseQuery(FMenu, canClose);
+            if (!canClose)
+                return;  // answers 0: the menu stays
+        }
         if (!State(wsHold)) {
             SetState(wsClosing, true);
             SetState(wsAnimating, State(wsAnimating) && !State(wsAnimationDone));

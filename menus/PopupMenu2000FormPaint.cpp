@@ -332,7 +332,13 @@ void TPopupMenu2000Form::PaintControlRow(T_AM2000_MenuControl& control, const RE
     const COLORREF text = SetTextColor(FBufferDC, Color(selected ? C::HighlightText : C::MenuText));
     const int saved = SaveDC(FBufferDC);
     IntersectClipRect(FBufferDC, r.left, r.top, r.right, r.bottom);
-    control.Paint(FBufferDC, r);
+    T_AM2000_DrawInfo info;
+    info.Canvas = FBufferDC;
+    info.State = its;
+    info.ItemRect = r;
+    info.MenuColor = Color(C::Menu);
+    info.HighlightColor = Color(C::Highlight);
+    control.Paint(info);
     RestoreDC(FBufferDC, saved);
     SetTextColor(FBufferDC, text);
 }
@@ -365,6 +371,16 @@ void TPopupMenu2000Form::PaintRow(int row)
     const bool hidden = its & ItsBit(isHidden), graphBack = its & ItsBit(isGraphBack);
     if (graphBack)
         FPictures->CopyBackground(dc, rowRect);
+    if (auto* skinned = dynamic_cast<TMenuItem2000*>(FSources[static_cast<size_t>(r.Item)].Item);
+        skinned && skinned->OnBeforeDrawItem) {
+        T_AM2000_DrawInfo info;
+        info.Canvas = dc;
+        info.State = its;
+        info.ItemRect = rowRect;
+        info.MenuColor = Color(C::Menu);
+        info.HighlightColor = Color(C::Highlight);
+        skinned->OnBeforeDrawItem(skinned, info);
+    }
     if (IsSeparatorCaption(caption)) {
         PaintSeparator(rowRect, caption, its);
         return;
@@ -424,7 +440,12 @@ void TPopupMenu2000Form::PaintRow(int row)
         (RightToLeft() ? back.right : back.left) = RightToLeft() ? strip.left : strip.right;
     }
     const bool skinSelected = selected && FPictures->Has(T_AM2000_Skin::ItemBackgroundHighlight);
-    if (skinSelected || (hidden && FPictures->Has(T_AM2000_Skin::ItemBackgroundSunken))) {
+    if (skin.OnPaintItemBackground) {
+        // The skin's painter takes the row in every state, over the menu's background.
+        if (!graphBack)
+            Fill(dc, back, Color(C::Menu));
+        skin.OnPaintItemBackground(dc, TRect(back), its);
+    } else if (skinSelected || (hidden && FPictures->Has(T_AM2000_Skin::ItemBackgroundSunken))) {
         const TItemPicture which = ItemBackgroundPicture(its, FPictures->Has(T_AM2000_Skin::ItemBackgroundPressed));
         const auto picture = which == TItemPicture::Pressed     ? T_AM2000_Skin::ItemBackgroundPressed
                              : which == TItemPicture::Highlight ? T_AM2000_Skin::ItemBackgroundHighlight
@@ -532,6 +553,7 @@ void TPopupMenu2000Form::PaintRow(int row)
     }()
                                  : nullptr;
     const HGDIOBJ oldFont = SelectObject(dc, bold ? bold : FFont);
+    const HFONT tiny = !shortCut.empty() && (flags & FlagBit(mfTinyShortCuts)) ? MakeFont(false, 2) : nullptr;
     const TReadingOrder order = Order();
     UINT align = DT_LEFT;
     switch (CaptionAlignment(FOptions.Alignment(), order)) {
@@ -553,8 +575,12 @@ void TPopupMenu2000Form::PaintRow(int row)
         if (!shortCut.empty()) {
             RECT sr{rect.ShortCutLeft + dx, top + dy, rect.ShortCutLeft + rect.ShortCutWidth + dx, bottom + dy};
             const UINT sa = (flags & FlagBit(mfLeftAlignedShortCuts)) || order.Mirrored ? DT_LEFT : DT_RIGHT;
+            // Tiny shortcuts in the small font their column was measured with.
+            const HGDIOBJ captionFont = tiny ? SelectObject(dc, tiny) : nullptr;
             DrawTextA(dc, shortCut.c_str(), static_cast<int>(shortCut.size()), &sr,
                       DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | reading | sa);
+            if (tiny)
+                SelectObject(dc, captionFont);
         }
         if (!(its & ItsBit(isSubmenu)) || rect.ArrowWidth <= 0)
             return;
@@ -574,6 +600,8 @@ void TPopupMenu2000Form::PaintRow(int row)
     SelectObject(dc, oldFont);
     if (bold)
         DeleteObject(bold);
+    if (tiny)
+        DeleteObject(tiny);
 
     // Selected frame.
     if (highlight && margins.Get(M::Frame) > 0) {
@@ -677,7 +705,13 @@ void TPopupMenu2000Form::PaintExpandButton()
         break;
     default: break;
     }
-    if (face != T_AM2000_Skin::PictureCount) {
+    if (const auto& painter = FOptions.Skin().OnPaintUnhideBackground) {
+        if (FPictures->HasBackground())
+            FPictures->CopyBackground(dc, button);
+        else
+            Fill(dc, button, Color(C::Menu));
+        painter(dc, TRect(button), its);
+    } else if (face != T_AM2000_Skin::PictureCount) {
         DrawItemPicture(dc, FPictures->Get(face), FOptions.Skin(), button, its);
     } else if (selected) {
         if (FOptions.Flags() & FlagBit(mfSoftColors))

@@ -92,7 +92,7 @@ void TSkinPictures::Update(const T_AM2000_Skin& skin, const T_AM2000_Title& titl
 void TSkinPictures::MakeBackground(const T_AM2000_Skin& skin, int width, int height, COLORREF menu)
 {
     const TSkinPicture& picture = FPictures[T_AM2000_Skin::Background];
-    if (picture.Empty() || width <= 0 || height <= 0) {
+    if ((picture.Empty() && !skin.OnPaintBackground) || width <= 0 || height <= 0) {
         FBackground.Reset();
         return;
     }
@@ -106,6 +106,14 @@ void TSkinPictures::MakeBackground(const T_AM2000_Skin& skin, int width, int hei
     }
     const TSelectedBitmap target(FBackground.Get());
     const TRect window(0, 0, width, height);
+    if (skin.OnPaintBackground) {
+        // The skin's painter draws the whole background over the menu colour.
+        const RECT r{0, 0, width, height};
+        SetBkColor(target.DC.Get(), menu);
+        ExtTextOutA(target.DC.Get(), 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+        skin.OnPaintBackground(target.DC.Get(), window, 0);
+        return;
+    }
     if (!BackgroundCovers(skin.BackgroundLayout, window, picture.Width(), picture.Height())) {
         const RECT r{0, 0, width, height};
         SetBkColor(target.DC.Get(), menu);

@@ -444,3 +444,40 @@ TEST_F(MenuHostedControls, AButtonArraysCellsAreHotTrackedAndPressedDown)
     EXPECT_EQ(array.ItemIndex(), -1);
     EXPECT_EQ(clicks, 2);
 }
+
+TEST_F(MenuHostedControls, ATextRowPaintsInItsOwnColoursAndFontsAndTheSelectedOnes)
+{
+    TMenuItem2000* note = Add("Note about this menu");
+    note->SetControl(ctlText);
+    auto& text = dynamic_cast<T_AM2000_TextControl&>(note->ControlOptions());
+    text.Color = clYellow;
+    text.HighlightColor = clLime;
+    text.Font.SetColor(clBlue);
+    text.HighlightFont.SetColor(clRed);
+    Open();
+    // The menu's font name and size were taken (ParentFontName, ParentFontSize).
+    LOGFONTA menuFont{};
+    GetObjectA(GetCurrentObject(Window().BufferDC(), OBJ_FONT), sizeof menuFont, &menuFont);
+    EXPECT_EQ(text.Font.Name(), menuFont.lfFaceName);
+    EXPECT_EQ(text.HighlightFont.Height(), menuFont.lfHeight);
+    RECT row = Row(4);
+    EXPECT_TRUE(ScreenHasColor(row, RGB(255, 255, 0)));
+    EXPECT_TRUE(ScreenHasColor(row, RGB(0, 0, 255)));
+    EXPECT_FALSE(ScreenHasColor(row, RGB(0, 255, 0)));
+
+    PointAt(4);
+    ASSERT_EQ(Window().Selection(), 4);
+    EXPECT_TRUE(ScreenHasColor(row, RGB(0, 255, 0)));
+    EXPECT_TRUE(ScreenHasColor(row, RGB(255, 0, 0)));
+    EXPECT_FALSE(ScreenHasColor(row, RGB(255, 255, 0)));
+    EXPECT_FALSE(ScreenHasColor(row, RGB(0, 0, 255)));
+    const int height = row.bottom - row.top;
+    CloseMenus();
+
+    // A font of its own size makes the row taller.
+    text.ParentFontSize = false;
+    text.Font.SetHeight(menuFont.lfHeight * 2);
+    Open();
+    row = Row(4);
+    EXPECT_GT(row.bottom - row.top, height + 5);
+}

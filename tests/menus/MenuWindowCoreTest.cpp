@@ -750,3 +750,56 @@ TEST(MenuLayout, AHiddenRowsFillReachesOverTheBorderButLeavesTheGutter)
         EXPECT_EQ(HiddenRowFill(row, c.border, c.its, c.gutter, c.mirrored), c.expected)
             << c.border << " " << c.its << " " << c.gutter << " " << c.mirrored;
 }
+
+TEST(MenuLayout, TheLayoutRecordGivesColumnsShiftsClearsAndCopies)
+{
+    T_AM2000_MenuItemRect r;
+    r.ContentLeft = 3, r.ContentRight = 200, r.CaptionLeft = 27, r.CaptionWidth = 90, r.ShortCutLeft = 140;
+    r.ShortCutWidth = 40, r.GlyphLeft = 3, r.GlyphWidth = 21, r.ArrowLeft = 180, r.ArrowWidth = 16;
+    r.TitleLeftWidth = 20, r.TitleRightWidth = 20, r.ItemTop = 40, r.ItemBottom = 60, r.FrameWidth = 3;
+    r.ThreeD = 1, r.BufferWidth = 204, r.BackLeft = 24, r.BackWidth = 176;
+    EXPECT_EQ(r.ItemRect(), TRect(3, 40, 200, 60));
+    EXPECT_EQ(r.CaptionRect(), TRect(27, 40, 117, 60));
+    EXPECT_EQ(r.ShortCutRect(), TRect(140, 40, 180, 60));
+    EXPECT_EQ(r.GlyphRect(), TRect(3, 40, 24, 60));
+    EXPECT_EQ(r.ArrowRect(), TRect(180, 40, 196, 60));
+
+    // Pressed: the row and the columns' lefts move on by one; widths, bottom and the rest stay.
+    T_AM2000_MenuItemRect pressed = r;
+    pressed.Shift(+1);
+    EXPECT_EQ(pressed.CaptionRect(), TRect(28, 41, 118, 60));
+    EXPECT_EQ(pressed.ItemRect(), TRect(4, 41, 201, 60));
+    EXPECT_EQ(pressed.ShortCutLeft, 141);
+    EXPECT_EQ(pressed.GlyphLeft, 4);
+    EXPECT_EQ(pressed.ArrowLeft, 181);
+    EXPECT_EQ(pressed.BackLeft, 24);
+    pressed.Shift(-1);
+    EXPECT_EQ(pressed.ItemRect(), r.ItemRect());
+    EXPECT_EQ(pressed.ArrowRect(), r.ArrowRect());
+
+    // Copy takes the geometry, the 3D look and the buffer width, not the titles or the background.
+    T_AM2000_MenuItemRect other;
+    other.TitleLeftWidth = 7, other.BackLeft = 9, other.BackWidth = 11;
+    other.CopyGeometry(r);
+    EXPECT_EQ(other.ItemRect(), r.ItemRect());
+    EXPECT_EQ(other.ShortCutRect(), r.ShortCutRect());
+    EXPECT_EQ(other.FrameWidth, 3);
+    EXPECT_EQ(other.ThreeD, 1);
+    EXPECT_EQ(other.BufferWidth, 204);
+    EXPECT_EQ(other.TitleLeftWidth, 7);
+    EXPECT_EQ(other.TitleRightWidth, 0);
+    EXPECT_EQ(other.BackLeft, 9);
+    EXPECT_EQ(other.BackWidth, 11);
+
+    // Clear empties the geometry and the frame; the titles, 3D look, buffer and background stay.
+    r.ClearGeometry();
+    EXPECT_EQ(r.ItemRect(), TRect());
+    EXPECT_EQ(r.ArrowRect(), TRect());
+    EXPECT_EQ(r.CaptionWidth, 0);
+    EXPECT_EQ(r.FrameWidth, 0);
+    EXPECT_EQ(r.TitleLeftWidth, 20);
+    EXPECT_EQ(r.ThreeD, 1);
+    EXPECT_EQ(r.BufferWidth, 204);
+    EXPECT_EQ(r.BackLeft, 24);
+    EXPECT_EQ(r.BackWidth, 176);
+}
