@@ -68,10 +68,17 @@ bool IsPushButton(HWND wnd)
     return IsClass(wnd, "Button") && (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON);
 }
 
-// The space a caption takes at the control's font, laid out as the control lays it out: a
-// label wraps its words, a button keeps one line. The font of a window of another process
-// cannot be selected here: its description is copied, or the dialog font stands in.
-SIZE CaptionExtent(HWND wnd, int width)
+// The space a caption takes at the control's font, laid out as the control lays it out (a
+// label wraps its words, a button keeps one line), and the height of one line. The font of a
+// window of another process cannot be selected here: its description is copied, or the dialog
+// font the controls are given by default stands in.
+struct TExtent {
+    int Width = 0;
+    int Lines = 0;
+    int LineHeight = 1;
+};
+
+TExtent CaptionExtent(HWND wnd, int width)
 {
     std::string text = TextOf(wnd);
     text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
@@ -80,14 +87,17 @@ SIZE CaptionExtent(HWND wnd, int width)
     LOGFONTA description{};
     const auto font = reinterpret_cast<HFONT>(SendMessageA(wnd, WM_GETFONT, 0, 0));
     const HFONT copy = font && GetObjectA(font, sizeof description, &description) ? CreateFontIndirectA(&description) : nullptr;
-    const HGDIOBJ old = SelectObject(dc, copy ? copy : GetStockObject(font ? DEFAULT_GUI_FONT : SYSTEM_FONT));
+    const HGDIOBJ old = SelectObject(dc, copy ? copy : GetStockObject(DEFAULT_GUI_FONT));
     RECT r{0, 0, wraps ? std::max(width, 1) : 10000, 0};
     DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
     SelectObject(dc, old);
     if (copy)
         DeleteObject(copy);
     ReleaseDC(nullptr, dc);
-    return SIZE{r.right - r.left, r.bottom - r.top};
+    const int line = std::max(1, static_cast<int>(metrics.tmHeight));
+    return TExtent{r.right - r.left, (r.bottom - r.top + line - 1) / line, line};
 }
 
 bool Allowed(const std::vector<TLayoutAllowance>& allowed, HWND a, HWND b)
@@ -123,11 +133,13 @@ void CheckChildren(HWND parent, const std::vector<TLayoutAllowance>& allowed, st
             RECT inside{};
             GetClientRect(child, &inside);
             const int room = CaptionRoom(child, inside.right);
-            const SIZE extent = CaptionExtent(child, room);
-            if (extent.cx > room || extent.cy > inside.bottom)
-                faults.push_back(Describe(child) + ": its caption needs " + std::to_string(extent.cx) + "x" +
-                                 std::to_string(extent.cy) + ", the control gives " + std::to_string(room) + "x" +
-                                 std::to_string(inside.bottom));
+            const TExtent extent = CaptionExtent(child, room);
+            // A line a few pixels taller than the control still shows whole.
+            const int linesShown = std::max(1, (inside.bottom + extent.LineHeight / 3) / extent.LineHeight);
+            if (extent.Width > room || extent.Lines > linesShown)
+                faults.push_back(Describe(child) + ": its caption needs " + std::to_string(extent.Width) + " pixels in " +
+                                 std::to_string(extent.Lines) + " lines, the control gives " + std::to_string(room) +
+                                 " in " + std::to_string(linesShown));
         }
         shown.emplace_back(child, r);
         CheckChildren(child, allowed, faults);

@@ -812,11 +812,23 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
         {"play-list popup", "Remove1 \"Remove\"", "the row on the last row", "the row goes",
          [](TWalk& w) { std::string o = ChoosePlaylistRow(w, kRemoveRow, 4);
              return o + Expect(RowsBecome(w, 4), RowCount(w)); }},
-        {"play-list popup", "AddToFavorit1 \"Add to favorit\"", "the row", "the list is kept as the favourites",
+        {"play-list popup", "AddToFavorit1 \"Add to favorit\"", "the row, on the first row", "the selected row joins the favourites",
          [&](TWalk& w) {
              const std::string o = ChoosePlaylistRow(w, kFavoritRow);
              return o +
                     Expect(FileHolds(Install.DataFile("favorits.pls"), "walk list one"), "favorits.pls does not hold the list");
+         }},
+        {"play list", "ListView1", "the first row dragged onto the third", "it moves before the third",
+         [](TWalk& w) {
+             const HWND list = PlaylistList(w);
+             if (!list)
+                 return std::string("no list");
+             const std::vector<std::string> before = w.PlaylistCaptions();
+             if (before.size() < 3)
+                 return "the list has " + std::to_string(before.size()) + " rows";
+             MouseDrag(RowPoint(list, 0), RowPoint(list, 2));
+             return Expect(PumpUntil([&] { const auto now = w.PlaylistCaptions(); return now.size() > 1 && now[1] == before[0]; }, 5000),
+                           "the first row did not move");
          }},
         {"play list", "SavePlaylistBtn", "click, a name typed", "the list is written",
          [&](TWalk& w) {
@@ -851,7 +863,7 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
              // A list that was changed since it was loaded asks first; this one was not.
              return outcome + Expect(RowsBecome(w, 0), RowCount(w));
          }},
-        {"play list", "Playlist_ComboBox", "\"Favorites\" chosen from its list", "the favourites load",
+        {"play list", "Playlist_ComboBox", "\"Favorites\" chosen from its list", "the favourites load (the one row added to them)",
          [](TWalk& w) {
              const HWND combo = TWalk::Child(w.Playlist(), "ComboBox");
              if (!combo)
@@ -868,19 +880,8 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
              for (auto i = items.begin(); i != at; ++i)
                  PressKey(VK_DOWN);
              PressKey(VK_RETURN);
-             return Expect(RowsBecome(w, 4), RowCount(w));
-         }},
-        {"play list", "ListView1", "the first row dragged onto the third", "it moves before the third",
-         [](TWalk& w) {
-             const HWND list = PlaylistList(w);
-             if (!list)
-                 return std::string("no list");
-             const std::vector<std::string> before = w.PlaylistCaptions();
-             if (before.size() < 3)
-                 return "the list has " + std::to_string(before.size()) + " rows";
-             MouseDrag(RowPoint(list, 0), RowPoint(list, 2));
-             return Expect(PumpUntil([&] { const auto now = w.PlaylistCaptions(); return now.size() > 1 && now[1] == before[0]; }, 5000),
-                           "the first row did not move");
+             return Expect(RowsBecome(w, 1) && w.PlaylistCaptions()[0].find("walk list one") != std::string::npos,
+                           RowCount(w));
          }},
         {"video popup", "Exit1 \"Exit\"", "the row", "the player ends",
          [](TWalk& w) { std::string o = ChooseVideoRow(w, {kExitRow});
