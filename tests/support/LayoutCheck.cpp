@@ -135,7 +135,7 @@ void CheckChildren(HWND parent, const std::vector<TLayoutAllowance>& allowed, st
             const int room = CaptionRoom(child, inside.right);
             const TExtent extent = CaptionExtent(child, room);
             // A line a few pixels taller than the control still shows whole.
-            const int linesShown = std::max(1, (inside.bottom + extent.LineHeight / 3) / extent.LineHeight);
+            const int linesShown = std::max(1, static_cast<int>((inside.bottom + extent.LineHeight / 3) / extent.LineHeight));
             if (extent.Width > room || extent.Lines > linesShown)
                 faults.push_back(Describe(child) + ": its caption needs " + std::to_string(extent.Width) + " pixels in " +
                                  std::to_string(extent.Lines) + " lines, the control gives " + std::to_string(room) +
