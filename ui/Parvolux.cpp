@@ -16,6 +16,7 @@
 #include "DSFilters/ParvoluxSoundProcessor.h"
 #include "engine/CommonUnit.h"
 #include "engine/StreamDescriptions.h"
+#include "framework/CodePageNames.h"
 #include "framework/FileDialogs.h"
 #include "menus/PopupMenu2000Form.h"
 #include "playlist/AddDirUnit.h"
@@ -143,7 +144,10 @@ int RunParvolux()
     // 1.
     FoundWindow = nullptr;
     HandOverAtom = 0;
-    const char* commandLine = GetCommandLineA();
+    // Names come in their wide form and are read through names the code page holds.
+    std::vector<std::wstring> unreachable;
+    const std::string commandLineText = CodePageCommandLine(GetCommandLineW(), CodePageName, unreachable);
+    const char* commandLine = commandLineText.c_str();
     const int paramCount = ParamCount(commandLine, CharNextStep);
 
     // 2.
@@ -153,6 +157,7 @@ int RunParvolux()
         EnumWindows(FindRunningInstanceProc, 0);
         if (FoundWindow)
             HandOverToRunningInstance(commandLine, paramCount);
+        ReportUnreachableNames(nullptr, unreachable);
         return 0;
     }
 
@@ -313,6 +318,7 @@ int RunParvolux()
 
         // 11.
         splash->Hide();
+        ReportUnreachableNames(control->Handle(), unreachable);
         app.Run();
     }
 

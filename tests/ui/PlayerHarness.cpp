@@ -141,6 +141,20 @@ void TPlayerProcess::Start(const std::string& arguments)
     FId = info.dwProcessId;
 }
 
+void TPlayerProcess::StartWide(const std::wstring& arguments)
+{
+    const std::string exe = PlayerExe();
+    std::wstring commandLine = L"\"" + std::wstring(exe.begin(), exe.end()) + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        throw std::runtime_error("cannot start " + exe);
+    CloseHandle(info.hThread);
+    FProcess.Reset(info.hProcess);
+    FId = info.dwProcessId;
+}
+
 bool TPlayerProcess::Running() const
 {
     return FProcess && WaitForSingleObject(FProcess.Get(), 0) == WAIT_TIMEOUT;
