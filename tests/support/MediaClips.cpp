@@ -54,20 +54,26 @@ std::string UnixPath(const std::string& windowsPath)
 bool MakeClip(const std::string& fileName, const std::string& ffmpegArguments)
 {
     const std::string target = UnixPath(fileName);
-    if (target.empty() || ffmpegArguments.empty())
+    if (target.empty() || ffmpegArguments.empty() || target.find('\'') != std::string::npos)
         return false;
-    std::string commandLine = "/usr/bin/ffmpeg -nostdin -hide_banner -loglevel error -y " + ffmpegArguments + " '" + target + "'";
+    // Wine does not wait for a Unix program it starts: the clip is made under another name
+    // and moved to its own when whole, and its name is waited for.
+    const std::string part = "'" + target + ".part'";
+    std::string commandLine = "/bin/sh -c \"/usr/bin/ffmpeg -nostdin -hide_banner -loglevel error -y " + ffmpegArguments +
+                              " " + part + " && mv " + part + " '" + target + "'\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(kFfmpeg, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    if (!CreateProcessA("Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
         return false;
     CloseHandle(info.hThread);
-    const bool ended = WaitForSingleObject(info.hProcess, 60000) == WAIT_OBJECT_0;
-    DWORD code = 1;
-    GetExitCodeProcess(info.hProcess, &code);
     CloseHandle(info.hProcess);
-    return ended && code == 0 && GetFileAttributesA(fileName.c_str()) != INVALID_FILE_ATTRIBUTES;
+    for (int waited = 0; waited < 60000; waited += 50) {
+        if (GetFileAttributesA(fileName.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(50);
+    }
+    return false;
 }
 
 const std::vector<TClipKind>& MixedClipKinds()

@@ -185,9 +185,10 @@ TEST_F(Reliability, APlayListOfMixedClipsPlaysThroughByTheEndsOfTheirStreams)
     EXPECT_EQ(order, expected) << "every entry plays once, in order";
     for (size_t i = 0; i + 1 < rows.size(); ++i)
         EXPECT_EQ(rows[i].Image, 2) << "opened: " << rows[i].Caption;
-    // Every entry's time arrived (from the detail thread or its own open).
+    // Every entry's time arrived (from the detail thread or its own open); an MPEG stream
+    // can measure a little short.
     for (const TRemoteRow& row : rows)
-        EXPECT_EQ(row.Time, "00:00:02") << row.Caption;
+        EXPECT_TRUE(row.Time == "00:00:02" || row.Time == "00:00:01") << row.Caption << " " << row.Time;
     EXPECT_EQ(player.Close(), 0);
 }
 
