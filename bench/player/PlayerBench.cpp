@@ -36,7 +36,7 @@ using Microsoft::WRL::ComPtr;
 int EnvInt(const char* name, int fallback)
 {
     const char* value = std::getenv(name);
-    return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+    return value && *value ? std::atoi(value) : fallback;
 }
 
 double Median(std::vector<double> values)
@@ -232,6 +232,14 @@ void StartLoop(TPlayerInstall& install, const std::string& clip, int starts)
             30000);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         std::printf("start %3d: %s %.3f s\n", i + 1, reached ? "playing" : "NO PLAYING WINDOW", seconds);
+        if (!reached) {
+            // What became of it: still running (with which windows) or ended (with which code).
+            std::string windows;
+            for (const HWND wnd : process.Windows())
+                windows += "[" + WindowClass(wnd) + " \"" + WindowText(wnd) + "\"" + (IsWindowVisible(wnd) ? " visible" : "") + "] ";
+            std::printf("  %s %s\n", process.Running() ? "running, windows:" : "ended, code", process.Running()
+                        ? windows.c_str() : std::to_string(process.WaitExit(0)).c_str());
+        }
         std::fflush(stdout);
         if (reached)
             player.push_back(seconds);
@@ -321,6 +329,69 @@ void PlaylistRun(TPlayerInstall& install, int files)
                 bareMemory > 0 ? memory / bareMemory : 0.0);
 }
 
+// ---- 3. fresh lists started again and again (PVL_BENCH_LIST_STARTS, 0: left out)
+
+// Each start plays a fresh copy of a long list of two-second clips; its first entries are
+// watched while the detail thread still opens the later ones.
+void ListStarts(TPlayerInstall& install, int starts)
+{
+    const int files = 120, watched = 12, seconds = 2;
+    const std::vector<std::string> clips = MakeMixedClips(install.Folder(), files, seconds, "fresh");
+    if (clips.size() != static_cast<size_t>(files))
+        return;
+    int stalled = 0;
+    for (int start = 0; start < starts; ++start) {
+        const std::string folder = install.Folder() + "list" + std::to_string(start) + "\\";
+        ForceDirectories(folder);
+        const std::string listFile = folder + "fresh.m3u";
+        {
+            std::ofstream out(listFile, std::ios::binary);
+            for (const std::string& clip : clips) {
+                const std::string copy = folder + ExtractFileName(clip);
+                CopyFileA(clip.c_str(), copy.c_str(), FALSE);
+                out << copy << "\r\n";
+            }
+        }
+        TPlayerProcess player;
+        player.Start("\"" + listFile + "\"");
+        player.WaitForMainWindow(30000);
+        HWND list = nullptr;
+        PumpUntil([&] { return (list = PlaylistRows(player)) != nullptr; }, 20000);
+        int last = -1;
+        auto since = Clock::now();
+        std::string stall;
+        PumpUntil(
+            [&] {
+                const int playing = list ? PlayingRow(list) : -1;
+                if (playing != last && playing >= 0) {
+                    last = playing;
+                    since = Clock::now();
+                }
+                if (last >= watched)
+                    return true;
+                if (Clock::now() - since > std::chrono::seconds(seconds + 5)) {
+                    stall = "entry " + std::to_string(last);
+                    return true;
+                }
+                return false;
+            },
+            static_cast<DWORD>(watched + 2) * 10000);
+        std::printf("list start %2d: %s\n", start + 1, stall.empty() ? "played on" : ("STALL at " + stall).c_str());
+        std::fflush(stdout);
+        if (!stall.empty()) {
+            ++stalled;
+            if (std::getenv("PVL_BENCH_KEEP_STALLED")) {
+                std::printf("stalled player left running: process %lu\n", player.Id());
+                std::fflush(stdout);
+                Sleep(INFINITE);
+            }
+        }
+        if (player.Close(20000) != 0 && player.Running())
+            TerminateProcess(OpenProcess(PROCESS_TERMINATE, FALSE, player.Id()), 1);
+    }
+    std::printf("fresh list starts: %d of %d stalled in their first %d entries\n", stalled, starts, watched);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -340,9 +411,12 @@ int main(int argc, char** argv)
         install.ChoosePlainVideoRenderer();
         install.StartFromTheBeginning();
         const std::vector<std::string> start = MakeMixedClips(install.Folder(), 1, 10, "start");
-        if (!start.empty())
+        if (!start.empty() && EnvInt("PVL_BENCH_STARTS", 20) > 0)
             StartLoop(install, start.front(), EnvInt("PVL_BENCH_STARTS", 20));
-        PlaylistRun(install, EnvInt("PVL_BENCH_FILES", 60));
+        if (EnvInt("PVL_BENCH_FILES", 60) > 1)
+            PlaylistRun(install, EnvInt("PVL_BENCH_FILES", 60));
+        if (const int listStarts = EnvInt("PVL_BENCH_LIST_STARTS", 0); listStarts > 0)
+            ListStarts(install, listStarts);
     } catch (const std::exception& e) {
         std::printf("player_bench: %s\n", e.what());
         return 1;
