@@ -91,6 +91,27 @@ void HandOverToRunningInstance(const char* commandLine, int paramCount)
     }
 }
 
+// The mutex exists, but an instance that is still starting has no window yet and one that is
+// ending has none any more: its window is waited for, or the mutex, which an ending instance
+// lets go. True when this start got the mutex and is the player now; false when a window of
+// the class is there (or neither came in time).
+constexpr DWORD kFollowTimeout = 30000;
+
+bool FindOrFollowRunningInstance(HANDLE mutex)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        // A window of the class, answering or hung, is the running instance's.
+        if (FindWindowA(kMainWindowClass, nullptr) || !mutex)
+            return false;
+        const DWORD waited = WaitForSingleObject(mutex, 100);
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+            return true;
+        if (GetTickCount() - start > kFollowTimeout)
+            return false;
+    }
+}
+
 // The play-list window as the player wires it: the engine plays its rows and fetches their
 // details, the main window follows every change.
 class TPlayerPlaylistForm : public TPlaylistForm {
@@ -154,11 +175,13 @@ int RunParvolux()
     SetLastError(0);
     TKernelHandle mutex(CreateMutexA(nullptr, TRUE, kMutexName));
     if (!mutex || GetLastError() != 0) {
-        EnumWindows(FindRunningInstanceProc, 0);
-        if (FoundWindow)
-            HandOverToRunningInstance(commandLine, paramCount);
-        ReportUnreachableNames(nullptr, unreachable);
-        return 0;
+        if (!FindOrFollowRunningInstance(mutex.Get())) {
+            EnumWindows(FindRunningInstanceProc, 0);
+            if (FoundWindow)
+                HandOverToRunningInstance(commandLine, paramCount);
+            ReportUnreachableNames(nullptr, unreachable);
+            return 0;
+        }
     }
 
     TApplication app;
