@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -198,8 +199,12 @@ void StartLoop(TPlayerInstall& install, const std::string& clip, int starts)
 {
     std::vector<double> player, bare;
     int failed = 0;
+    // PVL_BENCH_QUICK_RESTART: the next start follows as soon as the main window has gone, as
+    // a person starts the next file, while the player before may still be ending.
+    const bool quick = EnvInt("PVL_BENCH_QUICK_RESTART", 0) > 0;
+    std::vector<std::unique_ptr<TPlayerProcess>> ending;
     for (int i = 0; i < starts; ++i) {
-        {
+        if (!quick) {
             // The bare graph's start: process to first frame.
             const std::string eventName = "pvl-bench-bare-" + std::to_string(i);
             const HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
@@ -217,7 +222,8 @@ void StartLoop(TPlayerInstall& install, const std::string& clip, int starts)
             }
             CloseHandle(ready);
         }
-        TPlayerProcess process;
+        auto owned = std::make_unique<TPlayerProcess>();
+        TPlayerProcess& process = *owned;
         const auto start = Clock::now();
         process.Start("\"" + clip + "\"");
         HWND list = nullptr;
@@ -245,9 +251,19 @@ void StartLoop(TPlayerInstall& install, const std::string& clip, int starts)
             player.push_back(seconds);
         else
             ++failed;
+        if (quick && reached) {
+            const HWND main = process.WaitForWindow("QRV-604519-LT", {}, 0);
+            PostMessageA(main, WM_CLOSE, 0, 0);
+            PumpUntil([&] { return !IsWindow(main); }, 20000);
+            ending.push_back(std::move(owned));
+            std::erase_if(ending, [](const auto& p) { return !p->Running(); });
+            continue;
+        }
         if (process.Close(20000) != 0 && process.Running())
             TerminateProcess(OpenProcess(PROCESS_TERMINATE, FALSE, process.Id()), 1);
     }
+    for (const auto& p : ending)
+        p->WaitExit(20000);
     const double playerMedian = Median(player), bareMedian = Median(bare);
     std::printf("start loop: %d of %d cold starts did not reach the playing main window\n", failed, starts);
     std::printf("start to playing main window: median %.3f s; bare graph start to first frame: median %.3f s (%zu); ratio %.2f\n",
