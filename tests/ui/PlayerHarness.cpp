@@ -20,6 +20,9 @@ namespace pvltest {
 
 std::string PlayerExe()
 {
+    // A benchmark can set another build of the program beside this one.
+    if (const char* other = std::getenv("PVL_OTHER_PLAYER_EXE"); other && *other)
+        return other;
     std::string path = "Z:" PVL_PLAYER_EXE;
     for (char& c : path)
         if (c == '/')
