@@ -446,7 +446,7 @@ HRESULT StopGraph(IMediaControl* control)
         control->Release();
         return control->Stop();
     }
-    const DWORD waited = WaitForSingleObject(stopper, StopGraphTimeoutMs);
+    const DWORD waited = WaitForSingleObject(stopper, GraphStopTimeoutMs);
     DWORD result = static_cast<DWORD>(E_FAIL);
     if (waited == WAIT_OBJECT_0)
         GetExitCodeThread(stopper, &result);

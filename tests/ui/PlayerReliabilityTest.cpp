@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,11 @@ TEST_F(Reliability, APlayListOfMixedClipsPlaysThroughByTheEndsOfTheirStreams)
     std::vector<TRemoteRow> rows;
     const bool ended = PumpUntil(
         [&] {
-            rows = ListViewRows(list);
+            // A player busy for a moment (giving up a graph that does not stop) answers later.
+            try {
+                rows = ListViewRows(list);
+            } catch (const std::runtime_error&) {
+            }
             const int playing = PlayingRow(rows);
             if (HWND page = ShownResultPage(player)) {
                 stall = "a page shows: " + PageText(page);
