@@ -161,6 +161,14 @@ DWORD WINAPI StopOwnedFilters(void* filters)
     return 0;
 }
 
+// The graph's own stop on a thread of its own, which holds a reference for as long as it runs.
+DWORD WINAPI StopOwnedGraph(void* control)
+{
+    const ComPtr<IMediaControl> owned(static_cast<IMediaControl*>(control));
+    static_cast<IMediaControl*>(control)->Release();  // the reference StopGraph passed on
+    return static_cast<DWORD>(owned->Stop());
+}
+
 }  // namespace
 
 HRESULT GetFriendlyNameFromDisplayName(const WideString& displayName, ComPtr<IBaseFilter>& filter, WideString& friendlyName)
@@ -429,7 +437,21 @@ HRESULT StopGraph(IMediaControl* control)
                 return VFW_E_TIMEOUT;
         }
     }
-    return control->Stop();
+    // The graph's stop stops each filter again: this platform's parser then waits for its
+    // stream thread, which a decoder can hold for ever (after an MP3 it did, and the player
+    // never closed). It is given up like a splitter that does not stop.
+    control->AddRef();
+    const HANDLE stopper = CreateThread(nullptr, 0, StopOwnedGraph, control, 0, nullptr);
+    if (!stopper) {
+        control->Release();
+        return control->Stop();
+    }
+    const DWORD waited = WaitForSingleObject(stopper, GraphStopTimeoutMs);
+    DWORD result = static_cast<DWORD>(E_FAIL);
+    if (waited == WAIT_OBJECT_0)
+        GetExitCodeThread(stopper, &result);
+    CloseHandle(stopper);
+    return waited == WAIT_OBJECT_0 ? static_cast<HRESULT>(result) : VFW_E_TIMEOUT;
 }
 
 HRESULT SeekGraph(IMediaControl* control, IMediaSeeking* seeking, LONGLONG position)

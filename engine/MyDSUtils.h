@@ -26,7 +26,10 @@ HRESULT RemoveAllFilters(IGraphBuilder* graph);
 // A splitter that still has not stopped after StopGraphTimeoutMs is left stopping on a thread
 // of its own: VFW_E_TIMEOUT then, and the graph must not be called again (every call that
 // reaches that splitter, its release too, would wait for ever).
+// The graph's own stop at the end is given up the same way after GraphStopTimeoutMs: once the
+// splitters have stopped it is quick, and a play list waiting on it holds the next entry back.
 constexpr DWORD StopGraphTimeoutMs = 5000;
+constexpr DWORD GraphStopTimeoutMs = 3000;
 HRESULT StopGraph(IMediaControl* control);
 // Moves a graph to an absolute position (100 ns units) and leaves it in the state it had.
 // A running or paused graph is stopped for the seek: this platform's splitter wakes only one

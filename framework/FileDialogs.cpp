@@ -1,7 +1,11 @@
 #include "FileDialogs.h"
 
+#include "CodePageNames.h"
+#include "SysUtils.h"
+
 #include <commdlg.h>
 
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -59,17 +63,80 @@ bool RunFileDialog(const TOpenDialog& Dialog, HWND Owner, bool Save, std::string
     return true;
 }
 
+// The open dialog in its wide form, so that a chosen name with characters outside the code page
+// is read through its short name; the names the code page cannot reach are reported and left out.
+bool RunOpenDialog(const TOpenDialog& Dialog, HWND Owner, std::vector<std::string>& FileNames, bool Multiple,
+                   const std::string& Initial = {})
+{
+    std::wstring filter = AnsiToWide(Dialog.Filter);
+    if (!filter.empty() && filter.back() == L'|')
+        filter.pop_back();
+    for (wchar_t& c : filter)
+        if (c == L'|')
+            c = L'\0';
+    filter.append(2, L'\0');
+    const std::wstring initialDir = AnsiToWide(Dialog.InitialDir), title = AnsiToWide(Dialog.Title),
+                       defaultExt = AnsiToWide(Dialog.DefaultExt);
+    std::vector<wchar_t> name(32768, L'\0');
+    const std::wstring initial = AnsiToWide(Initial);
+    initial.copy(name.data(), std::min(initial.size(), name.size() - 1));
+    OPENFILENAMEW open{};
+    open.lStructSize = sizeof open;
+    open.hwndOwner = Owner;
+    open.lpstrFilter = filter.c_str();
+    open.nFilterIndex = static_cast<DWORD>(Dialog.FilterIndex);
+    open.lpstrFile = name.data();
+    open.nMaxFile = static_cast<DWORD>(name.size());
+    open.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
+    open.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    open.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
+    open.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR;
+    if (Dialog.Options.count(ofHideReadOnly))
+        open.Flags |= OFN_HIDEREADONLY;
+    if (Dialog.Options.count(ofFileMustExist))
+        open.Flags |= OFN_FILEMUSTEXIST;
+    if (Dialog.Options.count(ofPathMustExist))
+        open.Flags |= OFN_PATHMUSTEXIST;
+    if (Dialog.Options.count(ofEnableSizing))
+        open.Flags |= OFN_ENABLESIZING;
+    if (Multiple && Dialog.Options.count(ofAllowMultiSelect))
+        open.Flags |= OFN_ALLOWMULTISELECT;
+    if (!GetOpenFileNameW(&open))
+        return false;
+    // Several files: the folder, then each name, each ending in a zero, then one more.
+    std::vector<std::wstring> chosen;
+    const std::wstring first = name.data();
+    for (const wchar_t* next = name.data() + first.size() + 1; Multiple && *next; next += wcslen(next) + 1)
+        chosen.push_back(first + (first.back() == L'\\' ? L"" : L"\\") + next);
+    if (chosen.empty())
+        chosen.push_back(first);
+    FileNames.clear();
+    std::vector<std::wstring> unreachable;
+    for (const std::wstring& file : chosen) {
+        std::string reached = CodePageName(file);
+        if (reached.empty())
+            unreachable.push_back(file);
+        else
+            FileNames.push_back(std::move(reached));
+    }
+    ReportUnreachableNames(Owner, unreachable);
+    return !FileNames.empty();
+}
+
 }  // namespace
 
 bool ExecuteOpenDialog(const TOpenDialog& Dialog, HWND Owner, std::string& FileName)
 {
-    return RunFileDialog(Dialog, Owner, false, FileName);
+    std::vector<std::string> names;
+    if (!RunOpenDialog(Dialog, Owner, names, false, FileName))
+        return false;
+    FileName = names.front();
+    return true;
 }
 
 bool ExecuteOpenDialog(const TOpenDialog& Dialog, HWND Owner, std::vector<std::string>& FileNames)
 {
-    std::string first;
-    return RunFileDialog(Dialog, Owner, false, first, &FileNames);
+    return RunOpenDialog(Dialog, Owner, FileNames, true);
 }
 
 bool ExecuteSaveDialog(const TOpenDialog& Dialog, HWND Owner, std::string& FileName)

@@ -2,9 +2,11 @@
 
 #include "playlist/PlayList.h"
 
-TDetailThread::TDetailThread(TPlayList* PlayList, TGetMediaInfoFunc GetMediaInfo)
-    : FPlayList(PlayList), FGetMediaInfo(std::move(GetMediaInfo))
+TDetailThread::TDetailThread(TPlayList* PlayList, TGetMediaInfoFunc GetMediaInfo, std::unique_ptr<TDetailThread> Previous)
+    : FPlayList(PlayList), FGetMediaInfo(std::move(GetMediaInfo)), FPrevious(std::move(Previous))
 {
+    if (FPrevious)
+        FPrevious->Terminate();
 }
 
 TDetailThread::~TDetailThread()
@@ -20,6 +22,11 @@ void TDetailThread::Execute()
         std::atomic<bool>& Busy;
         ~TNotBusy() { Busy.store(false); }
     } notBusy{FBusy};
+    // The walk replaced ends its fetch in progress (and writes it back) before this one reads.
+    if (FPrevious) {
+        FPrevious->WaitFor();
+        FPrevious.reset();
+    }
     if (!FPlayList)
         return;
     // The count is read again before every step: the list may change between them.

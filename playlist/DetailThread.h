@@ -7,14 +7,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class TPlayList;
 
 class TDetailThread : public TThread {
 public:
     // Started by its owner with Start(); the owner frees it, which waits for its end while
-    // serving its synchronised calls.
-    TDetailThread(TPlayList* PlayList, TGetMediaInfoFunc GetMediaInfo);
+    // serving its synchronised calls. A walk it replaces is told to stop and waited for here,
+    // on this thread, before the new walk begins: the GUI thread does not wait for a fetch.
+    TDetailThread(TPlayList* PlayList, TGetMediaInfoFunc GetMediaInfo, std::unique_ptr<TDetailThread> Previous = nullptr);
     ~TDetailThread() override;
 
     bool Busy() const { return FBusy.load(); }
@@ -33,4 +35,5 @@ private:
     bool FHaveItem = false;  // whether the current index was still in the list
     std::atomic<bool> FBusy{false};
     TGetMediaInfoFunc FGetMediaInfo;
+    std::unique_ptr<TDetailThread> FPrevious;
 };

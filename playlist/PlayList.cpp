@@ -321,8 +321,10 @@ void TPlayList::ShuffleOrder(bool On)
 
 void TPlayList::StartDetailThread()
 {
-    FDetailThread.reset();
-    FDetailThread = std::make_unique<TDetailThread>(this, FetchMediaInfo);
+    // The running walk is handed to the new one, which waits for its end: waiting here would
+    // hold the GUI thread, and with it the playing graph's events, for as long as a file's open
+    // takes, or for ever when that open needs this thread.
+    FDetailThread = std::make_unique<TDetailThread>(this, FetchMediaInfo, std::move(FDetailThread));
     FDetailThread->SetPriority(tpNormal);
     FDetailThread->Start();
 }

@@ -104,3 +104,50 @@ std::string JoinHandOverPieces(const std::vector<std::string>& pieces)
         text += piece;
     return text;
 }
+
+namespace {
+
+// NextCommandLineToken's rules on wide characters.
+const wchar_t* NextWideToken(const wchar_t* p, std::wstring& token)
+{
+    token.clear();
+    for (;;) {
+        if (*p >= 1 && *p <= L' ')
+            ++p;
+        else if (p[0] == L'"' && p[1] == L'"')
+            p += 2;
+        else
+            break;
+    }
+    bool quoted = false;
+    for (; *p && (quoted || *p > L' '); ++p) {
+        if (*p == L'"')
+            quoted = !quoted;
+        else
+            token += *p;
+    }
+    return p;
+}
+
+}  // namespace
+
+std::string CodePageCommandLine(const std::wstring& commandLine, const TCodePageName& toCodePage,
+                                std::vector<std::wstring>& unreachable)
+{
+    std::string text;
+    std::wstring token;
+    for (const wchar_t* p = NextWideToken(commandLine.c_str(), token); !token.empty(); p = NextWideToken(p, token)) {
+        std::string name = toCodePage(token);
+        // The program's own path stays first, whatever its characters.
+        if (name.empty() && text.empty())
+            name = "?";
+        if (name.empty()) {
+            unreachable.push_back(token);
+            continue;
+        }
+        if (!text.empty())
+            text += ' ';
+        text += '"' + name + '"';
+    }
+    return text;
+}

@@ -1,5 +1,6 @@
 #pragma once
 // Splitting a command line the way the platform quotes it, and reading the player's switches.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,12 @@ inline constexpr size_t kAtomTextLimit = 255;
 std::vector<std::string> SplitHandOver(const std::string& commandLine, size_t limit = kAtomTextLimit,
                                        TCharNext charNext = NextByte);
 std::string JoinHandOverPieces(const std::vector<std::string>& pieces);
+
+// A name in the program's code page, or empty when it cannot be reached there.
+using TCodePageName = std::function<std::string(const std::wstring& name)>;
+
+// The command line as the platform hands it over in wide form, split by the same rules, every
+// token passed through `toCodePage` and quoted: the text the rest of the program reads. A token
+// with no such name is left out and added to `unreachable`.
+std::string CodePageCommandLine(const std::wstring& commandLine, const TCodePageName& toCodePage,
+                                std::vector<std::wstring>& unreachable);

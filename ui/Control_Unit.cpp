@@ -9,6 +9,7 @@
 #include "ui/WindowPlacement.h"
 
 #include "engine/CommonUnit.h"
+#include "framework/CodePageNames.h"
 #include "graphics/Bitmap32.h"
 #include "graphics/Image32.h"
 #include "playlist/PlayList.h"
@@ -707,17 +708,23 @@ void TControlForm::ApplicationEvents1Message(MSG& msg, bool& handled)
 
 void TControlForm::DropFiles(HDROP drop)
 {
-    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     const TStringList* known = Engine ? Engine->KnownExtensions() : nullptr;
+    std::vector<std::wstring> unreachable;
     for (UINT i = 0; i < count; ++i) {
-        char name[MAX_PATH + 1] = {};
-        DragQueryFileA(drop, i, name, sizeof name);
-        if (known && PlayList && IsKnownMediaFile(name, *known))
+        std::wstring wide(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        wide.resize(DragQueryFileW(drop, i, wide.data(), static_cast<UINT>(wide.size())));
+        // The dropped name in its wide form, read through a name the code page holds.
+        const std::string name = CodePageName(wide);
+        if (name.empty())
+            unreachable.push_back(wide);
+        else if (known && PlayList && IsKnownMediaFile(name, *known))
             PlayList->AddFileNotify(name);
     }
     if (PlayList)
         PlayList->StartDetailThread();
     DragFinish(drop);
+    ReportUnreachableNames(HandleOrNull(), unreachable);
 }
 
 void TControlForm::FormStartDock(TObject*)

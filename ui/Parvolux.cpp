@@ -17,6 +17,7 @@
 #include "DSFilters/ParvoluxSoundProcessor.h"
 #include "engine/CommonUnit.h"
 #include "engine/StreamDescriptions.h"
+#include "framework/CodePageNames.h"
 #include "framework/FileDialogs.h"
 #include "menus/PopupMenu2000Form.h"
 #include "playlist/AddDirUnit.h"
@@ -91,6 +92,27 @@ void HandOverToRunningInstance(const char* commandLine, int paramCount)
     }
 }
 
+// The mutex exists, but an instance that is still starting has no window yet and one that is
+// ending has none any more: its window is waited for, or the mutex, which an ending instance
+// lets go. True when this start got the mutex and is the player now; false when a window of
+// the class is there (or neither came in time).
+constexpr DWORD kFollowTimeout = 30000;
+
+bool FindOrFollowRunningInstance(HANDLE mutex)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        // A window of the class, answering or hung, is the running instance's.
+        if (FindWindowA(kMainWindowClass, nullptr) || !mutex)
+            return false;
+        const DWORD waited = WaitForSingleObject(mutex, 100);
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+            return true;
+        if (GetTickCount() - start > kFollowTimeout)
+            return false;
+    }
+}
+
 // The play-list window as the player wires it: the engine plays its rows and fetches their
 // details, the main window follows every change.
 class TPlayerPlaylistForm : public TPlaylistForm {
@@ -145,17 +167,23 @@ int RunParvolux()
     // 1.
     FoundWindow = nullptr;
     HandOverAtom = 0;
-    const char* commandLine = GetCommandLineA();
+    // Names come in their wide form and are read through names the code page holds.
+    std::vector<std::wstring> unreachable;
+    const std::string commandLineText = CodePageCommandLine(GetCommandLineW(), CodePageName, unreachable);
+    const char* commandLine = commandLineText.c_str();
     const int paramCount = ParamCount(commandLine, CharNextStep);
 
     // 2.
     SetLastError(0);
     TKernelHandle mutex(CreateMutexA(nullptr, TRUE, kMutexName));
     if (!mutex || GetLastError() != 0) {
-        EnumWindows(FindRunningInstanceProc, 0);
-        if (FoundWindow)
-            HandOverToRunningInstance(commandLine, paramCount);
-        return 0;
+        if (!FindOrFollowRunningInstance(mutex.Get())) {
+            EnumWindows(FindRunningInstanceProc, 0);
+            if (FoundWindow)
+                HandOverToRunningInstance(commandLine, paramCount);
+            ReportUnreachableNames(nullptr, unreachable);
+            return 0;
+        }
     }
 
     // The libraries the engine's creation loads come in meanwhile.
@@ -319,6 +347,7 @@ int RunParvolux()
 
         // 11.
         splash->Hide();
+        ReportUnreachableNames(control->Handle(), unreachable);
         NoteStartupStep("message loop");
         app.Run();
     }

@@ -231,6 +231,12 @@ void TRenderResultForm::ShowRenderResult(HRESULT result, const WideString& fileN
     bool& dontShow = FDontShow[static_cast<size_t>(page.Page)];
     if (dontShow)
         return;
+    // A page already up (an open reached while it shows) takes the new page rather than
+    // failing to be made modal a second time, which would leave this failure unshown.
+    if (Visible()) {
+        SetForegroundWindow(Handle());
+        return;
+    }
     CheckBox1->SetChecked(false);
     ShowModal();
     dontShow = CheckBox1->Checked();

@@ -48,6 +48,11 @@ public:
         FHeld.clear();
         FReleased.notify_all();
     }
+    bool StillHeld()
+    {
+        std::lock_guard lock(FLock);
+        return FHolding && !FHeld.empty();
+    }
     std::vector<std::string> Fetched()
     {
         std::lock_guard lock(FLock);
@@ -170,7 +175,9 @@ TEST(DetailThread, ChangesDuringAFetchNeverPutResultsOnAnotherEntry)
     }
 }
 
-TEST(DetailThread, RestartingWaitsForTheRunningFetchAndKeepsItsResult)
+// The GUI thread restarts the walk without waiting for the fetch in progress (a file's open can
+// take long, or need the GUI thread); the new walk begins after the old one wrote its result.
+TEST(DetailThread, RestartingDoesNotWaitForTheRunningFetchAndKeepsItsResult)
 {
     SetMainThread(std::this_thread::get_id());
     TFakeFetch fetch;
@@ -183,13 +190,9 @@ TEST(DetailThread, RestartingWaitsForTheRunningFetchAndKeepsItsResult)
     list.AddPlaylistFile("B");
     list.StartDetailThread();
     fetch.WaitUntilHeld();
-    // The release comes from elsewhere while the GUI thread waits in the restart.
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        fetch.Release();
-    });
-    list.StartDetailThread();
-    releaser.join();
+    list.StartDetailThread();  // returns while the fetch of A is still held
+    EXPECT_TRUE(fetch.StillHeld());
+    fetch.Release();
     WaitForDetails(list);
     EXPECT_EQ(ItemAt(list, 0).Length, 10);  // written back during the wait
     EXPECT_EQ(ItemAt(list, 1).Length, 20);

@@ -144,3 +144,37 @@ TEST(CommandLine, HandOverPiecesJoinToTheWholeLine)
     EXPECT_EQ(SplitHandOver(std::string(255, 'a')).size(), 1u);
     EXPECT_GT(SplitHandOver(fifty).size(), 10u);
 }
+
+TEST(CommandLine, WideNamesAreReadThroughTheirCodePageNamesOrListedAsUnreachable)
+{
+    // A stand-in for the code page: ASCII fits, a name of other characters has a short name
+    // only when it is in the table.
+    const auto toCodePage = [](const std::wstring& name) -> std::string {
+        if (std::all_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x80; }))
+            return std::string(name.begin(), name.end());
+        if (name == L"C:\\m\\\x041F\x0440\x0438 \x4E16\x754C.mp3")
+            return "C:\\m\\___~1.MP3";
+        return {};
+    };
+    const struct {
+        std::wstring Line;
+        std::string Expected;
+        std::vector<std::wstring> Unreachable;
+    } cases[] = {
+        {L"", "", {}},
+        {L"p.exe", "\"p.exe\"", {}},
+        {L"\"C:\\Program Files\\p.exe\" /ADD \"C:\\m\\a b.avi\"", "\"C:\\Program Files\\p.exe\" \"/ADD\" \"C:\\m\\a b.avi\"", {}},
+        {L"p.exe \"C:\\m\\\x041F\x0440\x0438 \x4E16\x754C.mp3\" /F", "\"p.exe\" \"C:\\m\\___~1.MP3\" \"/F\"", {}},
+        {L"p.exe C:\\m\\\x4E16.mp3 x.wav", "\"p.exe\" \"x.wav\"", {L"C:\\m\\\x4E16.mp3"}},
+        {L"\"C:\\\x4E16\\p.exe\" x.wav", "\"?\" \"x.wav\"", {}},  // the program's own path stays first
+    };
+    for (const auto& c : cases) {
+        std::vector<std::wstring> unreachable;
+        const std::string line = CodePageCommandLine(c.Line, toCodePage, unreachable);
+        EXPECT_EQ(line, c.Expected);
+        EXPECT_EQ(unreachable, c.Unreachable);
+        // What the rest of the program reads from it.
+        const TCommandLineParams params = ParseCommandLine(line.c_str());
+        EXPECT_EQ(ParamCount(line.c_str()), static_cast<int>(params.Names.size()) + params.Add + params.FullScreen);
+    }
+}

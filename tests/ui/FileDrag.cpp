@@ -59,12 +59,12 @@ void SendMouse(DWORD flags, POINT at = {})
 }
 
 // The shell's data object of files of one folder, as a drag from a folder window offers it.
-ComPtr<IDataObject> ShellDataObject(const std::vector<std::string>& files)
+ComPtr<IDataObject> ShellDataObject(const std::vector<std::wstring>& files)
 {
     ComPtr<IShellFolder> desktop, folder;
     if (files.empty() || FAILED(SHGetDesktopFolder(&desktop)))
         return nullptr;
-    const std::string& first = files.front();
+    const std::wstring& first = files.front();
     const std::wstring folderName(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(first.find_last_of('\\')));
     PIDLIST_RELATIVE folderList = nullptr;
     if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, const_cast<LPWSTR>(folderName.c_str()), nullptr, &folderList, nullptr)))
@@ -74,7 +74,7 @@ ComPtr<IDataObject> ShellDataObject(const std::vector<std::string>& files)
     if (FAILED(bound))
         return nullptr;
     std::vector<PCUITEMID_CHILD> children;
-    for (const std::string& file : files) {
+    for (const std::wstring& file : files) {
         std::wstring name(file.begin() + static_cast<std::ptrdiff_t>(file.find_last_of('\\') + 1), file.end());
         PIDLIST_RELATIVE child = nullptr;
         if (SUCCEEDED(folder->ParseDisplayName(nullptr, nullptr, name.data(), nullptr, &child, nullptr)))
@@ -105,7 +105,7 @@ bool WaitFor(Condition done, DWORD timeoutMs)
 
 }  // namespace
 
-int DragFiles(const std::vector<std::string>& files, POINT from, POINT to)
+int DragFiles(const std::vector<std::wstring>& files, POINT from, POINT to)
 {
     if (FAILED(OleInitialize(nullptr)))
         return -1;
@@ -135,6 +135,18 @@ int DragFiles(const std::vector<std::string>& files, POINT from, POINT to)
     }
     OleUninitialize();
     return result;
+}
+
+}  // namespace pvltest
+
+namespace pvltest {
+
+int DragFiles(const std::vector<std::string>& files, POINT from, POINT to)
+{
+    std::vector<std::wstring> wide;
+    for (const std::string& file : files)
+        wide.emplace_back(file.begin(), file.end());
+    return DragFiles(wide, from, to);
 }
 
 }  // namespace pvltest

@@ -12,5 +12,7 @@ namespace pvltest {
 // effect the drop target answered, DROPEFFECT_NONE when none took them, or -1 when the drag
 // could not start.
 int DragFiles(const std::vector<std::string>& files, POINT from, POINT to);
+// The same with names in their wide form (characters outside the code page).
+int DragFiles(const std::vector<std::wstring>& files, POINT from, POINT to);
 
 }  // namespace pvltest

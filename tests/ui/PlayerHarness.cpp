@@ -20,6 +20,9 @@ namespace pvltest {
 
 std::string PlayerExe()
 {
+    // A benchmark can set another build of the program beside this one.
+    if (const char* other = std::getenv("PVL_OTHER_PLAYER_EXE"); other && *other)
+        return other;
     std::string path = "Z:" PVL_PLAYER_EXE;
     for (char& c : path)
         if (c == '/')
@@ -136,6 +139,20 @@ void TPlayerProcess::Start(const std::string& arguments)
     PROCESS_INFORMATION info{};
     if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
         throw std::runtime_error("cannot start " + PlayerExe());
+    CloseHandle(info.hThread);
+    FProcess.Reset(info.hProcess);
+    FId = info.dwProcessId;
+}
+
+void TPlayerProcess::StartWide(const std::wstring& arguments)
+{
+    const std::string exe = PlayerExe();
+    std::wstring commandLine = L"\"" + std::wstring(exe.begin(), exe.end()) + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        throw std::runtime_error("cannot start " + exe);
     CloseHandle(info.hThread);
     FProcess.Reset(info.hProcess);
     FId = info.dwProcessId;

@@ -56,6 +56,8 @@ public:
 
     // Starts Parvolux.exe with the arguments appended to its quoted path.
     void Start(const std::string& arguments = {});
+    // The same with a wide command line, as the shell starts it for names outside the code page.
+    void StartWide(const std::wstring& arguments);
     DWORD Id() const { return FId; }
     bool Running() const;
     // Waits for the process to end, pumping this thread's messages; its exit code, or -1 on time-out.

@@ -423,3 +423,26 @@ TEST_F(Startup, DirectXAdviceCanBeSwitchedOffForTheNextStart)
         EXPECT_FALSE(IsWindowVisible(wnd) && WindowText(wnd) == "Info...");
     EXPECT_EQ(second.Close(), 0);
 }
+
+// A start while the mutex is held and no window of the player is there (one player still
+// starting, or one ending after its window has gone) waits, and plays its file once the mutex
+// is let go, instead of ending without a window.
+TEST_F(Startup, AStartWhileThePlayerMutexIsHeldWithoutAWindowWaitsAndBecomesThePlayer)
+{
+    Install.MarkNotFirstRun();
+    TKernelHandle mutex(CreateMutexA(nullptr, TRUE, kMutexName));
+    ASSERT_TRUE(mutex);
+    TPlayerProcess player;
+    player.Start();
+    PumpUntil([] { return false; }, 2000);
+    EXPECT_TRUE(player.Running()) << "the start waits while the mutex is held";
+    ReleaseMutex(mutex.Get());
+    mutex.Reset();
+    const HWND main = player.WaitForMainWindow();
+    std::string windows;
+    for (const HWND wnd : player.Windows())
+        windows += "[" + WindowClass(wnd) + " \"" + WindowText(wnd) + "\"" + (IsWindowVisible(wnd) ? " visible" : "") + "] ";
+    ASSERT_NE(main, nullptr) << "and then is the player; " << (player.Running() ? "running: " : "ended: ") << windows;
+    EXPECT_EQ(SendMessageA(main, 0x806F, 0, 0), 0xA5345);
+    EXPECT_EQ(player.Close(), 0);
+}

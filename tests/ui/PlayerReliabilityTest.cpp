@@ -1,0 +1,316 @@
+// What a person meets over a longer session of the real program: a play list of many mixed
+// clips played through by the ends of their streams, names with characters outside the code
+// page reached from the command line, a hand-over and a drop, and the page of every failed open.
+#include "tests/ui/FileDrag.h"
+#include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RemoteControls.h"
+
+#include "framework/SysUtils.h"
+#include "tests/support/MediaClips.h"
+#include "tests/support/WavWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace pvltest;
+
+namespace {
+
+// Cyrillic and CJK in one name: no single-byte code page holds both.
+const wchar_t* const kForeignName = L"\x041F\x0440\x0438\x0432\x0435\x0442 \x4E16\x754C";
+
+HWND PlaylistWindow(const TPlayerProcess& player)
+{
+    for (const HWND wnd : player.Windows())
+        if (WindowText(wnd) == "Playlist...")
+            return wnd;
+    return nullptr;
+}
+
+// The play list's rows, readable whether or not its window shows.
+HWND PlaylistRows(const TPlayerProcess& player)
+{
+    HWND list = nullptr;
+    PumpUntil(
+        [&] {
+            const HWND playlist = PlaylistWindow(player);
+            const std::vector<HWND> found =
+                playlist ? Children(playlist, [](HWND wnd) { return WindowClass(wnd) == "SysListView32"; }) : std::vector<HWND>{};
+            list = found.empty() ? nullptr : found.front();
+            return list != nullptr;
+        },
+        20000);
+    return list;
+}
+
+int PlayingRow(const std::vector<TRemoteRow>& rows)
+{
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].Image == 3)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<std::string> Captions(const std::vector<TRemoteRow>& rows)
+{
+    std::vector<std::string> captions;
+    for (const TRemoteRow& row : rows)
+        captions.push_back(row.Caption);
+    return captions;
+}
+
+// A render-result page ("Error..." or "Warning...") of the player that shows.
+HWND ShownResultPage(const TPlayerProcess& player)
+{
+    for (const HWND wnd : player.Windows())
+        if (IsWindowVisible(wnd) && (WindowText(wnd) == "Error..." || WindowText(wnd) == "Warning..."))
+            return wnd;
+    return nullptr;
+}
+
+std::string PageText(HWND page)
+{
+    std::string text;
+    for (const HWND child : Children(page, [](HWND wnd) { return IsWindowVisible(wnd) != FALSE; }))
+        text += WindowText(child) + "|";
+    return text;
+}
+
+// A quiet tone at a low rate: small files of any length.
+void WriteSilence(const std::string& fileName, double seconds)
+{
+    TWavSpec spec;
+    spec.SampleRate = 8000;
+    spec.Channels = 1;
+    spec.Seconds = seconds;
+    WriteWav(fileName, spec, Sine(440, 0.2, spec.SampleRate));
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string ShortFileName(const std::wstring& name)
+{
+    wchar_t buffer[MAX_PATH] = {};
+    const DWORD length = GetShortPathNameW(name.c_str(), buffer, MAX_PATH);
+    const std::wstring shortName(buffer, length);
+    const std::string ansi(shortName.begin(), shortName.end());
+    return ExtractFileName(ansi);
+}
+
+class Reliability : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(Install.ChoosePlainVideoRenderer());
+        ASSERT_NO_FATAL_FAILURE(Install.StartFromTheBeginning());
+    }
+
+    // A silent WAV under the foreign name in the install folder; its wide path.
+    std::wstring ForeignWav(const std::string& suffix, double seconds)
+    {
+        const std::string plain = Install.Folder() + "plain" + suffix + ".wav";
+        WriteSilence(plain, seconds);
+        const std::wstring wide = Wide(Install.Folder()) + kForeignName + Wide(suffix) + L".wav";
+        EXPECT_TRUE(MoveFileW(Wide(plain).c_str(), wide.c_str()));
+        return wide;
+    }
+
+    TPlayerInstall Install;
+};
+
+}  // namespace
+
+// Every entry ends by its end of stream and the next one opens, while the detail thread still
+// opens the later entries for their times; no entry stays longer than its length and 5 s.
+TEST_F(Reliability, APlayListOfMixedClipsPlaysThroughByTheEndsOfTheirStreams)
+{
+    if (!HaveClipMaker())
+        GTEST_SKIP() << "no ffmpeg to make the clips";
+    const int count = 40, seconds = 2;
+    const std::vector<std::string> clips = MakeMixedClips(Install.Folder(), count, seconds);
+    ASSERT_EQ(clips.size(), static_cast<size_t>(count)) << "the clips were made";
+    const std::string listFile = Install.Folder() + "run.m3u";
+    {
+        std::ofstream out(listFile, std::ios::binary);
+        for (const std::string& clip : clips)
+            out << clip << "\r\n";
+    }
+    TPlayerProcess player;
+    player.Start("\"" + listFile + "\"");
+    ASSERT_NE(player.WaitForMainWindow(), nullptr);
+    const HWND list = PlaylistRows(player);
+    ASSERT_NE(list, nullptr);
+
+    const DWORD limitMs = (seconds + 5) * 1000;
+    std::vector<int> order;
+    DWORD since = GetTickCount();
+    std::string stall;
+    std::vector<TRemoteRow> rows;
+    const bool ended = PumpUntil(
+        [&] {
+            // A player busy for a moment (giving up a graph that does not stop) answers later.
+            try {
+                rows = ListViewRows(list);
+            } catch (const std::runtime_error&) {
+            }
+            const int playing = PlayingRow(rows);
+            if (HWND page = ShownResultPage(player)) {
+                stall = "a page shows: " + PageText(page);
+                return true;
+            }
+            if (playing >= 0 && (order.empty() || order.back() != playing)) {
+                order.push_back(playing);
+                since = GetTickCount();
+            }
+            // The last entry has ended when the list stands still on it and no graph runs.
+            if (playing == count - 1 && GetTickCount() - since > limitMs)
+                return true;
+            if (GetTickCount() - since > limitMs) {
+                stall = "entry " + std::to_string(playing) + " (" + (playing >= 0 ? rows[static_cast<size_t>(playing)].Caption : "") +
+                        ") stays more than " + std::to_string(limitMs) + " ms";
+                return true;
+            }
+            return false;
+        },
+        static_cast<DWORD>(count) * limitMs + 60000);
+    ASSERT_TRUE(ended) << "the run ended in time";
+    EXPECT_EQ(stall, "") << "screen in " << SaveScreenshot("reliability_stall.jpg");
+    std::vector<int> expected;
+    for (int i = 0; i < count; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(order, expected) << "every entry plays once, in order";
+    for (size_t i = 0; i + 1 < rows.size(); ++i)
+        EXPECT_EQ(rows[i].Image, 2) << "opened: " << rows[i].Caption;
+    // Every entry's time arrived (from the detail thread or its own open); an MPEG stream
+    // can measure a little short.
+    for (const TRemoteRow& row : rows)
+        EXPECT_TRUE(row.Time == "00:00:02" || row.Time == "00:00:01") << row.Caption << " " << row.Time;
+    EXPECT_EQ(player.Close(), 0);
+}
+
+// A name with characters outside the code page plays from the command line, from a second
+// start's hand-over and from a drop; the play list shows the short name it was reached by.
+TEST_F(Reliability, ANameOutsideTheCodePageOpensFromTheCommandLineAHandOverAndADrop)
+{
+    const std::wstring first = ForeignWav(" 1", 30), second = ForeignWav(" 2", 20), third = ForeignWav(" 3", 10);
+    TPlayerProcess player;
+    player.StartWide(L"\"" + first + L"\"");
+    const HWND main = player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    const HWND list = PlaylistRows(player);
+    ASSERT_NE(list, nullptr);
+    std::vector<TRemoteRow> rows;
+    const auto rowsBecome = [&](const std::function<bool()>& done) {
+        return PumpUntil(
+            [&] {
+                rows = ListViewRows(list);
+                return done();
+            },
+            20000);
+    };
+    EXPECT_TRUE(rowsBecome([&] { return rows.size() == 1 && rows[0].Caption == ShortFileName(first) && PlayingRow(rows) == 0; }))
+        << "from the command line: " << ::testing::PrintToString(Captions(rows));
+
+    // A second start hands its name over and ends.
+    TPlayerProcess secondStart;
+    secondStart.StartWide(L"/ADD \"" + second + L"\"");
+    EXPECT_EQ(secondStart.WaitExit(10000), 0) << "the second start ended";
+    EXPECT_TRUE(rowsBecome([&] { return rows.size() == 2 && rows[1].Caption == ShortFileName(second); }))
+        << "by a hand-over: " << ::testing::PrintToString(Captions(rows));
+
+    // A drag from the screen's corner let go over the main window's face.
+    const POINT corner{GetSystemMetrics(SM_CXSCREEN) - 3, GetSystemMetrics(SM_CYSCREEN) - 3};
+    RECT face{};
+    GetWindowRect(main, &face);
+    const POINT onFace{face.right - 30, face.top + 40};
+    ASSERT_EQ(GetAncestor(WindowFromPoint(onFace), GA_ROOT), main) << "the face can be reached";
+    ASSERT_NE(DragFiles(std::vector<std::wstring>{third}, corner, onFace), -1) << "the drag ran";
+    EXPECT_TRUE(rowsBecome([&] { return rows.size() == 3 && rows[2].Caption == ShortFileName(third); }))
+        << "by a drop: " << ::testing::PrintToString(Captions(rows));
+    // The times the detail thread measures through the names arrive, and the first plays on.
+    EXPECT_TRUE(rowsBecome([&] {
+        return rows.size() == 3 && rows[0].Time == "00:00:30" && rows[1].Time == "00:00:20" && rows[2].Time == "00:00:10";
+    })) << ::testing::PrintToString(Captions(rows));
+    EXPECT_EQ(PlayingRow(rows), 0);
+    EXPECT_EQ(ShownResultPage(player), nullptr) << "no error page";
+    SaveScreenshot("reliability_foreign_names.jpg");
+    EXPECT_EQ(player.Close(), 0);
+}
+
+// A name outside the code page that has no short name (it does not exist) is named plainly,
+// and the player starts without it.
+TEST_F(Reliability, ANameOutsideTheCodePageWithoutAShortNameIsNamedAsUnopenable)
+{
+    TPlayerProcess player;
+    player.StartWide(L"\"" + Wide(Install.Folder()) + kForeignName + L" gone.mp3\"");
+    HWND box = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (const HWND wnd : player.Windows())
+                if (IsWindowVisible(wnd) && WindowClass(wnd) == "#32770")
+                    box = wnd;
+            return box != nullptr;
+        },
+        20000));
+    const std::vector<std::string> texts = ChildTexts(box);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const std::string& text) { return text.find("cannot be opened") != std::string::npos; }))
+        << ::testing::PrintToString(texts);
+    ASSERT_TRUE(TPlayerProcess::PressButton(box, "OK"));
+    ASSERT_NE(player.WaitForMainWindow(), nullptr);
+    EXPECT_EQ(ShownResultPage(player), nullptr) << "nothing was opened";
+    EXPECT_EQ(player.Close(), 0);
+}
+
+// A file that does not open shows its page whichever way it was reached: first on the command
+// line, and as the next entry at the end of a stream.
+TEST_F(Reliability, EveryFailedOpenShowsItsRenderResultPage)
+{
+    const std::string good = Install.Folder() + "short.wav";
+    WriteSilence(good, 1);
+    // Bytes that no splitter takes under a name of a listed kind, and a file that is not there.
+    const std::string refused = Install.Folder() + "refused.flv";
+    {
+        std::ofstream out(refused, std::ios::binary);
+        for (int i = 0; i < 4096; ++i)
+            out.put(static_cast<char>((i * 37) & 0xFF));
+    }
+    const std::string missing = Install.Folder() + "missing.flv";
+    const struct {
+        std::string Arguments;
+        int Pages;  // pages to answer, in order
+        const char* Text;
+    } cases[] = {
+        {"\"" + refused + "\"", 1, "unsupported format"},
+        {"\"" + missing + "\"", 1, "File not found"},
+        // The end of a stream opens the next entry only: a failed one stops there.
+        {"\"" + good + "\" \"" + refused + "\" \"" + missing + "\"", 1, "after an end of stream"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TPlayerProcess player;
+        player.Start(c.Arguments);
+        // A page of the command line's file shows before the main window does.
+        for (int page = 0; page < c.Pages; ++page) {
+            HWND shown = nullptr;
+            EXPECT_TRUE(PumpUntil([&] { return (shown = ShownResultPage(player)) != nullptr; }, 20000))
+                << "page " << page << " shows; screen in " << SaveScreenshot("reliability_no_page.jpg");
+            if (!shown)
+                break;
+            EXPECT_EQ(WindowText(shown), "Error...") << PageText(shown);
+            ASSERT_TRUE(TPlayerProcess::PressButton(shown, "Ok"));
+            PumpUntil([&] { return !IsWindowVisible(shown); }, 5000);
+        }
+        ASSERT_NE(player.WaitForMainWindow(), nullptr);
+        EXPECT_EQ(player.Close(), 0);
+    }
+}
