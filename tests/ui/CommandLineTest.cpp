@@ -136,8 +136,9 @@ TEST(CommandLine, HandOverPiecesJoinToTheWholeLine)
             EXPECT_FALSE(pieces[i].empty());
             EXPECT_LE(pieces[i].size(), c.Limit);
             // Only a run of '#' longer than a piece cannot be cut before a '#'.
-            if (i > 0 && std::string(c.Name) != "hashes")
+            if (i > 0 && std::string(c.Name) != "hashes") {
                 EXPECT_NE(pieces[i][0], '#') << "piece " << i;
+            }
         }
     }
     EXPECT_EQ(SplitHandOver("abc#def#gh", 3), (std::vector<std::string>{"ab", "c#d", "ef#", "gh"}));

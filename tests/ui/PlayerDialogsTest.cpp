@@ -239,8 +239,9 @@ TEST_F(PlayerDialogs, AMovieOpenedAgainAsksHowToStart)
             return std::string();
         const auto radios = Children(question, [&](HWND wnd) { return WindowText(wnd) == choice; });
         EXPECT_EQ(radios.size(), 1u);
-        if (!radios.empty())
+        if (!radios.empty()) {
             EXPECT_TRUE(ClickVisible(radios.front()));
+        }
         if (screenshot)
             SaveScreenshot(screenshot);
         EXPECT_TRUE(TPlayerProcess::PressButton(question, "Ok"));

@@ -287,14 +287,6 @@ bool ShowsText(HWND main, const std::string& text)
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-int ReadSetting(const std::string& section, const std::string& name)
-{
-    TRegistry reg(KEY_READ);
-    if (!reg.OpenKeyReadOnly(SettingsKeyPath(section)) || !reg.ValueExists(name))
-        return -12345;
-    return reg.ReadInteger(name);
-}
-
 // ---- real input: a minimal local helper until a shared one exists ----
 
 void SendMouseInput(DWORD flags, POINT at)
