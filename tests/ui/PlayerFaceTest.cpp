@@ -48,15 +48,6 @@ HWND FindChild(HWND parent, const std::string& className, const std::string& tex
     return find.Found;
 }
 
-// A control's text, asked of the other process.
-std::string RemoteText(HWND wnd)
-{
-    char text[512] = {};
-    DWORD_PTR length = 0;
-    SendMessageTimeoutA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
-    return text;
-}
-
 // A combo box of the dialog whose shown text starts with the prefix.
 HWND FindCombo(HWND dialog, const std::string& prefix)
 {

@@ -218,6 +218,28 @@ std::string WindowText(HWND wnd)
     return text;
 }
 
+std::string RemoteText(HWND wnd)
+{
+    char text[512] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
+    return text;
+}
+
+LRESULT Ask(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(wnd, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
+    return static_cast<LRESULT>(result);
+}
+
+RECT BoundsOnScreen(HWND wnd)
+{
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    return r;
+}
+
 std::string WindowClass(HWND wnd)
 {
     char name[256] = {};
@@ -451,13 +473,6 @@ bool Click(HWND wnd, int x, int y)
 }
 
 namespace {
-LRESULT Ask(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(wnd, msg, wParam, lParam, SMTO_ABORTIFHUNG, 2000, &result);
-    return static_cast<LRESULT>(result);
-}
-
 // The bar's thumb on the screen.
 RECT ThumbOnScreen(HWND bar)
 {

@@ -108,6 +108,13 @@ private:
 };
 
 std::string WindowText(HWND wnd);
+// A window's text asked of its own thread: a control of another process that keeps its text
+// itself (a combo box, an edit) answers too.
+std::string RemoteText(HWND wnd);
+// A message sent with a time-out, so a player that hangs does not hang the test; its answer.
+LRESULT Ask(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+// A window's bounds on the screen.
+RECT BoundsOnScreen(HWND wnd);
 // The child of a window at a client point, hidden and disabled ones too; none at the window itself.
 HWND ChildAt(HWND parent, int x, int y);
 // A left click of the mouse at a client point of the window; false when it cannot be reached.

@@ -23,22 +23,6 @@ namespace {
 constexpr int kSettingsRow = 6;  // of the main menu
 const char* const kFileExts = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
 
-LRESULT Ask(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(wnd, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
-    return static_cast<LRESULT>(result);
-}
-
-// A control's text, asked of the player's process (a combo box keeps its shown text itself).
-std::string RemoteText(HWND wnd)
-{
-    char text[512] = {};
-    DWORD_PTR length = 0;
-    SendMessageTimeoutA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
-    return text;
-}
-
 bool Checked(HWND button)
 {
     return button && Ask(button, BM_GETCHECK) == BST_CHECKED;

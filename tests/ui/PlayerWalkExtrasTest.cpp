@@ -22,20 +22,6 @@ using namespace pvltest;
 
 namespace {
 
-LRESULT Ask(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(wnd, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
-    return static_cast<LRESULT>(result);
-}
-
-RECT ScreenRect(HWND wnd)
-{
-    RECT r{};
-    GetWindowRect(wnd, &r);
-    return r;
-}
-
 // Visible children of the main window of a class, left to right (top to bottom on a tie).
 std::vector<HWND> Shown(HWND main, const char* className, const std::function<bool(HWND)>& also = {})
 {
@@ -43,7 +29,7 @@ std::vector<HWND> Shown(HWND main, const char* className, const std::function<bo
         return IsWindowVisible(wnd) && SameText(WindowClass(wnd), className) && (!also || also(wnd));
     });
     std::sort(found.begin(), found.end(), [](HWND a, HWND b) {
-        const RECT ra = ScreenRect(a), rb = ScreenRect(b);
+        const RECT ra = BoundsOnScreen(a), rb = BoundsOnScreen(b);
         return ra.left != rb.left ? ra.left < rb.left : ra.top < rb.top;
     });
     return found;
@@ -59,14 +45,6 @@ std::vector<HWND> Sliders(HWND main, int min, int max)
 int Position(HWND bar)
 {
     return static_cast<int>(Ask(bar, TBM_GETPOS));
-}
-
-std::string RemoteText(HWND wnd)
-{
-    char text[512] = {};
-    DWORD_PTR length = 0;
-    SendMessageTimeoutA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
-    return text;
 }
 
 // The name of the page the extras panel shows (Label19): a label of one of the page names.
@@ -151,8 +129,8 @@ TWalkRow SoundSlider(const char* control, int min, int max, size_t nth, const ch
             [=](TWalk& w) {
                 // The page's sliders top to bottom; the main strip's volume above the panel is not one.
                 std::vector<HWND> bars = Sliders(w.Main, min, max);
-                std::erase_if(bars, [&](HWND bar) { return ScreenRect(bar).top < ScreenRect(w.Main).top + 125; });
-                std::sort(bars.begin(), bars.end(), [](HWND a, HWND b) { return ScreenRect(a).top < ScreenRect(b).top; });
+                std::erase_if(bars, [&](HWND bar) { return BoundsOnScreen(bar).top < BoundsOnScreen(w.Main).top + 125; });
+                std::sort(bars.begin(), bars.end(), [](HWND a, HWND b) { return BoundsOnScreen(a).top < BoundsOnScreen(b).top; });
                 if (bars.size() <= nth)
                     return "the page has " + std::to_string(bars.size()) + " such sliders";
                 int now = 0;
@@ -345,7 +323,7 @@ TEST_F(PlayerWalk, ExtrasPanelEveryPage)
         {"extras: BookMarks", "Bkmark_ListView", "a bookmark made, later its row double-clicked", "the clip goes back to it",
          [](TWalk& w) {
              const std::vector<HWND> buttons = Children(w.Main, [](HWND wnd) {
-                 const RECT r = ScreenRect(wnd);
+                 const RECT r = BoundsOnScreen(wnd);
                  return IsWindowVisible(wnd) && r.right - r.left == 26 && r.bottom - r.top == 26;
              });
              const std::vector<HWND> lists = Children(w.Main, [](HWND wnd) { return SameText(WindowClass(wnd), "SysListView32"); });
@@ -353,7 +331,7 @@ TEST_F(PlayerWalk, ExtrasPanelEveryPage)
                  return "no bookmark button or list (" + std::to_string(buttons.size()) + " buttons, " +
                         std::to_string(lists.size()) + " lists)";
              std::vector<HWND> ordered = buttons;
-             std::sort(ordered.begin(), ordered.end(), [](HWND a, HWND b) { return ScreenRect(a).left < ScreenRect(b).left; });
+             std::sort(ordered.begin(), ordered.end(), [](HWND a, HWND b) { return BoundsOnScreen(a).left < BoundsOnScreen(b).left; });
              PumpUntil([&] { return w.TimeSeconds() >= 2; }, 5000);
              const int marked = w.TimeSeconds();
              ClickWindow(ordered[8]);
@@ -386,15 +364,15 @@ TEST_F(PlayerWalk, ExtrasPanelEveryPage)
                "this platform's own filters offer no property pages; with a filter that has them the pages open"),
         {"extras", "PaintBox5 \"Hide Extras.\"", "click", "the panel hides and the window shrinks to its strip",
          [](TWalk& w) {
-             const RECT before = ScreenRect(w.Main);
+             const RECT before = BoundsOnScreen(w.Main);
              // The close box: a 12-pixel box at the panel's top right, below the face's strip.
              std::vector<HWND> boxes = Children(w.Main, [&](HWND wnd) {
-                 const RECT r = ScreenRect(wnd);
+                 const RECT r = BoundsOnScreen(wnd);
                  return IsWindowVisible(wnd) && r.right - r.left == 12 && r.bottom - r.top == 12 && r.top > before.top + 100;
              });
              if (boxes.empty() || !ClickWindow(boxes.front()))
                  return std::string("the close box cannot be reached");
-             return Expect(PumpUntil([&] { return ScreenRect(w.Main).bottom < before.bottom - 50; }, 3000), "the window keeps its height");
+             return Expect(PumpUntil([&] { return BoundsOnScreen(w.Main).bottom < before.bottom - 50; }, 3000), "the window keeps its height");
          }},
         {"main window", "Image326 (close)", "click", "the player ends and keeps the panel's settings", CloseByFace},
     };

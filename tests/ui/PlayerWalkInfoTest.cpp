@@ -19,28 +19,6 @@ using namespace pvltest;
 
 namespace {
 
-LRESULT Ask(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(wnd, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
-    return static_cast<LRESULT>(result);
-}
-
-std::string RemoteText(HWND wnd)
-{
-    char text[512] = {};
-    DWORD_PTR length = 0;
-    SendMessageTimeoutA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
-    return text;
-}
-
-RECT ScreenRect(HWND wnd)
-{
-    RECT r{};
-    GetWindowRect(wnd, &r);
-    return r;
-}
-
 // The title box of the main window (343 x 12): a double click opens the information window.
 HWND TitleBox(HWND main)
 {
@@ -69,7 +47,7 @@ HWND Field(HWND within, const std::string& caption)
     });
     if (labels.empty())
         return nullptr;
-    const RECT label = ScreenRect(labels.front());
+    const RECT label = BoundsOnScreen(labels.front());
     const int middle = (label.top + label.bottom) / 2;
     HWND best = nullptr;
     int bestDistance = 1 << 30;
@@ -79,7 +57,7 @@ HWND Field(HWND within, const std::string& caption)
          })) {
         if (SameText(WindowClass(GetParent(wnd)), "ComboBox"))
             continue;  // a choice's own edit: the choice counts
-        const RECT r = ScreenRect(wnd);
+        const RECT r = BoundsOnScreen(wnd);
         if (r.left < label.right - 4 || middle < r.top - 4 || middle > r.bottom + 4)
             continue;
         if (r.left - label.right < bestDistance) {

@@ -24,13 +24,6 @@ namespace {
 constexpr int kOpenUrlRow = 1;  // of the main menu
 constexpr int kSnapshotButton = 9;  // of the transport row, left to right
 
-RECT ScreenRect(HWND wnd)
-{
-    RECT r{};
-    GetWindowRect(wnd, &r);
-    return r;
-}
-
 // An address typed into the "Open URL" dialog and confirmed with Enter.
 std::string OpenAddress(const TWalk& w, const std::string& address)
 {
@@ -142,7 +135,7 @@ TEST_F(PlayerWalk, SnapshotWindowAndTheQuestions)
         {"main window", "SnapShot_Btn", "click", "the snapshot window lists a snapshot of the playing clip",
          [](TWalk& w) {
              const std::vector<HWND> buttons = LeftToRight(Children(w.Main, [](HWND wnd) {
-                 const RECT r = ScreenRect(wnd);
+                 const RECT r = BoundsOnScreen(wnd);
                  return IsWindowVisible(wnd) && r.right - r.left == 26 && r.bottom - r.top == 26;
              }));
              if (buttons.size() <= kSnapshotButton || !ClickWindow(buttons[kSnapshotButton]))
@@ -160,7 +153,7 @@ TEST_F(PlayerWalk, SnapshotWindowAndTheQuestions)
              ClickWindowAt(list, (row.left + row.right) / 2, (row.top + row.bottom) / 2);
              // The frame panel: the window's client area right of the list.
              TRect client = ClientOnScreen(window);
-             client.left = ScreenRect(list).right + 8;
+             client.left = BoundsOnScreen(list).right + 8;
              const auto coloured = [&] {
                  const std::vector<uint32_t> pixels = CaptureScreen(client);
                  return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) > 0x202020; }) > 2000;
