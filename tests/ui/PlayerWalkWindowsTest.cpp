@@ -30,8 +30,9 @@ std::string OpenAddress(const TWalk& w, const std::string& address)
     HWND dialog = nullptr;
     for (int attempt = 0; attempt < 2 && !dialog; ++attempt) {
         const HWND menu = w.MainMenu();
-        if (menu && w.ChooseMenuRow(menu, {kOpenUrlRow}))
-            dialog = w.WaitWindow("TPvlForm", "Open URL", 5000);
+        const bool chosen = menu && w.ChooseMenuRow(menu, {kOpenUrlRow});
+        // A slow machine may show the dialog late, also when the choice seemed to miss.
+        dialog = w.WaitWindow("TPvlForm", "Open URL", chosen ? 10000 : 3000);
         for (const HWND wnd : w.Player.Windows())
             if (IsWindowVisible(wnd) && WindowClass(wnd) == "TPopupMenu2000Form")
                 TPlayerProcess::CloseMenu(wnd);
