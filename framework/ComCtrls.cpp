@@ -29,8 +29,11 @@ void TTrackBar::SetSliderVisible(bool value)
 
 void TTrackBar::CreateWindowHandle()
 {
+    // The window starts at 0 of its own range: the thumb is placed anew only for a redrawn
+    // range and a position that differs from the one it holds.
     SendMessageA(HandleOrNull(), TBM_SETRANGEMIN, FALSE, Min);
-    SendMessageA(HandleOrNull(), TBM_SETRANGEMAX, FALSE, Max);
+    SendMessageA(HandleOrNull(), TBM_SETRANGEMAX, TRUE, Max);
+    SendMessageA(HandleOrNull(), TBM_SETPOS, TRUE, FPosition == Max ? Min : Max);
     SendMessageA(HandleOrNull(), TBM_SETPOS, TRUE, FPosition);
 }
 

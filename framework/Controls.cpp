@@ -311,9 +311,14 @@ void TWinControl::SetVisible(bool value)
 
 void TWinControl::SetEnabled(bool value)
 {
+    const bool changed = value != FEnabled;
     FEnabled = value;
-    if (FHandle)
-        EnableWindow(FHandle, value);
+    if (!FHandle)
+        return;
+    EnableWindow(FHandle, value);
+    // A window of our own class paints its state itself; the system classes repaint on their own.
+    if (changed && FOwnClass)
+        InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 void TWinControl::SetCaption(const std::string& value)
