@@ -53,12 +53,29 @@ void TSpeedButton::WndProc(TMessage& message)
 void TSpeedButton::Paint(HDC dc)
 {
     RECT r = ClientRect();
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    if (Color() == clBtnFace) {
+        FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    } else {
+        const TBrushHandle face(CreateSolidBrush(ColorToRGB(Color())));
+        FillRect(dc, &r, face.Get());
+    }
     const bool sunken = FPressed || FDown;
     if (sunken || !Flat)
         DrawEdge(dc, &r, sunken ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
-    if (FGlyph.Empty())
+    if (FGlyph.Empty()) {
+        // A button without a glyph shows its caption.
+        if (Caption().empty())
+            return;
+        const HGDIOBJ oldFont = SelectObject(dc, Font.Handle());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, Enabled() ? ColorToRGB(Font.Color()) : GetSysColor(COLOR_GRAYTEXT));
+        if (sunken)
+            OffsetRect(&r, 1, 1);
+        DrawTextA(dc, Caption().c_str(), static_cast<int>(Caption().size()), &r,
+                  DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+        SelectObject(dc, oldFont);
         return;
+    }
     const int x = (r.right - FGlyph.Width()) / 2 + (sunken ? 1 : 0);
     const int y = (r.bottom - FGlyph.Height()) / 2 + (sunken ? 1 : 0);
     TMemoryDC source(CreateCompatibleDC(dc));

@@ -145,7 +145,7 @@ public:
     TImageList *CheckBox_Images, *RadioButton_Images, *PowerBtn_Images;
     // "Smart Sync": the audio delay in milliseconds.
     TTrackBar* AVSync_TrackBar;
-    TLabel *Label30, *Label31;
+    TLabel *Label2, *Label30, *Label31, *Label39;  // the scale's ends and middle, the delay
     // "BookMarks": the rows with their thumbnails (100 x 100) and the rows' menu.
     TListView* Bkmark_ListView;
     TLabel* BookmarkFrame;
