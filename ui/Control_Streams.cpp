@@ -20,7 +20,7 @@ void TControlForm::CreateExtrasHead()
     // The longest page name fits the panel's width on one line in the small font.
     Label19->ParentFont = false;
     Label19->Font.SetName("Small Fonts");
-    Label19->Font.SetSize(7);
+    Label19->Font.SetSize(6);
     Label19->SetBounds(2, 58, 81, 14);
     Label19->SetParent(Panel7);
     UpDown1 = NewComponent<TUpDown>(this);

@@ -300,6 +300,8 @@ public:
     void Bkmark_ListViewDblClick(TObject* sender);
     void Bkmark_ListViewEdited(TListView* sender, int index, const std::string& text);
     void Bkmark_ListViewKeyDown(TListView* sender, WORD key);
+    // A row was added: the list shows.
+    void Bkmark_ListViewInsert(TListView* sender, int index);
     void Bkmark_PopupMenuPopup(TObject* sender);
     void Bkmark_Delete1Click(TObject* sender);
     void SetAudioDelay(int milliseconds) override;

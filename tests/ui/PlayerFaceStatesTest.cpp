@@ -70,6 +70,14 @@ TEST_F(PlayerFaceStates, EveryExtrasPageIsDrawnInFull)
     ASSERT_NE(stepper, nullptr);
     RECT r{};
     GetClientRect(stepper, &r);
+    // A bookmark, so that its page shows a row.
+    const std::vector<HWND> buttons = Children(main, [](HWND wnd) {
+        RECT b{};
+        GetWindowRect(wnd, &b);
+        return b.right - b.left == 26 && b.bottom - b.top == 26;
+    });
+    ASSERT_EQ(buttons.size(), 11u);
+    ClickWindow(buttons[8]);
     for (int page = 0; page < 8; ++page) {
         ShotOf(main, "face-page" + std::to_string(page) + ".jpg");
         Click(stepper, r.right * 3 / 4, r.bottom / 2);
