@@ -637,8 +637,8 @@ void TApplication::HintMouse(TWinControl* control, THintMouse event)
     case THintMouse::Leave:
     case THintMouse::Button:
     case THintMouse::Gone:
-        // Whatever hint shows belongs to the pointer's place or the press just made.
-        if (event == THintMouse::Gone && control != FHintControl)
+        // A control left behind as the pointer moved into another (a child too) tells it late.
+        if (event != THintMouse::Button && control != FHintControl)
             break;
         KillTimer(Handle(), kHintShowTimer);
         if (event != THintMouse::Button)
