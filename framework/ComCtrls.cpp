@@ -51,6 +51,21 @@ void TTrackBar::SetPosition(int value)
 
 bool TTrackBar::ReflectedMessage(TMessage& message)
 {
+    if (message.Msg == WM_CTLCOLORSTATIC) {
+        // The bar lies on its parent's colour; a brush the bar paints its whole face with, so
+        // a moved thumb leaves nothing behind.
+        const TColor back = Parent() ? Parent()->Color() : clBtnFace;
+        if (back == clBtnFace)
+            return false;
+        const COLORREF rgb = ColorToRGB(back);
+        if (!FBackBrush || FBackColor != rgb) {
+            FBackBrush.Reset(CreateSolidBrush(rgb));
+            FBackColor = rgb;
+        }
+        SetBkColor(reinterpret_cast<HDC>(message.WParam), rgb);
+        message.Result = reinterpret_cast<LRESULT>(FBackBrush.Get());
+        return true;
+    }
     if (message.Msg != WM_HSCROLL && message.Msg != WM_VSCROLL)
         return false;
     const int position = static_cast<int>(SendMessageA(HandleOrNull(), TBM_GETPOS, 0, 0));

@@ -32,6 +32,8 @@ protected:
 private:
     int FPosition = 0;
     bool FSliderVisible = true;
+    TBrushHandle FBackBrush;
+    COLORREF FBackColor = CLR_INVALID;
 };
 
 enum TUDBtnType { btNext, btPrev };

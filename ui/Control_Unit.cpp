@@ -624,6 +624,8 @@ void TControlForm::PreparePlayer(bool slow)
     // 7.
     RestorePositions();
     SetDisplayColorTheme(-1);
+    // Previous and Next say what the play list offers before it first changes.
+    PlayListChanged();
 }
 
 void TControlForm::Timer1Timer(TObject*)

@@ -122,7 +122,7 @@ std::vector<HWND> TransportButtons(HWND main)
     std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) { return WindowOnScreen(a).left < WindowOnScreen(b).left; });
     return buttons;
 }
-enum { kPrev, kPlayPause, kStop, kNext, kBookmark = 8 };
+enum : size_t { kPrev, kPlayPause, kStop, kNext, kBookmark = 8 };
 
 // What a transport button shows: pixels of the glyphs' own ink, and pixels of the embossed
 // shape a disabled glyph is drawn as.
@@ -224,11 +224,11 @@ TEST_F(PlayerFaceStates, TransportGlyphsFollowWhatCanBeUsed)
     ASSERT_EQ(buttons.size(), 11u);
     // The first of two plays: no previous entry, a next one, something to stop.
     ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(buttons[kStop]) != FALSE; }, 15000));
-    const auto expectLook = [&](int button, bool usable, const char* name) {
-        EXPECT_EQ(IsWindowEnabled(buttons[static_cast<size_t>(button)]) != FALSE, usable) << name;
+    const auto expectLook = [&](size_t button, bool usable, const char* name) {
+        EXPECT_EQ(IsWindowEnabled(buttons[button]) != FALSE, usable) << name;
         const bool drawn = PumpUntil(
             [&] {
-                const TGlyphLook look = GlyphLook(buttons[static_cast<size_t>(button)]);
+                const TGlyphLook look = GlyphLook(buttons[button]);
                 // A usable glyph in its ink; a disabled one as an embossed shape, not a filled square.
                 return usable ? look.Ink > 20 && look.Embossed == 0 : look.Ink == 0 && look.Embossed > 20 && look.Embossed < 200;
             },
@@ -257,6 +257,11 @@ TEST_F(PlayerFaceStates, HintsOfButtonsAndVolumeComeAndGoAndTheVolumeRunsDownwar
     BringToFront(main);
     const std::vector<HWND> buttons = TransportButtons(main);
     ASSERT_EQ(buttons.size(), 11u);
+    // Nothing to play: the transport shows it cannot be used.
+    for (const size_t button : {kPrev, kPlayPause, kStop, kNext}) {
+        EXPECT_FALSE(IsWindowEnabled(buttons[button])) << button;
+        EXPECT_EQ(GlyphLook(buttons[button]).Ink, 0u) << button;
+    }
     // A button's hint after the pointer rests on it, gone when the pointer leaves (without a
     // file the transport is disabled, and a disabled control shows no hint).
     const struct {
@@ -338,6 +343,61 @@ TEST_F(PlayerFaceStates, WindowIsDraggedByItsDisplay)
     const TRect after = WindowOnScreen(main);
     EXPECT_TRUE(after.left - before.left >= 20 && after.left - before.left <= 40) << after.left - before.left;
     EXPECT_TRUE(after.top - before.top >= 15 && after.top - before.top <= 30) << after.top - before.top;
+    EXPECT_EQ(Player.Close(), 0);
+}
+
+TEST_F(PlayerFaceStates, PresetPutsTheEqualiserThumbsAtTheirValuesWithNothingLeftBehind)
+{
+    Install.MarkNotFirstRun();
+    Player.Start();
+    const HWND main = Player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    BringToFront(main);
+    std::vector<HWND> bands = Children(main, [](HWND wnd) {
+        return SameText(WindowClass(wnd), TRACKBAR_CLASSA) && Ask(wnd, TBM_GETRANGEMIN) == -100 &&
+               (GetWindowLongA(wnd, GWL_STYLE) & TBS_VERT) != 0;
+    });
+    std::sort(bands.begin(), bands.end(), [](HWND a, HWND b) { return WindowOnScreen(a).left < WindowOnScreen(b).left; });
+    ASSERT_EQ(bands.size(), 10u);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(bands.front()) != FALSE; }, 5000)) << "the equaliser's page";
+    // Where a band's thumb is drawn: rows lit in a column of the thumb beside the channel, all
+    // inside the thumb's place (a thumb at another place, or an old one, lights other rows).
+    const auto thumbDrawnOnlyAtItsPlace = [](HWND band) {
+        const RECT thumb = ThumbRect(band);
+        const TRect client = ClientOnScreen(band);
+        const std::vector<uint32_t> pixels = CaptureScreen(client);
+        const int x = thumb.left - client.left + 2;
+        int lit = 0, outside = 0;
+        for (int y = 0; y < client.Height(); ++y) {
+            if ((pixels[static_cast<size_t>(y * client.Width() + x)] & 0xFFFFFF) == 0)
+                continue;
+            ++lit;
+            outside += client.top + y < thumb.top - 1 || client.top + y > thumb.bottom;
+        }
+        // The place itself by the value: top is -100, the bottom 100.
+        const double at = ((thumb.top + thumb.bottom) / 2.0 - client.top) / client.Height();
+        const double value = (static_cast<double>(Ask(band, TBM_GETPOS)) + 100) / 200;
+        return lit > 4 && outside == 0 && std::abs(at - value) < 0.2;
+    };
+    for (const HWND band : bands)
+        EXPECT_TRUE(thumbDrawnOnlyAtItsPlace(band)) << "at the start";
+
+    const std::vector<HWND> eq = Children(main, [](HWND wnd) { return WindowText(wnd) == "EQ"; });
+    ASSERT_EQ(eq.size(), 1u);
+    ASSERT_TRUE(ClickWindow(eq.front()));
+    const HWND menu = Player.WaitForPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    MouseMoveTo(POINT{0, GetSystemMetrics(SM_CYSCREEN) - 1});
+    ASSERT_TRUE(Player.MenuKeys(menu, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, 0));
+    ASSERT_TRUE(PumpUntil([&] { return LabelStarting(main, "Full Bass & Treble") != nullptr; }, 5000))
+        << "the sixth preset, its name as it is";
+    const int expected[10] = {-30, -20, 0, 30, 20, -10, -40, -50, -50, -50};
+    PumpUntil([] { return false; }, 500);
+    ShotOf(main, "face-preset.jpg");
+    for (size_t b = 0; b < bands.size(); ++b) {
+        EXPECT_EQ(Ask(bands[b], TBM_GETPOS), expected[b]) << b;
+        EXPECT_TRUE(thumbDrawnOnlyAtItsPlace(bands[b])) << "band " << b;
+    }
     EXPECT_EQ(Player.Close(), 0);
 }
 
