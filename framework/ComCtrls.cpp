@@ -12,7 +12,8 @@ void TTrackBar::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
     params.WinClassName = TRACKBAR_CLASSA;
-    params.Style |= (Vertical ? TBS_VERT : TBS_HORZ) | TBS_NOTICKS | (FSliderVisible ? 0 : TBS_NOTHUMB);
+    params.Style |= (Vertical ? TBS_VERT : TBS_HORZ) | TBS_NOTICKS | (FSliderVisible ? 0 : TBS_NOTHUMB) |
+                    (ThumbLength > 0 ? TBS_FIXEDLENGTH : 0);
 }
 
 void TTrackBar::SetSliderVisible(bool value)
@@ -31,6 +32,8 @@ void TTrackBar::CreateWindowHandle()
 {
     // The window starts at 0 of its own range: the thumb is placed anew only for a redrawn
     // range and a position that differs from the one it holds.
+    if (ThumbLength > 0)
+        SendMessageA(HandleOrNull(), TBM_SETTHUMBLENGTH, static_cast<WPARAM>(ThumbLength), 0);
     SendMessageA(HandleOrNull(), TBM_SETRANGEMIN, FALSE, Min);
     SendMessageA(HandleOrNull(), TBM_SETRANGEMAX, TRUE, Max);
     SendMessageA(HandleOrNull(), TBM_SETPOS, TRUE, FPosition == Max ? Min : Max);

@@ -128,6 +128,7 @@ void TControlForm::CreateFace()
     Volume_TrkBar->Name = "Volume_TrkBar";
     Volume_TrkBar->Max = 10000;
     Volume_TrkBar->Vertical = true;  // top is 0: full volume
+    Volume_TrkBar->ThumbLength = 12;  // a short thumb leaves the short bar a longer travel
     Volume_TrkBar->SetBounds(left + 2, kDisplayLayout.ButtonsTop - 3, 24, kDisplayLayout.PanelHeight - kDisplayLayout.ButtonsTop + 2);
     Volume_TrkBar->SetParent(Panel1);
 
