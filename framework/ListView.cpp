@@ -92,7 +92,7 @@ void TListView::ArrangeIcons()
         return;
     ListView_Arrange(HandleOrNull(), LVA_DEFAULT);
     if (ListView_GetItemCount(HandleOrNull()) > 0)
-        ListView_EnsureVisible(HandleOrNull(), 0, FALSE);
+        MakeVisible(0);
 }
 
 void TListView::FitAutoColumns()
@@ -194,7 +194,15 @@ std::vector<int> TListView::SelectedIndexes()
 
 int TListView::SelCount() { return static_cast<int>(ListView_GetSelectedCount(Handle())); }
 
-void TListView::MakeVisible(int Index) { ListView_EnsureVisible(Handle(), Index, FALSE); }
+void TListView::MakeVisible(int Index)
+{
+    const HWND list = Handle();
+    ListView_EnsureVisible(list, Index, FALSE);
+    // An icon taller than the view is shown from its top, its picture before its caption.
+    RECT item{};
+    if (FViewStyle == vsIcon && ListView_GetItemRect(list, Index, &item, LVIR_BOUNDS) && item.top < 0)
+        ListView_Scroll(list, 0, item.top);
+}
 
 int TListView::ItemAt(int X, int Y)
 {

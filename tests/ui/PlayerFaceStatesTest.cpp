@@ -198,7 +198,7 @@ TEST_F(PlayerFaceStates, EveryExtrasPageIsDrawnInFull)
             GetClientRect(bookmarks, &client);
             RECT seen{};
             ASSERT_TRUE(IntersectRect(&seen, &icon, &client)) << "the row is scrolled out of view";
-            EXPECT_GE(seen.bottom - seen.top, 80) << "most of the thumbnail shows";
+            EXPECT_EQ(seen.bottom - seen.top, icon.bottom - icon.top) << "the whole thumbnail shows";
             MapWindowPoints(bookmarks, nullptr, reinterpret_cast<POINT*>(&seen), 2);
             const std::vector<uint32_t> pixels = CaptureScreen(TRect(seen.left, seen.top, seen.right, seen.bottom));
             const size_t lit = static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
