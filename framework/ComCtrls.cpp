@@ -1,5 +1,7 @@
 #include "ComCtrls.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 
 TTrackBar::TTrackBar(TComponent* owner) : TWinControl(owner)
@@ -50,6 +52,20 @@ void TTrackBar::SetPosition(int value)
         SendMessageA(HandleOrNull(), TBM_SETPOS, TRUE, FPosition);
     if (OnChange)
         OnChange(this);
+}
+
+void TTrackBar::WndProc(TMessage& message)
+{
+    // An upright bar's channel is a thin line below its thumb: a press anywhere across the bar
+    // beside the thumb steps it as a press on the channel would.
+    if (Vertical && message.Msg == WM_LBUTTONDOWN && HandleAllocated()) {
+        RECT thumb{};
+        SendMessageA(HandleOrNull(), TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+        const int y = GET_Y_LPARAM(message.LParam);
+        if (thumb.right > thumb.left && (y < thumb.top || y >= thumb.bottom))
+            message.LParam = MAKELPARAM((thumb.left + thumb.right) / 2, y);
+    }
+    TWinControl::WndProc(message);
 }
 
 bool TTrackBar::ReflectedMessage(TMessage& message)

@@ -29,6 +29,7 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWindowHandle() override;
     bool ReflectedMessage(TMessage& message) override;
+    void WndProc(TMessage& message) override;
 
 private:
     int FPosition = 0;
