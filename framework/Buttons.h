@@ -24,6 +24,7 @@ protected:
     void WndProc(TMessage& message) override;
 
 private:
+    void DrawDisabledGlyph(HDC dc, int x, int y, HDC glyph, COLORREF transparent);
     TBitmap FGlyph;
     bool FDown = false;
     bool FPressed = false;

@@ -1,5 +1,7 @@
 #include "ComCtrls.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 
 TTrackBar::TTrackBar(TComponent* owner) : TWinControl(owner)
@@ -12,7 +14,8 @@ void TTrackBar::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
     params.WinClassName = TRACKBAR_CLASSA;
-    params.Style |= (Vertical ? TBS_VERT : TBS_HORZ) | TBS_NOTICKS | (FSliderVisible ? 0 : TBS_NOTHUMB);
+    params.Style |= (Vertical ? TBS_VERT : TBS_HORZ) | TBS_NOTICKS | (FSliderVisible ? 0 : TBS_NOTHUMB) |
+                    (ThumbLength > 0 ? TBS_FIXEDLENGTH : 0);
 }
 
 void TTrackBar::SetSliderVisible(bool value)
@@ -29,8 +32,13 @@ void TTrackBar::SetSliderVisible(bool value)
 
 void TTrackBar::CreateWindowHandle()
 {
+    // The window starts at 0 of its own range: the thumb is placed anew only for a redrawn
+    // range and a position that differs from the one it holds.
+    if (ThumbLength > 0)
+        SendMessageA(HandleOrNull(), TBM_SETTHUMBLENGTH, static_cast<WPARAM>(ThumbLength), 0);
     SendMessageA(HandleOrNull(), TBM_SETRANGEMIN, FALSE, Min);
-    SendMessageA(HandleOrNull(), TBM_SETRANGEMAX, FALSE, Max);
+    SendMessageA(HandleOrNull(), TBM_SETRANGEMAX, TRUE, Max);
+    SendMessageA(HandleOrNull(), TBM_SETPOS, TRUE, FPosition == Max ? Min : Max);
     SendMessageA(HandleOrNull(), TBM_SETPOS, TRUE, FPosition);
 }
 
@@ -46,8 +54,37 @@ void TTrackBar::SetPosition(int value)
         OnChange(this);
 }
 
+void TTrackBar::WndProc(TMessage& message)
+{
+    // An upright bar's channel is a thin line below its thumb: a press anywhere across the bar
+    // beside the thumb steps it as a press on the channel would.
+    if (Vertical && message.Msg == WM_LBUTTONDOWN && HandleAllocated()) {
+        RECT thumb{};
+        SendMessageA(HandleOrNull(), TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+        const int y = GET_Y_LPARAM(message.LParam);
+        if (thumb.right > thumb.left && (y < thumb.top || y >= thumb.bottom))
+            message.LParam = MAKELPARAM((thumb.left + thumb.right) / 2, y);
+    }
+    TWinControl::WndProc(message);
+}
+
 bool TTrackBar::ReflectedMessage(TMessage& message)
 {
+    if (message.Msg == WM_CTLCOLORSTATIC) {
+        // The bar lies on its parent's colour; a brush the bar paints its whole face with, so
+        // a moved thumb leaves nothing behind.
+        const TColor back = Parent() ? Parent()->Color() : clBtnFace;
+        if (back == clBtnFace)
+            return false;
+        const COLORREF rgb = ColorToRGB(back);
+        if (!FBackBrush || FBackColor != rgb) {
+            FBackBrush.Reset(CreateSolidBrush(rgb));
+            FBackColor = rgb;
+        }
+        SetBkColor(reinterpret_cast<HDC>(message.WParam), rgb);
+        message.Result = reinterpret_cast<LRESULT>(FBackBrush.Get());
+        return true;
+    }
     if (message.Msg != WM_HSCROLL && message.Msg != WM_VSCROLL)
         return false;
     const int position = static_cast<int>(SendMessageA(HandleOrNull(), TBM_GETPOS, 0, 0));

@@ -15,6 +15,7 @@ public:
     int Min = 0;
     int Max = 10;
     bool Vertical = false;  // top is Min
+    int ThumbLength = 0;    // the thumb's breadth across the channel (half of it along); 0: the system's
     int Position() const { return FPosition; }
     void SetPosition(int value);
     // The slider (thumb) can be hidden, leaving the channel.
@@ -28,10 +29,13 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWindowHandle() override;
     bool ReflectedMessage(TMessage& message) override;
+    void WndProc(TMessage& message) override;
 
 private:
     int FPosition = 0;
     bool FSliderVisible = true;
+    TBrushHandle FBackBrush;
+    COLORREF FBackColor = CLR_INVALID;
 };
 
 enum TUDBtnType { btNext, btPrev };

@@ -175,6 +175,8 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl()
 {
+    if (Application)
+        Application->HintMouse(this, TApplication::THintMouse::Gone);
     DestroyComponents();
     for (TControl* child : FControls)
         child->FParent = nullptr;
@@ -311,9 +313,14 @@ void TWinControl::SetVisible(bool value)
 
 void TWinControl::SetEnabled(bool value)
 {
+    const bool changed = value != FEnabled;
     FEnabled = value;
-    if (FHandle)
-        EnableWindow(FHandle, value);
+    if (!FHandle)
+        return;
+    EnableWindow(FHandle, value);
+    // A window of our own class paints its state itself; the system classes repaint on their own.
+    if (changed && FOwnClass)
+        InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 void TWinControl::SetCaption(const std::string& value)
@@ -499,12 +506,16 @@ void TWinControl::DblClick()
 
 void TWinControl::MouseEnter()
 {
+    if (Application)
+        Application->HintMouse(this, TApplication::THintMouse::Enter);
     if (OnMouseEnter)
         OnMouseEnter(this);
 }
 
 void TWinControl::MouseLeave()
 {
+    if (Application)
+        Application->HintMouse(this, TApplication::THintMouse::Leave);
     if (OnMouseLeave)
         OnMouseLeave(this);
 }
@@ -532,6 +543,15 @@ TShiftState ShiftFromKeys(WPARAM keys)
 // Turns the window's mouse messages into the virtual mouse handlers; true for a mouse message.
 bool TWinControl::MouseMessage(const TMessage& message)
 {
+    switch (message.Msg) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: case WM_MBUTTONUP:
+        if (Application)
+            Application->HintMouse(this, TApplication::THintMouse::Button);
+        break;
+    default: break;
+    }
     const int x = GET_X_LPARAM(message.LParam);
     const int y = GET_Y_LPARAM(message.LParam);
     const TShiftState shift = ShiftFromKeys(message.WParam);
@@ -660,6 +680,12 @@ void TWinControl::WndProc(TMessage& message)
             message.Result = TRUE;
             return;
         }
+        if (Cursor != crDefault && LOWORD(message.LParam) == HTCLIENT &&
+            reinterpret_cast<HWND>(message.WParam) == FHandle) {
+            ::SetCursor(CursorHandle(Cursor));
+            message.Result = TRUE;
+            return;
+        }
         break;
     case WM_PAINT:
         if (FOwnClass) {
@@ -702,6 +728,7 @@ HCURSOR CursorHandle(TCursor cursor)
     case crIBeam: id = IDC_IBEAM; break;
     case crNo: id = IDC_NO; break;
     case crSizeAll: id = IDC_SIZEALL; break;
+    case crHandPoint: id = IDC_HAND; break;
     default: break;
     }
     return LoadCursorA(nullptr, id);

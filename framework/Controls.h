@@ -40,7 +40,7 @@ inline constexpr UINT CM_MENUCHANGED = 0xB015;
 
 // Cursor shapes by the class library's numbers; crDefault leaves each window its own cursor.
 using TCursor = int;
-inline constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crNo = -18, crSizeAll = -22;
+inline constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crNo = -18, crHandPoint = -21, crSizeAll = -22;
 // The system cursor of a shape (the arrow for crDefault and shapes it does not know).
 HCURSOR CursorHandle(TCursor cursor);
 
@@ -83,6 +83,8 @@ public:
     TNotifyEvent OnClick;
     std::string Hint;
     bool ShowHint = false;
+    // The pointer's shape over a windowed control; crDefault: its window class's own.
+    TCursor Cursor = crDefault;
     // What the control writes with (the class library's default until set).
     TFont Font;
     // Shown on a right click (WM_CONTEXTMENU) that the control does not handle itself, and asked

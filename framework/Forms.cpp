@@ -1,6 +1,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "Threads.h"
@@ -450,8 +451,14 @@ bool TCustomForm::DockAt(const TPoint& screen)
 namespace {
 LRESULT CALLBACK UtilWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (msg == WM_TIMER && Application && Application->Handle() == wnd) {
+        CallGuarded([&] { Application->HintTimer(static_cast<UINT_PTR>(wParam)); });
+        return 0;
+    }
     return DefWindowProcA(wnd, msg, wParam, lParam);
 }
+
+constexpr UINT_PTR kHintShowTimer = 1, kHintHideTimer = 2;
 }
 
 TApplication::TApplication()
@@ -607,16 +614,61 @@ void TApplication::ActivateHint(const TPoint& screen, const std::string& text)
     SendMessageA(FHintWindow.Get(), TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
     SendMessageA(FHintWindow.Get(), TTM_TRACKPOSITION, 0, MAKELPARAM(screen.x + 12, screen.y + 16));
     SendMessageA(FHintWindow.Get(), TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+    if (HintHidePause > 0)
+        SetTimer(Handle(), kHintHideTimer, static_cast<UINT>(HintHidePause), nullptr);
 }
 
 void TApplication::CancelHint()
 {
+    KillTimer(Handle(), kHintHideTimer);
     if (!FHintWindow)
         return;
     TOOLINFOA tool{};
     tool.cbSize = sizeof tool;
     tool.uId = 1;
     SendMessageA(FHintWindow.Get(), TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TApplication::HintMouse(TWinControl* control, THintMouse event)
+{
+    switch (event) {
+    case THintMouse::Enter:
+        KillTimer(Handle(), kHintShowTimer);
+        FHintControl = control;
+        if (control->ShowHint && !control->Hint.empty())
+            SetTimer(Handle(), kHintShowTimer, static_cast<UINT>(std::max(1, HintPause)), nullptr);
+        break;
+    case THintMouse::Leave:
+    case THintMouse::Button:
+    case THintMouse::Gone:
+        // A control left behind as the pointer moved into another (a child too) tells it late.
+        if (event != THintMouse::Button && control != FHintControl)
+            break;
+        KillTimer(Handle(), kHintShowTimer);
+        if (event != THintMouse::Button)
+            FHintControl = nullptr;
+        CancelHint();
+        break;
+    }
+}
+
+void TApplication::HintTimer(UINT_PTR id)
+{
+    KillTimer(Handle(), id);
+    if (id == kHintHideTimer) {
+        CancelHint();
+        return;
+    }
+    if (id != kHintShowTimer || !FHintControl || !FHintControl->ShowHint || FHintControl->Hint.empty() ||
+        !FHintControl->HandleAllocated())
+        return;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    const HWND under = WindowFromPoint(cursor);
+    const HWND wnd = FHintControl->HandleOrNull();
+    if (under != wnd && !IsChild(wnd, under))
+        return;
+    ActivateHint(TPoint(cursor.x, cursor.y), FHintControl->Hint);
 }
 
 void TApplication::SetHint(const std::string& value)

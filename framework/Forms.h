@@ -148,9 +148,16 @@ public:
     bool Minimized() const;
     bool Terminated() const { return FTerminated; }
     void HandleException(const std::exception& e);
-    // Shows a hint text at a screen point until the next call or CancelHint.
+    // Shows a hint text at a screen point until the next call, CancelHint or HintHidePause.
     void ActivateHint(const TPoint& screen, const std::string& text);
     void CancelHint();
+    // A control's own hint (ShowHint, Hint) shows once the pointer has rested on it for
+    // HintPause milliseconds; the pointer leaving it or a mouse button takes any hint away.
+    int HintPause = 500;
+    int HintHidePause = 2500;  // 0: a hint stays until taken away
+    enum class THintMouse { Enter, Leave, Button, Gone };
+    void HintMouse(TWinControl* control, THintMouse event);
+    void HintTimer(UINT_PTR id);
     HWND Handle() const { return FUtilWindow.Get(); }
     std::string ExeName() const;
     // The current long hint (a menu item's or a control's); OnHint hears every change.
@@ -184,6 +191,7 @@ private:
     bool ProcessMessage(MSG& msg);
     void DeleteReleased();
     TCustomForm* FMainForm = nullptr;
+    TWinControl* FHintControl = nullptr;  // the control under the pointer, for its hint
     std::string FHint;
     bool FTerminated = false;
     bool FActive = false;

@@ -81,6 +81,18 @@ void TListView::Resize()
 {
     TWinControl::Resize();
     FitAutoColumns();
+    ArrangeIcons();
+}
+
+// Icons placed while the window had another size or view keep that place: lined up anew from
+// the top left, and the view scrolled back to the first.
+void TListView::ArrangeIcons()
+{
+    if (!HandleAllocated() || FViewStyle != vsIcon)
+        return;
+    ListView_Arrange(HandleOrNull(), LVA_DEFAULT);
+    if (ListView_GetItemCount(HandleOrNull()) > 0)
+        MakeVisible(0);
 }
 
 void TListView::FitAutoColumns()
@@ -182,7 +194,15 @@ std::vector<int> TListView::SelectedIndexes()
 
 int TListView::SelCount() { return static_cast<int>(ListView_GetSelectedCount(Handle())); }
 
-void TListView::MakeVisible(int Index) { ListView_EnsureVisible(Handle(), Index, FALSE); }
+void TListView::MakeVisible(int Index)
+{
+    const HWND list = Handle();
+    ListView_EnsureVisible(list, Index, FALSE);
+    // An icon taller than the view is shown from its top, its picture before its caption.
+    RECT item{};
+    if (FViewStyle == vsIcon && ListView_GetItemRect(list, Index, &item, LVIR_BOUNDS) && item.top < 0)
+        ListView_Scroll(list, 0, item.top);
+}
 
 int TListView::ItemAt(int X, int Y)
 {
@@ -213,6 +233,7 @@ void TListView::SetViewStyle(TViewStyle value)
         return;
     const LONG_PTR style = GetWindowLongPtrA(HandleOrNull(), GWL_STYLE) & ~static_cast<LONG_PTR>(LVS_TYPEMASK);
     SetWindowLongPtrA(HandleOrNull(), GWL_STYLE, style | (value == vsIcon ? LVS_ICON : LVS_REPORT));
+    ArrangeIcons();
     InvalidateRect(HandleOrNull(), nullptr, TRUE);
 }
 
@@ -294,6 +315,11 @@ bool TListView::ReflectedMessage(TMessage& message)
         LRESULT result = CDRF_DODEFAULT;
         CustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(message.LParam), result);
         message.Result = result;
+        return true;
+    }
+    if (header->code == LVN_INSERTITEM && OnInsert) {
+        OnInsert(this, reinterpret_cast<NMLISTVIEW*>(message.LParam)->iItem);
+        message.Result = 0;
         return true;
     }
     if (header->code == LVN_ENDLABELEDITA) {

@@ -69,6 +69,8 @@ public:
     std::function<void(TListView* Sender, int Index, bool Selected)> OnSelectItem;
     // The info-tip text of a row; empty: none.
     std::function<std::string(TListView* Sender, int Index)> OnInfoTip;
+    // A row was added (by InsertItem or the window's own insertion).
+    std::function<void(TListView* Sender, int Index)> OnInsert;
     // A caption edited in place was accepted; the row already holds the new text.
     std::function<void(TListView* Sender, int Index, const std::string& Text)> OnEdited;
     // A key went down while the list had the focus.
@@ -85,6 +87,7 @@ protected:
 
 private:
     void FitAutoColumns();
+    void ArrangeIcons();
     bool CustomDraw(NMLVCUSTOMDRAW& draw, LRESULT& result);
     HFONT BoldFont(HDC dc);
     HFONT FBoldFont = nullptr;

@@ -34,12 +34,16 @@ void TLabel::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
     params.WinClassName = "STATIC";
-    params.Style |= SS_LEFT | SS_NOTIFY;
+    params.Style |= SS_LEFT | SS_NOTIFY | (ShowAccelChar ? 0 : SS_NOPREFIX);
     params.Style &= ~WS_CLIPSIBLINGS;
 }
 
 void TLabel::CreateWindowHandle()
 {
+    if (!ParentFont) {
+        SendMessageA(HandleOrNull(), WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);
+        return;
+    }
     if (!Underline)
         return;
     LOGFONTA font{};

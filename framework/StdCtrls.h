@@ -16,6 +16,10 @@ public:
     // COLORREF of the background; CLR_INVALID paints the parent's face.
     COLORREF Color = CLR_INVALID;
     bool Underline = false;
+    // False: an "&" is written as it is instead of marking the next letter.
+    bool ShowAccelChar = true;
+    // False: the label writes in its own Font (name, size, style) instead of the system's.
+    bool ParentFont = true;
 
 protected:
     void CreateParams(TCreateParams& params) override;

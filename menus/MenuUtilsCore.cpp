@@ -160,6 +160,17 @@ std::string StripAccelerators(std::string_view caption)
     return out;
 }
 
+std::string QuoteAccelerators(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        out += c;
+        if (c == '&')
+            out += '&';
+    }
+    return out;
+}
+
 namespace {
 
 // The letter after the first single "&", or 0.

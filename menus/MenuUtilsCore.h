@@ -77,6 +77,8 @@ void UnregisterMenuRefreshTarget(IMenuRefreshTarget* target);
 // ---- Captions ----
 bool IsSeparatorCaption(std::string_view text);
 std::string StripAccelerators(std::string_view caption);
+// A plain text as a caption that shows it as it is: every "&" doubled, none marks a key.
+std::string QuoteAccelerators(std::string_view text);
 // True for a digit or capital key marked by "&" in the caption or, with firstLetter, equal to
 // the stripped caption's first character upper-cased.
 bool IsAccelKey(char key, std::string_view caption, bool firstLetter);

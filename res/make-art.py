@@ -2,7 +2,8 @@
 """Makes the program's own art: the splash picture (JPEG), the program icon, the main
 window's 20 x 20 button glyphs, the video window's 10 x 10 state icons, its 16 x 16 caption
 buttons, the main window's 12 x 12 face buttons, the extras panel's check boxes, radio buttons,
-power buttons and close box (bitmaps) and the settings' speaker layouts (JPEG).
+power buttons and close box, the shell list's sort arrows (bitmaps) and the settings' speaker
+layouts (JPEG).
 
     make-art.py <output folder>
 
@@ -302,6 +303,31 @@ def make_close_extras(out):
     write_bmp(os.path.join(out, "closeextras_images.bmp"), 12 * 3, 12, pixel)
 
 
+# The shell list's header arrows, drawn in the colours that loading maps onto the system's:
+# light grey is the header's face, grey its shadow, white its highlight.
+SORT_FACE, SORT_SHADOW, SORT_LIGHT = (192, 192, 192), (128, 128, 128), (255, 255, 255)
+SORT_W, SORT_H = 9, 8
+
+
+def make_sort_arrows(out):
+    """SORT_ARROW_0 points up (ascending), SORT_ARROW_1 down (descending); lit from the top left."""
+    for n, up in ((0, True), (1, False)):
+        def pixel(x, y):
+            row = SORT_H - 2 - y if up else y - 1      # 0 at the wide edge
+            if not 0 <= row <= 4:
+                return SORT_FACE
+            half = 4 - row                            # the triangle narrows by a pixel a row
+            if abs(x - 4) > half:
+                return SORT_FACE
+            edge = abs(x - 4) == half or row == 0
+            if not edge:
+                return SORT_FACE
+            # The edges facing the top left catch the light.
+            lit = (x < 4) if up else (row == 0 or x < 4)
+            return SORT_LIGHT if lit and not (up and row == 0) else SORT_SHADOW
+        write_bmp(os.path.join(out, "sort_arrow_%d.bmp" % n), SORT_W, SORT_H, pixel)
+
+
 # Where the speakers stand for each speaker item, on a 0..1 floor seen from above (listener at
 # the centre); a larger dot is the subwoofer.
 SPEAKER_LAYOUTS = [
@@ -439,6 +465,7 @@ def main():
     make_radio_buttons(out)
     make_power_buttons(out)
     make_close_extras(out)
+    make_sort_arrows(out)
     make_speaker_pictures(out)
     make_digit_sprite(out)
     make_indicator_sprite(out)

@@ -295,6 +295,12 @@ long TCommonModuleEngine::BufferingProgress()
     return progress;
 }
 
+int TCommonModuleEngine::DynamicCurrentGain()
+{
+    auto* processor = dynamic_cast<TParvoluxSoundProcessor*>(FModule.PvlSprocessor);
+    return processor ? processor->DynamicCurrentGain() : 0;
+}
+
 const TStringList* TCommonModuleEngine::KnownExtensions()
 {
     return &FModule.KnownExtensions();

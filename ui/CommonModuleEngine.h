@@ -47,6 +47,7 @@ public:
     void NextVisual() override;
     bool Buffering() override;
     long BufferingProgress() override;
+    int DynamicCurrentGain() override;
     const TStringList* KnownExtensions() override;
     std::vector<TRect> MonitorBounds() override;
     std::vector<TAudioDeviceRow> AudioDevices() override;

@@ -70,6 +70,7 @@ void TControlForm::CreateBookmarkPage()
         Bkmark_ListViewEdited(sender, index, text);
     };
     Bkmark_ListView->OnKeyDown = [this](TListView* sender, WORD key) { Bkmark_ListViewKeyDown(sender, key); };
+    Bkmark_ListView->OnInsert = [this](TListView* sender, int index) { Bkmark_ListViewInsert(sender, index); };
 
     Bkmark_PopupMenu = NewComponent<TPopupMenu2000>(this);
     Bkmark_PopupMenu->SetAnimatedSkin(Money1);
@@ -138,11 +139,15 @@ int TControlForm::AddBookmark(const std::string& name, const TBitmap32* thumbnai
     }
     const int row = Bkmark_ListView->InsertItem(-1, name, {BookmarkTimeText(position), BookmarkPositionHex(position)},
                                                 imageIndex);
-    if (row >= 0) {
+    if (row >= 0)
         Bkmark_ListView->SetData(row, 0);
-        ShowBookmarkList(true);
-    }
     return row;
+}
+
+void TControlForm::Bkmark_ListViewInsert(TListView*, int index)
+{
+    ShowBookmarkList(true);
+    Bkmark_ListView->MakeVisible(index);
 }
 
 void TControlForm::Getbookmark(int index, TBookmark& bookmark)
@@ -183,6 +188,8 @@ void TControlForm::ShowBookmarkList(bool show)
 {
     BookmarkFrame->SetVisible(!show);
     Bkmark_ListView->SetVisible(show);
+    if (show && Bkmark_ListView->ViewStyle() == vsIcon)
+        Bkmark_ListView->SetViewStyle(vsIcon);  // lined up for the size it shows at
 }
 
 void TControlForm::SetBookmarkMenu(int index, TMenuItem* item)

@@ -31,10 +31,12 @@ TTrackBar* NewSlider(TComponent* owner, TWinControl* parent, const char* name, i
     return slider;
 }
 
-TLabel* NewLabel(TComponent* owner, TWinControl* parent, const char* name, const std::string& caption, const TRect& bounds)
+TLabel* NewLabel(TComponent* owner, TWinControl* parent, const char* name, const std::string& caption, const TRect& bounds,
+                 bool showAccelChar = true)
 {
     auto* label = NewComponent<TLabel>(owner);
     label->Name = name;
+    label->ShowAccelChar = showAccelChar;
     label->FontColor = RGB(255, 255, 255);
     label->Color = RGB(0, 0, 0);
     label->SetCaption(caption);
@@ -140,7 +142,7 @@ void TControlForm::CreateSoundPages()
     EQ_60 = EQBands[0], EQ_170 = EQBands[1], EQ_310 = EQBands[2], EQ_600 = EQBands[3], EQ_1K = EQBands[4];
     EQ_3K = EQBands[5], EQ_6K = EQBands[6], EQ_12K = EQBands[7], EQ_14K = EQBands[8], EQ_16K = EQBands[9];
     NewLabel(this, page(kPageEqualizer), "Label20", "Preset:", At(4, 94, 44, 16));
-    Label22 = NewLabel(this, page(kPageEqualizer), "Label22", EQPresetNames[0], At(50, 94, 200, 16));
+    Label22 = NewLabel(this, page(kPageEqualizer), "Label22", EQPresetNames[0], At(50, 94, 200, 16), false);
 
     // Sound Processing.
     TPage* sound = page(kPageSoundProcessing);
@@ -292,13 +294,12 @@ void TControlForm::CreateSoundPages()
     TPage* sync = page(kPageSmartSync);
     AVSync_TrackBar = NewSlider(this, sync, "AVSync_TrackBar", -5000, 5000, 0, At(4, 20, 292, 24));
     AVSync_TrackBar->OnChange = [this](TObject* sender) { AVSync_TrackBarChange(sender); };
-    NewLabel(this, sync, "Label2", "-5 Sec.", At(4, 48, 50, 16));
+    Label2 = NewLabel(this, sync, "Label2", "-5 Sec.", At(4, 48, 50, 16));
     Label30 = NewLabel(this, sync, "Label30", "0 Sec.", At(128, 48, 50, 16));
     Label30->OnClick = [this](TObject* sender) { Label30Click(sender); };
-    NewLabel(this, sync, "Label39", "+5 Sec.", At(246, 48, 50, 16));
+    Label39 = NewLabel(this, sync, "Label39", "+5 Sec.", At(246, 48, 50, 16));
     Label31 = NewLabel(this, sync, "Label31", Format("%s: %3.3f %s", "Curr. Delay", 0.0, "Sec."), At(4, 72, 292, 16));
 
-    Volume_TrkBar->Vertical = false;
     Volume_TrkBar->SetPosition(2000);
     Volume_TrkBar->OnChange = [this](TObject* sender) { Volume_TrkBarChange(sender); };
     Mute_Btn->OnClick = [this](TObject* sender) { Mute_BtnClick(sender); };
@@ -697,8 +698,8 @@ void TControlForm::SoundFileLoaded(bool hasVideo)
         SRS_CS1->SetMode(hasVideo ? TCSMode::mCinema : TCSMode::mMusic);
     AVSync_TrackBar->SetEnabled(hasVideo);
     AVSync_TrackBar->SetSliderVisible(hasVideo);
-    Label30->SetEnabled(hasVideo);
-    Label31->SetEnabled(hasVideo);
+    for (TLabel* label : {Label2, Label30, Label31, Label39})
+        label->SetEnabled(hasVideo);
     // 12.
     UpdateSRSControls();
 }

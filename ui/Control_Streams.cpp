@@ -17,7 +17,11 @@ void TControlForm::CreateExtrasHead()
     Label19->Name = "Label19";
     Label19->FontColor = RGB(255, 255, 255);
     Label19->Color = RGB(0, 0, 0);
-    Label19->SetBounds(2, 46, 81, 30);
+    // The longest page name fits the panel's width on one line in the small font.
+    Label19->ParentFont = false;
+    Label19->Font.SetName("Small Fonts");
+    Label19->Font.SetSize(6);
+    Label19->SetBounds(2, 58, 81, 14);
     Label19->SetParent(Panel7);
     UpDown1 = NewComponent<TUpDown>(this);
     UpDown1->Name = "UpDown1";
@@ -38,6 +42,9 @@ void TControlForm::CreateExtrasHead()
         (*b.Button)->Name = b.Name;
         (*b.Button)->SetCaption(b.Caption);
         (*b.Button)->SetBounds(b.Left, 78, 22, 16);
+        (*b.Button)->SetColor(clBlack);
+        (*b.Button)->Font.SetColor(clWhite);
+        (*b.Button)->Flat = false;
         (*b.Button)->SetParent(Panel7);
     }
     SpeedButton1->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {

@@ -11,6 +11,7 @@
 #include "engine/CommonUnit.h"
 #include "framework/CodePageNames.h"
 #include "graphics/Bitmap32.h"
+#include "menus/MenuUtilsCore.h"
 #include "graphics/Image32.h"
 #include "playlist/PlayList.h"
 #include "playlist/PlaylistUnit.h"
@@ -127,7 +128,9 @@ void TControlForm::CreateFace()
     Volume_TrkBar = NewComponent<TTrackBar>(this);
     Volume_TrkBar->Name = "Volume_TrkBar";
     Volume_TrkBar->Max = 10000;
-    Volume_TrkBar->SetBounds(left + 2, kDisplayLayout.ButtonsTop + 2, 380 - left, 22);
+    Volume_TrkBar->Vertical = true;  // top is 0: full volume
+    Volume_TrkBar->ThumbLength = 12;  // a short thumb leaves the short bar a longer travel
+    Volume_TrkBar->SetBounds(left + 2, kDisplayLayout.ButtonsTop - 3, 24, kDisplayLayout.PanelHeight - kDisplayLayout.ButtonsTop + 2);
     Volume_TrkBar->SetParent(Panel1);
 
     ExtrasFrame = NewComponent<TPanel>(this);
@@ -152,12 +155,16 @@ void TControlForm::CreateFace()
     Panel7->SetParent(ExtrasFrame);
     Label3 = NewComponent<TLabel>(this);
     Label3->Name = "Label3";
-    Label3->SetBounds(4, 4, 80, 16);
-    Label3->SetParent(Panel7);
+    // Below the extras' close box at the top right.
+    Label3->SetBounds(2, 16, 81, 16);
     AudioMode_Label = NewComponent<TLabel>(this);
     AudioMode_Label->Name = "AudioMode_Label";
-    AudioMode_Label->SetBounds(4, 24, 80, 16);
-    AudioMode_Label->SetParent(Panel7);
+    AudioMode_Label->SetBounds(2, 36, 81, 16);
+    for (TLabel* label : {Label3, AudioMode_Label}) {
+        label->FontColor = RGB(255, 255, 255);  // the extras frame writes white on black
+        label->Color = RGB(0, 0, 0);
+        label->SetParent(Panel7);
+    }
 
     CreateMenus();
 }
@@ -168,7 +175,9 @@ void TControlForm::FormCreate()
     FComInitialized = SUCCEEDED(CoInitialize(nullptr));
     // 2.
     for (int i = 0; i < static_cast<int>(std::size(EQPresetNames)); ++i) {
-        TMenuItem2000* item = EQ_Preset_Popupmenu->Items()->AddNew(EQPresetNames[i], [this](TObject* s) { SelectEQPreset(s); });
+        // "Full Bass & Treble" shows its "&" rather than marking the blank after it.
+        TMenuItem2000* item = EQ_Preset_Popupmenu->Items()->AddNew(QuoteAccelerators(EQPresetNames[i]),
+                                                                   [this](TObject* s) { SelectEQPreset(s); });
         item->RadioItem = true;
         item->Tag = i;
     }
@@ -203,6 +212,8 @@ void TControlForm::FormCreate()
         h.Control->Hint = h.Hint;
         h.Control->ShowHint = true;
     }
+    // The toggles say what they do once a file has something to toggle.
+    PaintBox323->ShowHint = PaintBox324->ShowHint = false;
     // 6.
     for (const char* page : {"Equalizer", "Sound Processing", "SRS TruSurround XT", "SRS CircleSurround II",
                              "Video Color Settings", "Smart Sync", "BookMarks", "Media Info"})
@@ -615,6 +626,8 @@ void TControlForm::PreparePlayer(bool slow)
     // 7.
     RestorePositions();
     SetDisplayColorTheme(-1);
+    // Previous and Next say what the play list offers before it first changes.
+    PlayListChanged();
 }
 
 void TControlForm::Timer1Timer(TObject*)
@@ -833,6 +846,12 @@ void TControlForm::NewFileLoaded()
     }
     ListBox1->SetItems(Engine->GraphFilterNames());
     // 14.
+    const size_t streams = Engine->AudioStreamNames().size();
+    const size_t languages = Engine->SubtitlesPresent() ? Engine->SubtitleLanguages().size() : 0;
+    for (const auto& [box, usable] : {std::pair{PaintBox324, languages >= 1}, std::pair{PaintBox323, streams >= 2}}) {
+        box->Cursor = usable ? crHandPoint : crDefault;
+        box->ShowHint = usable;
+    }
     if (Display)
         Display->RepaintIndicators();
 }

@@ -145,7 +145,7 @@ public:
     TImageList *CheckBox_Images, *RadioButton_Images, *PowerBtn_Images;
     // "Smart Sync": the audio delay in milliseconds.
     TTrackBar* AVSync_TrackBar;
-    TLabel *Label30, *Label31;
+    TLabel *Label2, *Label30, *Label31, *Label39;  // the scale's ends and middle, the delay
     // "BookMarks": the rows with their thumbnails (100 x 100) and the rows' menu.
     TListView* Bkmark_ListView;
     TLabel* BookmarkFrame;
@@ -300,6 +300,8 @@ public:
     void Bkmark_ListViewDblClick(TObject* sender);
     void Bkmark_ListViewEdited(TListView* sender, int index, const std::string& text);
     void Bkmark_ListViewKeyDown(TListView* sender, WORD key);
+    // A row was added: the list shows.
+    void Bkmark_ListViewInsert(TListView* sender, int index);
     void Bkmark_PopupMenuPopup(TObject* sender);
     void Bkmark_Delete1Click(TObject* sender);
     void SetAudioDelay(int milliseconds) override;

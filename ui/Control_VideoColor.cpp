@@ -50,6 +50,8 @@ void TControlForm::CreateVideoColorPage()
     const auto label = [&](const char* name, int left, int top, int width) {
         auto* l = NewComponent<TLabel>(this);
         l->Name = name;
+        l->FontColor = RGB(255, 255, 255);  // the extras write white on black
+        l->Color = RGB(0, 0, 0);
         l->SetBounds(left, top, width, 13);
         l->SetParent(page);
         return l;
@@ -71,23 +73,24 @@ void TControlForm::CreateVideoColorPage()
         slider->Tag = s.Tag;
         slider->Min = -100;
         slider->Max = 100;
-        slider->SetBounds(62, top, 150, 20);
+        slider->SetBounds(62, top, 120, 20);
         slider->SetParent(page);
         slider->OnChange = [this](TObject* sender) { VideoColorChange(sender); };
         *s.Slider = slider;
         top += 21;
     }
-    Label1 = label("Label1", 220, 2, 160);
-    Label15 = label("Label15", 220, 17, 160);
-    Label16 = label("Label16", 220, 32, 160);
-    Label18 = label("Label18", 220, 47, 160);
-    Label21 = label("Label21", 220, 66, 160);
+    // The renderer's range beside the sliders, which controls act below them: all inside the page.
+    Label1 = label("Label1", 186, 2, 112);
+    Label15 = label("Label15", 186, 17, 112);
+    Label16 = label("Label16", 186, 32, 112);
+    Label18 = label("Label18", 186, 47, 112);
+    Label21 = label("Label21", 4, 90, 240);
 
     DefaultBtn_Images = NewComponent<TImageList>(this, 48, 17);
     DrawDefaultButtonFaces(*DefaultBtn_Images);
     VideoColor_Default_Btn = NewComponent<TPaintBox>(this);
     VideoColor_Default_Btn->Name = "VideoColor_Default_Btn";
-    VideoColor_Default_Btn->SetBounds(220, 84, 48, 17);
+    VideoColor_Default_Btn->SetBounds(248, 88, 48, 17);
     VideoColor_Default_Btn->SetParent(page);
     VideoColor_Default_Btn->OnPaint = [this](TObject*, HDC dc) {
         DefaultBtn_Images->Draw(dc, 0, 0, FDefaultBtnFace >= 0 ? FDefaultBtnFace : VideoColor_Default_Btn->Enabled() ? 0 : 3);

@@ -112,6 +112,10 @@ TDisplayPanel::TDisplayPanel(TControlForm& form)
     form.PaintBox321->OnClick = [this](TObject*) { PaintBox321Click(); };
     form.PaintBox323->OnClick = [this](TObject*) { PaintBox323Click(); };
     form.PaintBox324->OnClick = [this](TObject*) { PaintBox324Click(); };
+    // The borderless window is dragged by its display as by its face (the progress bar seeks).
+    for (TPaintBox32* box : {form.PaintBox321, form.PaintBox322, form.PaintBox323, form.PaintBox324, form.PaintBox325,
+                             form.PaintBox326, form.pbVisual, form.ScrLabel_PaintBox})
+        box->OnMouseMove = [&form](TObject* sender, TShiftState shift, int x, int y) { form.FormMouseMove(sender, shift, x, y); };
     form.PaintBox327->OnMouseMove = [this](TObject*, TShiftState, int x, int y) { PaintBox327MouseMove(x, y); };
     form.PaintBox327->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int x, int) {
         if (button == mbLeft)

@@ -131,6 +131,9 @@ TEST(MenuCaptions, SeparatorsAndAccelerators)
 
     EXPECT_EQ(StripAccelerators("&Save && Exit"), "Save & Exit");
     EXPECT_EQ(StripAccelerators("&&&x&"), "&x");
+    for (const char* text : {"Full Bass & Treble", "&&", "&x&", "plain", ""}) {
+        EXPECT_EQ(StripAccelerators(QuoteAccelerators(text)), text) << "shown as it is";
+    }
 
     struct {
         char Key;

@@ -337,8 +337,11 @@ TEST_F(PlayerExtras, VolumeMuteAndTheHiddenPanelAreKeptOverARestart)
     ASSERT_NE(mute, nullptr);
     ASSERT_TRUE(Click(mute, 5, 5));
     PumpUntil([] { return false; }, 500);
-    EXPECT_TRUE(SlideTo(VolumeBar(main), 4000));
-    EXPECT_TRUE(PumpUntil([&] { return Position(VolumeBar(main)) == 4000; }, 5000));
+    // The short upright bar by its keys: Home is the top (full volume), a Page Down a fifth lower.
+    ASSERT_TRUE(ClickThumb(VolumeBar(main)));
+    for (const WORD key : {VK_HOME, VK_NEXT, VK_NEXT})
+        PressKey(key);
+    EXPECT_TRUE(PumpUntil([&] { return Position(VolumeBar(main)) == 4000; }, 5000)) << Position(VolumeBar(main));
     PumpUntil([] { return false; }, 500);
     ASSERT_EQ(second.Close(), 0);
     EXPECT_EQ(ReadSetting("Audio", "MasterVolume"), 4000);

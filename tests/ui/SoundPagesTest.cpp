@@ -3,11 +3,13 @@
 // effect doubles, the bookmark list, the stream menus and the settings round trip.
 #include "ui/Control_Unit.h"
 #include "ui/RegistrySettingsStore.h"
+#include "ui/VideoColorCore.h"
 
 #include "DSFilters/ParvoluxSoundProcessor.h"
 #include "engine/SRS_CircleSurroundII.h"
 #include "engine/SRS_TruSurroundXT.h"
 #include "graphics/Bitmap32.h"
+#include "graphics/Image32.h"
 #include "DSFilters/PvlEqCore.h"
 #include "tests/DSFilters/PvlEqGraph.h"
 #include "tests/support/PlayerEngineStandIn.h"
@@ -72,6 +74,8 @@ public:
 
     void SetVolume(int32_t volume) override { Log.push_back("SetVolume " + std::to_string(volume)); }
     std::vector<std::string> AudioStreamNames() override { return AudioStreams; }
+    int VideoPins = 0;
+    int VideoPinCount() override { return VideoPins; }
     void SelectAudioStream(int index) override { Log.push_back("SelectAudioStream " + std::to_string(index)); }
     std::vector<std::string> ChapterNames() override { return Chapters; }
     bool SubtitlesPresent() override { return !Languages.empty(); }
@@ -569,3 +573,101 @@ TEST_F(SoundPages, SettingsMoveToAndFromTheControls)
 }
 
 }  // namespace
+
+// ---- what the extras panel shows ----
+
+// A text's size in the font its window writes with.
+SIZE TextExtent(HWND wnd, const std::string& text)
+{
+    const HDC dc = GetDC(wnd);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(wnd, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(wnd, dc);
+    return size;
+}
+
+// Every control of a parent lies inside it and clear of its siblings.
+void ExpectLaidOut(TWinControl* parent)
+{
+    SCOPED_TRACE(parent->Name);
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* control = parent->Controls(i);
+        SCOPED_TRACE(control->Name);
+        const RECT a = control->BoundsRect();
+        EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= parent->Width() && a.bottom <= parent->Height());
+        for (int j = i + 1; j < parent->ControlCount(); ++j) {
+            const RECT b = parent->Controls(j)->BoundsRect();
+            RECT overlap;
+            EXPECT_FALSE(IntersectRect(&overlap, &a, &b)) << "over " << parent->Controls(j)->Name;
+        }
+    }
+}
+
+TEST_F(SoundPages, ExtrasHeadAndColourPageTextsFitInsideTheirPlaces)
+{
+    ExpectLaidOut(Form->Panel7);
+    Form->Notebook1->SetPageIndex(4);  // a hidden page has no size
+    ExpectLaidOut(Form->Notebook1->Pages(4));
+    const auto expectFits = [](TLabel* label, const std::string& text) {
+        label->SetCaption(text);
+        const TRect client = label->ClientRect();
+        const SIZE size = TextExtent(label->Handle(), text);
+        EXPECT_LE(size.cx, client.Width()) << text;
+        EXPECT_LE(size.cy, client.Height()) << text << ": one line";
+    };
+    for (int page = 0; page < Form->Notebook1->PageCount(); ++page) {
+        Form->Notebook1->SetPageIndex(page);
+        Form->Notebook1PageChanged(Form->Notebook1);
+        ASSERT_EQ(Form->Label19->Caption(), Form->Notebook1->Pages(page)->Caption());
+        expectFits(Form->Label19, Form->Label19->Caption());
+    }
+    for (const char* text : {"Using Decoder ColorControls", "Using Video Renderer ColorControls", NoColorControlsLabel})
+        expectFits(Form->Label21, text);
+    for (TLabel* range : {Form->Label1, Form->Label15, Form->Label16, Form->Label18})
+        expectFits(range, "Range= 20000.000000");
+    // The head's buttons say what they are.
+    EXPECT_EQ(Form->SpeedButton1->Caption(), "EQ");
+    EXPECT_EQ(Form->SpeedButton3->Caption(), "...");
+}
+
+TEST_F(SoundPages, ALoadedFileSetsTheTogglesAndTheDelayControls)
+{
+    const struct {
+        std::vector<std::string> Streams, Languages;
+        int VideoPins;
+        bool AudioToggle, SubtitleToggle;
+    } cases[] = {
+        {{"one", "two"}, {"English"}, 1, true, true},
+        {{"one"}, {}, 0, false, false},
+        {{}, {"English", "Deutsch"}, 1, false, true},
+    };
+    for (const auto& c : cases) {
+        Engine.AudioStreams = c.Streams;
+        Engine.Languages = c.Languages;
+        Engine.VideoPins = c.VideoPins;
+        Form->NewFileLoaded();
+        SCOPED_TRACE(c.Streams.size());
+        EXPECT_EQ(Form->PaintBox323->Cursor, c.AudioToggle ? crHandPoint : crDefault);
+        EXPECT_EQ(Form->PaintBox323->ShowHint, c.AudioToggle);
+        EXPECT_EQ(Form->PaintBox323->Hint, "Toggle Audio");
+        EXPECT_EQ(Form->PaintBox324->Cursor, c.SubtitleToggle ? crHandPoint : crDefault);
+        EXPECT_EQ(Form->PaintBox324->ShowHint, c.SubtitleToggle);
+        EXPECT_EQ(Form->PaintBox324->Hint, "Toggle Subtitles");
+        // The audio delay belongs to a picture: its scale and read-out too.
+        for (TLabel* label : {Form->Label2, Form->Label30, Form->Label31, Form->Label39}) {
+            EXPECT_EQ(label->Enabled(), c.VideoPins > 0) << label->Name;
+            EXPECT_EQ(IsWindowEnabled(label->Handle()) != FALSE, c.VideoPins > 0) << label->Name;
+        }
+    }
+}
+
+TEST_F(SoundPages, PresetMenuShowsTheAmpersandOfItsName)
+{
+    TMenuItem* item = Preset(5);
+    EXPECT_EQ(item->Caption, "Full Bass && Treble") << "a single \"&\" would mark the blank after it";
+    item->Click();
+    EXPECT_EQ(Form->Label22->Caption(), "Full Bass & Treble");
+    EXPECT_NE(GetWindowLongA(Form->Label22->Handle(), GWL_STYLE) & SS_NOPREFIX, 0) << "the label shows it as it is";
+}
