@@ -193,10 +193,12 @@ TEST_F(OpenItemTest, PartialAndFailedBuildsReportTheirCodes)
         EXPECT_EQ(RenderResult.Results.back(), c.Result);
         EXPECT_EQ(Item(index).State, c.Result == S_OK ? plsOpened : c.Result);
         EXPECT_EQ(e.GetFilterState(), SUCCEEDED(c.Result) ? esStopped : esNoGraph);
-        if (c.Result == VFW_S_VIDEO_NOT_RENDERED || c.Result == S_OK)
+        if (c.Result == VFW_S_VIDEO_NOT_RENDERED || c.Result == S_OK) {
             EXPECT_TRUE(ProcessorFeedsRenderer());
-        if (c.Result == VFW_S_AUDIO_NOT_RENDERED)
+        }
+        if (c.Result == VFW_S_AUDIO_NOT_RENDERED) {
             EXPECT_EQ(e.VideoPins.front().State, pinRenders);
+        }
         e.ClosePlayingFile();
     }
 }
@@ -262,10 +264,12 @@ TEST_F(OpenItemTest, SurroundEffectGoesBeforeTheProcessorOrStaysOut)
         EXPECT_EQ(RenderResult.Results.back(), S_OK);
         TExternalFilterCntl& effect = c.SpeakerType <= 2 ? static_cast<TExternalFilterCntl&>(*e.SRS_TS1) : *e.SRS_CS1;
         EXPECT_EQ(effect.IsFilterConnected(), c.Connected);
-        if (c.Connected)
+        if (c.Connected) {
             EXPECT_TRUE(IsConnectedTo(effect.OutputPin(), Processor().InputPin()));
-        if (c.Channels == 2)
+        }
+        if (c.Channels == 2) {
             EXPECT_EQ(c.SpeakerType <= 2 ? e.TSActive : e.CSActive, c.Connected);
+        }
         EXPECT_TRUE(ProcessorFeedsRenderer());
         EXPECT_TRUE(AudioFlows());
         e.ClosePlayingFile();
@@ -409,8 +413,9 @@ TEST_F(OpenItemTest, ListEditedDuringTheBuildGetsTheOutcomeOnTheOpenedEntry)
             if (static_cast<int>(i) == c.Opened) {
                 EXPECT_EQ(got.FileName, avi);
                 EXPECT_EQ(got.State, c.Fails ? VFW_E_CANNOT_RENDER : plsOpened);
-                if (!c.Fails)
+                if (!c.Fails) {
                     EXPECT_NEAR(got.Length, 20, 1);
+                }
                 continue;
             }
             EXPECT_EQ(got.FileName, expected[i].FileName) << i;

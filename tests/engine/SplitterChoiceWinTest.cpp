@@ -79,8 +79,9 @@ TEST_F(SplitterChoiceTest, ExactThenWildcardAndTheAttemptThatRendersMore)
         EXPECT_EQ(InGraph(CLSID_WildcardTestSplitter), c.Kept == TKept::Wildcard);
         EXPECT_EQ(exact.Use().ConnectAttempts, c.ExactConnects);
         EXPECT_EQ(wildcard.Use().Created > 0, c.WildcardMade);
-        if (SUCCEEDED(c.Result))
+        if (SUCCEEDED(c.Result)) {
             EXPECT_TRUE(ProcessorFeedsRenderer());
+        }
         e.ClosePlayingFile();
     }
 }

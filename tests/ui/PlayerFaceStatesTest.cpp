@@ -84,13 +84,6 @@ bool HintBecomes(const TPlayerProcess& player, const std::string& text, DWORD ti
     return PumpUntil([&] { return ShownHint(player) == text; }, timeoutMs);
 }
 
-LRESULT Ask(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(wnd, msg, wParam, lParam, SMTO_ABORTIFHUNG, 2000, &result);
-    return static_cast<LRESULT>(result);
-}
-
 RECT ThumbRect(HWND bar)
 {
     TRemoteMemory memory(bar, sizeof(RECT));
