@@ -122,7 +122,11 @@ int PlayingSeconds(const TWalk& w, const std::string& clip)
 TEST_F(PlayerWalk, SnapshotWindowAndTheQuestions)
 {
     const std::string alpha = Install.Media("clip_10min.avi", "walk resume one.avi");
+    // Each clip played and left is remembered and asked about when it comes again, so every
+    // "other clip" is a new one.
     const std::string beta = Install.Media("clip_10min.avi", "walk resume two.avi");
+    const std::string gamma = Install.Media("clip_10min.avi", "walk resume three.avi");
+    const std::string delta = Install.Media("clip_10min.avi", "walk resume four.avi");
     const std::string missing = Install.Folder() + "walk missing.avi";
     const std::string saved = Install.Folder() + "walk snapshot.jpg";
     {
@@ -201,16 +205,16 @@ TEST_F(PlayerWalk, SnapshotWindowAndTheQuestions)
         {"resume question", "Startover \"Start from the beginning.\" and DontShow", "the same again; the choice, the box, Ok",
          "it plays from the start; the question is not asked again",
          [&](TWalk& w) {
-             std::string outcome = OpenAddress(w, beta);
-             if (!w.Plays(beta) || !w.TimeMoves())
+             std::string outcome = OpenAddress(w, gamma);
+             if (!w.Plays(gamma) || !w.TimeMoves())
                  return outcome + "the other clip does not play";
              outcome += OpenAddress(w, alpha);
              outcome += Answer(w, "Start from the beginning.", true);
              const int seconds = PlayingSeconds(w, alpha);
              outcome += Expect(seconds >= 0 && seconds <= 2, "it plays from " + std::to_string(seconds) + " s");
              PumpUntil([&] { return w.TimeSeconds() >= 4; }, 10000);
-             outcome += OpenAddress(w, beta);
-             if (!w.Plays(beta) || !w.TimeMoves())
+             outcome += OpenAddress(w, delta);
+             if (!w.Plays(delta) || !w.TimeMoves())
                  return outcome + "the other clip does not play";
              outcome += OpenAddress(w, alpha);
              const bool asked = w.Player.WaitForWindow("TPvlForm", "Intelligent Load.", 3000) != nullptr;
