@@ -739,6 +739,8 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
     ForceDirectories(folder);
     CopyFileA(alpha.c_str(), (folder + "\\folder one.avi").c_str(), FALSE);
     CopyFileA(alpha.c_str(), (folder + "\\folder two.avi").c_str(), FALSE);
+    ForceDirectories(folder + "\\deeper");
+    CopyFileA(alpha.c_str(), (folder + "\\deeper\\folder three.avi").c_str(), FALSE);
     const std::string saved = Install.Folder() + "walk saved.m3u";
     ASSERT_NO_FATAL_FAILURE(StartWith({alpha, beta}));
     {
@@ -809,9 +811,38 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
              outcome += Expect(TWalk::PressButton(dialog, "Ok"), "no Ok");
              return outcome + Expect(RowsBecome(w, 5), RowCount(w));
          }},
+        {"add-directory dialog", "Button2 \"Cancel\"", "the dialog opened again, Cancel", "nothing joins the list",
+         [](TWalk& w) {
+             std::string outcome = ChoosePlaylistRow(w, kAddDirRow);
+             const HWND dialog = w.WaitWindow("TPvlForm", "Add Directory...");
+             if (!dialog)
+                 return outcome + "the dialog does not show";
+             outcome += Expect(TWalk::PressButton(dialog, "Cancel"), "no Cancel");
+             outcome += Expect(PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000), "it stays");
+             PumpUntil([] { return false; }, 1000);
+             return outcome + Expect(w.PlaylistCaptions().size() == 5, RowCount(w));
+         }},
+        {"add-directory dialog", "CheckBox1 \"Include subdirectories\"", "the same folder (still chosen), the box ticked, Ok",
+         "its files and its subfolder's join the list",
+         [](TWalk& w) {
+             std::string outcome = ChoosePlaylistRow(w, kAddDirRow);
+             const HWND dialog = w.WaitWindow("TPvlForm", "Add Directory...");
+             if (!dialog)
+                 return outcome + "the dialog does not show";
+             const HWND box = TWalk::Child(dialog, "Button", "Include subdirectories");
+             if (!box || !ClickWindow(box))
+                 return outcome + "no box";
+             outcome += Expect(TWalk::PressButton(dialog, "Ok"), "no Ok");
+             const bool joined = RowsBecome(w, 8);
+             const std::vector<std::string> rows = w.PlaylistCaptions();
+             return outcome + Expect(joined && std::find_if(rows.begin(), rows.end(), [](const std::string& r) {
+                                                   return r.find("folder three") != std::string::npos;
+                                               }) != rows.end(),
+                                     RowCount(w));
+         }},
         {"play-list popup", "Remove1 \"Remove\"", "the row on the last row", "the row goes",
-         [](TWalk& w) { std::string o = ChoosePlaylistRow(w, kRemoveRow, 4);
-             return o + Expect(RowsBecome(w, 4), RowCount(w)); }},
+         [](TWalk& w) { std::string o = ChoosePlaylistRow(w, kRemoveRow, 7);
+             return o + Expect(RowsBecome(w, 7), RowCount(w)); }},
         {"play-list popup", "AddToFavorit1 \"Add to favorit\"", "the row, on the first row", "the selected row joins the favourites",
          [&](TWalk& w) {
              const std::string o = ChoosePlaylistRow(w, kFavoritRow);
@@ -855,7 +886,7 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
                  return std::string("no buttons");
              ClickWindow(buttons[1]);
              std::string o = Expect(w.AnswerFileDialog(saved), "the open dialog was not answered");
-             return o + Expect(RowsBecome(w, 4), RowCount(w));
+             return o + Expect(RowsBecome(w, 7), RowCount(w));
          }},
         {"play-list popup", "Newplaylist1 \"New playlist\"", "the row", "the list is empty",
          [](TWalk& w) {
