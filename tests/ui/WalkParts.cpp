@@ -444,8 +444,10 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
                     cannot);
     // What the screenshots showed wrong in the windows' layout.
     table += Format("layout: %d faults\n", static_cast<int>(walk.Layout.size()));
-    for (const std::string& fault : walk.Layout)
+    for (const std::string& fault : walk.Layout) {
         table += "[layout] " + fault + "\n";
+        ADD_FAILURE() << "layout: " << fault;
+    }
     if (FILE* file = std::fopen((ProgramFolder() + "walk-" + name + ".txt").c_str(), "w")) {
         std::fputs(table.c_str(), file);
         std::fclose(file);
