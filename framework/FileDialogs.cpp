@@ -10,6 +10,23 @@
 
 namespace {
 
+// The dialog's options as the system's flags, the several-files choice only where it is asked.
+DWORD DialogFlags(const TOpenDialog& Dialog, bool several)
+{
+    DWORD flags = OFN_EXPLORER | OFN_NOCHANGEDIR;
+    if (Dialog.Options.count(ofHideReadOnly))
+        flags |= OFN_HIDEREADONLY;
+    if (Dialog.Options.count(ofFileMustExist))
+        flags |= OFN_FILEMUSTEXIST;
+    if (Dialog.Options.count(ofPathMustExist))
+        flags |= OFN_PATHMUSTEXIST;
+    if (Dialog.Options.count(ofEnableSizing))
+        flags |= OFN_ENABLESIZING;
+    if (several && Dialog.Options.count(ofAllowMultiSelect))
+        flags |= OFN_ALLOWMULTISELECT;
+    return flags;
+}
+
 bool RunFileDialog(const TOpenDialog& Dialog, HWND Owner, bool Save, std::string& FileName,
                    std::vector<std::string>* FileNames = nullptr)
 {
@@ -33,17 +50,7 @@ bool RunFileDialog(const TOpenDialog& Dialog, HWND Owner, bool Save, std::string
     open.lpstrInitialDir = Dialog.InitialDir.empty() ? nullptr : Dialog.InitialDir.c_str();
     open.lpstrTitle = Dialog.Title.empty() ? nullptr : Dialog.Title.c_str();
     open.lpstrDefExt = Dialog.DefaultExt.empty() ? nullptr : Dialog.DefaultExt.c_str();
-    open.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR;
-    if (Dialog.Options.count(ofHideReadOnly))
-        open.Flags |= OFN_HIDEREADONLY;
-    if (Dialog.Options.count(ofFileMustExist))
-        open.Flags |= OFN_FILEMUSTEXIST;
-    if (Dialog.Options.count(ofPathMustExist))
-        open.Flags |= OFN_PATHMUSTEXIST;
-    if (Dialog.Options.count(ofEnableSizing))
-        open.Flags |= OFN_ENABLESIZING;
-    if (FileNames && Dialog.Options.count(ofAllowMultiSelect))
-        open.Flags |= OFN_ALLOWMULTISELECT;
+    open.Flags = DialogFlags(Dialog, FileNames != nullptr);
     const BOOL chosen = Save ? GetSaveFileNameA(&open) : GetOpenFileNameA(&open);
     if (!chosen)
         return false;
@@ -90,17 +97,7 @@ bool RunOpenDialog(const TOpenDialog& Dialog, HWND Owner, std::vector<std::strin
     open.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
     open.lpstrTitle = title.empty() ? nullptr : title.c_str();
     open.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
-    open.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR;
-    if (Dialog.Options.count(ofHideReadOnly))
-        open.Flags |= OFN_HIDEREADONLY;
-    if (Dialog.Options.count(ofFileMustExist))
-        open.Flags |= OFN_FILEMUSTEXIST;
-    if (Dialog.Options.count(ofPathMustExist))
-        open.Flags |= OFN_PATHMUSTEXIST;
-    if (Dialog.Options.count(ofEnableSizing))
-        open.Flags |= OFN_ENABLESIZING;
-    if (Multiple && Dialog.Options.count(ofAllowMultiSelect))
-        open.Flags |= OFN_ALLOWMULTISELECT;
+    open.Flags = DialogFlags(Dialog, Multiple);
     if (!GetOpenFileNameW(&open))
         return false;
     // Several files: the folder, then each name, each ending in a zero, then one more.

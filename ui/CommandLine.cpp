@@ -147,7 +147,10 @@ std::string CodePageCommandLine(const std::wstring& commandLine, const TCodePage
         }
         if (!text.empty())
             text += ' ';
-        text += '"' + name + '"';
+        // The program's path quoted, as the system starts it; the rest only where a space would
+        // split it, so switches and plain names stay as given.
+        const bool quote = text.empty() || name.find_first_of(" \t") != std::string::npos;
+        text += quote ? '"' + name + '"' : name;
     }
     return text;
 }

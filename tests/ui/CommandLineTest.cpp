@@ -164,10 +164,10 @@ TEST(CommandLine, WideNamesAreReadThroughTheirCodePageNamesOrListedAsUnreachable
     } cases[] = {
         {L"", "", {}},
         {L"p.exe", "\"p.exe\"", {}},
-        {L"\"C:\\Program Files\\p.exe\" /ADD \"C:\\m\\a b.avi\"", "\"C:\\Program Files\\p.exe\" \"/ADD\" \"C:\\m\\a b.avi\"", {}},
-        {L"p.exe \"C:\\m\\\x041F\x0440\x0438 \x4E16\x754C.mp3\" /F", "\"p.exe\" \"C:\\m\\___~1.MP3\" \"/F\"", {}},
-        {L"p.exe C:\\m\\\x4E16.mp3 x.wav", "\"p.exe\" \"x.wav\"", {L"C:\\m\\\x4E16.mp3"}},
-        {L"\"C:\\\x4E16\\p.exe\" x.wav", "\"?\" \"x.wav\"", {}},  // the program's own path stays first
+        {L"\"C:\\Program Files\\p.exe\" /ADD \"C:\\m\\a b.avi\"", "\"C:\\Program Files\\p.exe\" /ADD \"C:\\m\\a b.avi\"", {}},
+        {L"p.exe \"C:\\m\\\x041F\x0440\x0438 \x4E16\x754C.mp3\" /F", "\"p.exe\" C:\\m\\___~1.MP3 /F", {}},
+        {L"p.exe C:\\m\\\x4E16.mp3 x.wav", "\"p.exe\" x.wav", {L"C:\\m\\\x4E16.mp3"}},
+        {L"\"C:\\\x4E16\\p.exe\" x.wav", "\"?\" x.wav", {}},  // the program's own path stays first
     };
     for (const auto& c : cases) {
         std::vector<std::wstring> unreachable;

@@ -25,17 +25,6 @@ using namespace pvltest;
 
 namespace {
 
-// The title box: the main window's 343 x 12 display box.
-HWND TitleBox(HWND main)
-{
-    const auto boxes = Children(main, [](HWND wnd) {
-        RECT r;
-        GetClientRect(wnd, &r);
-        return r.right == 343 && r.bottom == 12;
-    });
-    return boxes.empty() ? nullptr : boxes.front();
-}
-
 // The edits of a group box of the information window, in the order they were made.
 std::vector<HWND> GroupEdits(HWND dialog, const std::string& caption)
 {

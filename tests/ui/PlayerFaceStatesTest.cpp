@@ -84,16 +84,6 @@ bool HintBecomes(const TPlayerProcess& player, const std::string& text, DWORD ti
     return PumpUntil([&] { return ShownHint(player) == text; }, timeoutMs);
 }
 
-RECT ThumbRect(HWND bar)
-{
-    TRemoteMemory memory(bar, sizeof(RECT));
-    Ask(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(memory.At()));
-    RECT r{};
-    memory.Read(&r, sizeof r);
-    MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 // The main strip's volume: of the 0..10000 bars the topmost.
 HWND VolumeBar(HWND main)
 {
@@ -273,7 +263,7 @@ TEST_F(PlayerFaceStates, HintsOfButtonsAndVolumeComeAndGoAndTheVolumeRunsDownwar
     EXPECT_NE(GetWindowLongA(volume, GWL_STYLE) & TBS_VERT, 0) << "a vertical bar";
     EXPECT_EQ(Ask(volume, TBM_GETPOS), 2000);
     // Dragged down while held: quieter, the hint says how loud; gone once let go.
-    const RECT thumb = ThumbRect(volume);
+    const RECT thumb = ThumbOnScreen(volume);
     const POINT from{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
     MouseMoveTo(from);
     LeftButton(true);
@@ -356,7 +346,7 @@ TEST_F(PlayerFaceStates, PresetPutsTheEqualiserThumbsAtTheirValuesWithNothingLef
     // Where a band's thumb is drawn: rows lit in a column of the thumb beside the channel, all
     // inside the thumb's place (a thumb at another place, or an old one, lights other rows).
     const auto thumbDrawnOnlyAtItsPlace = [](HWND band) {
-        const RECT thumb = ThumbRect(band);
+        const RECT thumb = ThumbOnScreen(band);
         const TRect client = ClientOnScreen(band);
         const std::vector<uint32_t> pixels = CaptureScreen(client);
         const int x = thumb.left - client.left + 2;

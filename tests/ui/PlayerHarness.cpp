@@ -233,6 +233,16 @@ LRESULT Ask(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return static_cast<LRESULT>(result);
 }
 
+HWND TitleBox(HWND main)
+{
+    const auto boxes = Children(main, [](HWND wnd) {
+        RECT r;
+        GetClientRect(wnd, &r);
+        return r.right == 343 && r.bottom == 12;
+    });
+    return boxes.empty() ? nullptr : boxes.front();
+}
+
 RECT BoundsOnScreen(HWND wnd)
 {
     RECT r{};
@@ -472,8 +482,6 @@ bool Click(HWND wnd, int x, int y)
     return ClickWindowAt(wnd, x, y);
 }
 
-namespace {
-// The bar's thumb on the screen.
 RECT ThumbOnScreen(HWND bar)
 {
     TRemoteMemory memory(bar, sizeof(RECT));
@@ -484,6 +492,7 @@ RECT ThumbOnScreen(HWND bar)
     return r;
 }
 
+namespace {
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 }  // namespace
 

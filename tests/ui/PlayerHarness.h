@@ -113,6 +113,11 @@ std::string WindowText(HWND wnd);
 std::string RemoteText(HWND wnd);
 // A message sent with a time-out, so a player that hangs does not hang the test; its answer.
 LRESULT Ask(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+// The main window's title box (its 343 x 12 display box): a double click opens the information
+// window. None when it is not there.
+HWND TitleBox(HWND main);
+// A track bar's thumb on the screen.
+RECT ThumbOnScreen(HWND bar);
 // A window's bounds on the screen.
 RECT BoundsOnScreen(HWND wnd);
 // The child of a window at a client point, hidden and disabled ones too; none at the window itself.

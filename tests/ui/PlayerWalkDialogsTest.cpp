@@ -281,6 +281,27 @@ struct TAssociations {
     std::vector<std::string> Extensions;
 };
 
+// The shell page's button that checks or clears every file type, then Ok: each listed type is
+// the player's, or none is.
+std::string SelectEveryType(const TWalk& w, const char* button, bool players)
+{
+    std::vector<std::string> listed;
+    return Visit(
+        w, {"Shell integration"},
+        [&](HWND dialog) {
+            const HWND list = Control(dialog, "ListBox");
+            listed = list ? ListedExtensions(list) : std::vector<std::string>{};
+            return Expect(!listed.empty(), "nothing listed") + Expect(TWalk::PressButton(dialog, button), "no button");
+        },
+        [&] {
+            std::string outcome;
+            for (const std::string& extension : listed)
+                if ((ReadFileExt("." + extension) == "Parvolux.exe") != players)
+                    outcome += "." + extension + (players ? " is not the player's; " : " is still the player's; ");
+            return outcome;
+        });
+}
+
 }  // namespace
 
 TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
@@ -684,41 +705,9 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
                  [&] { return Expect(ReadFileExt(first) == "Parvolux.exe", first + " is not the player's"); });
          }},
         {"settings", "Button1 \"Select all\"", "click, Ok", "every listed file type is the player's",
-         [&](TWalk& w) {
-             std::vector<std::string> listed;
-             return Visit(
-                 w, shell,
-                 [&](HWND dialog) {
-                     const HWND list = Control(dialog, "ListBox");
-                     listed = list ? ListedExtensions(list) : std::vector<std::string>{};
-                     return Expect(TWalk::PressButton(dialog, "Select all"), "no button");
-                 },
-                 [&] {
-                     std::string outcome = Expect(!listed.empty(), "nothing listed");
-                     for (const std::string& extension : listed)
-                         if (ReadFileExt("." + extension) != "Parvolux.exe")
-                             outcome += "." + extension + " is not the player's; ";
-                     return outcome;
-                 });
-         }},
+         [&](TWalk& w) { return SelectEveryType(w, "Select all", true); }},
         {"settings", "Button2 \"Select None\"", "click, Ok", "no listed file type is the player's",
-         [&](TWalk& w) {
-             std::vector<std::string> listed;
-             return Visit(
-                 w, shell,
-                 [&](HWND dialog) {
-                     const HWND list = Control(dialog, "ListBox");
-                     listed = list ? ListedExtensions(list) : std::vector<std::string>{};
-                     return Expect(TWalk::PressButton(dialog, "Select None"), "no button");
-                 },
-                 [&] {
-                     std::string outcome;
-                     for (const std::string& extension : listed)
-                         if (!ReadFileExt("." + extension).empty())
-                             outcome += "." + extension + " is still the player's; ";
-                     return outcome;
-                 });
-         }},
+         [&](TWalk& w) { return SelectEveryType(w, "Select None", false); }},
         {"settings", "VersionLabel and Label20", "the About page; the address clicked", "the version shows; the maker's page opens",
          [&](TWalk& w) {
              const HWND dialog = OpenSettings(w);

@@ -19,17 +19,6 @@ using namespace pvltest;
 
 namespace {
 
-// The title box of the main window (343 x 12): a double click opens the information window.
-HWND TitleBox(HWND main)
-{
-    const auto boxes = Children(main, [](HWND wnd) {
-        RECT r;
-        GetClientRect(wnd, &r);
-        return r.right == 343 && r.bottom == 12;
-    });
-    return boxes.empty() ? nullptr : boxes.front();
-}
-
 HWND OpenInfo(const TWalk& w)
 {
     const HWND title = TitleBox(w.Main);
