@@ -122,10 +122,10 @@ int WindowHeight(HWND wnd)
     return r.bottom - r.top;
 }
 
-// The main window's height with and without the extras panel.
+// The main window's height with and without the extras panel (the face has no frame).
 int MainHeight(bool extras)
 {
-    return 16 + kDisplayLayout.PanelHeight + (extras ? kExtrasPanelHeight : 0) + 2 * GetSystemMetrics(SM_CYFIXEDFRAME);
+    return 16 + kDisplayLayout.PanelHeight + (extras ? kExtrasPanelHeight : 0);
 }
 
 void WriteSetting(const std::string& section, const std::string& name, int value)
