@@ -140,7 +140,7 @@ std::string CodePageCommandLine(const std::wstring& commandLine, const TCodePage
         std::string name = toCodePage(token);
         // The program's own path stays first, whatever its characters.
         if (name.empty() && text.empty())
-            name = "?";
+            name.push_back('?');  // not an assignment: GCC 12 warns falsely of an overlap there
         if (name.empty()) {
             unreachable.push_back(token);
             continue;
@@ -150,7 +150,11 @@ std::string CodePageCommandLine(const std::wstring& commandLine, const TCodePage
         // The program's path quoted, as the system starts it; the rest only where a space would
         // split it, so switches and plain names stay as given.
         const bool quote = text.empty() || name.find_first_of(" \t") != std::string::npos;
-        text += quote ? '"' + name + '"' : name;
+        if (quote)
+            text += '"';
+        text += name;
+        if (quote)
+            text += '"';
     }
     return text;
 }
