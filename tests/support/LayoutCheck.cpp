@@ -69,10 +69,11 @@ bool IsPushButton(HWND wnd)
 }
 
 // The space a caption takes at the control's font, laid out as the control lays it out (a
-// label wraps its words, a button keeps one line), and the height of one line. The font of a
-// window of another process cannot be selected here: its description is copied, or the dialog
-// font the controls are given by default stands in.
+// label wraps its words, a button keeps one line), and the height of one line. A font of a
+// window of another process cannot be read here unless it is one of the system's stock fonts:
+// then nothing is measured (Known false), and the program's own tests measure that caption.
 struct TExtent {
+    bool Known = true;
     int Width = 0;
     int Lines = 0;
     int LineHeight = 1;
@@ -87,6 +88,11 @@ TExtent CaptionExtent(HWND wnd, int width)
     LOGFONTA description{};
     const auto font = reinterpret_cast<HFONT>(SendMessageA(wnd, WM_GETFONT, 0, 0));
     const HFONT copy = font && GetObjectA(font, sizeof description, &description) ? CreateFontIndirectA(&description) : nullptr;
+    if (font && !copy) {
+        ReleaseDC(nullptr, dc);
+        return TExtent{false};
+    }
+    // A control given no font draws with the dialog font the class library gives its controls.
     const HGDIOBJ old = SelectObject(dc, copy ? copy : GetStockObject(DEFAULT_GUI_FONT));
     RECT r{0, 0, wraps ? std::max(width, 1) : 10000, 0};
     DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
@@ -97,7 +103,7 @@ TExtent CaptionExtent(HWND wnd, int width)
         DeleteObject(copy);
     ReleaseDC(nullptr, dc);
     const int line = std::max(1, static_cast<int>(metrics.tmHeight));
-    return TExtent{r.right - r.left, (r.bottom - r.top + line - 1) / line, line};
+    return TExtent{true, r.right - r.left, (r.bottom - r.top + line - 1) / line, line};
 }
 
 bool Allowed(const std::vector<TLayoutAllowance>& allowed, HWND a, HWND b)
@@ -129,14 +135,18 @@ void CheckChildren(HWND parent, const std::vector<TLayoutAllowance>& allowed, st
         const std::string text = TextOf(child);
         if (IsPushButton(child) && text.empty() && !(GetWindowLongA(child, GWL_STYLE) & (BS_BITMAP | BS_ICON)))
             faults.push_back(Describe(child) + ": a button without caption or picture");
-        if (HasCaptionToFit(child) && !text.empty() && (GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK) != BS_GROUPBOX) {
+        const bool ownFont = std::any_of(allowed.begin(), allowed.end(), [&](const TLayoutAllowance& p) {
+            return !p.A && !p.B && p.NameB.empty() && (p.NameA == text || p.NameA == ClassOf(child));
+        });
+        if (!ownFont && HasCaptionToFit(child) && !text.empty() &&
+            (GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK) != BS_GROUPBOX) {
             RECT inside{};
             GetClientRect(child, &inside);
             const int room = CaptionRoom(child, inside.right);
             const TExtent extent = CaptionExtent(child, room);
             // A line a few pixels taller than the control still shows whole.
             const int linesShown = std::max(1, static_cast<int>((inside.bottom + extent.LineHeight / 3) / extent.LineHeight));
-            if (extent.Width > room || extent.Lines > linesShown)
+            if (extent.Known && (extent.Width > room || extent.Lines > linesShown))
                 faults.push_back(Describe(child) + ": its caption needs " + std::to_string(extent.Width) + " pixels in " +
                                  std::to_string(extent.Lines) + " lines, the control gives " + std::to_string(room) +
                                  " in " + std::to_string(linesShown));

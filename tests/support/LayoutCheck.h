@@ -10,7 +10,9 @@
 namespace pvltest {
 
 // A pair of windows a design lays one over the other: given by their handles, or by their
-// class names or texts (either may name either window).
+// class names or texts (either may name either window). An allowance that names one window
+// alone (NameA, nothing else) is a control that draws its caption in a font of its own, which
+// another process cannot read: its caption is not measured here (the program's own tests do).
 struct TLayoutAllowance {
     HWND A = nullptr;
     HWND B = nullptr;

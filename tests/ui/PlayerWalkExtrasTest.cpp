@@ -169,6 +169,10 @@ TEST_F(PlayerWalk, ExtrasPanelEveryPage)
 {
     const std::string clip = Install.Media("clip_10min.avi", "walk extras.avi");
     ASSERT_NO_FATAL_FAILURE(StartWith({clip}));
+    // The page's name is drawn in a small font of its own (measured by the face's tests).
+    for (const char* page : {"Equalizer", "Sound Processing", "SRS TruSurround XT", "SRS CircleSurround II",
+                             "Video Color Settings", "Smart Sync", "BookMarks", "Media Info"})
+        Walk.OverlapsAllowed.push_back({nullptr, nullptr, page});
     Walk.Shot("extras-equalizer");
 
     std::vector<TWalkRow> rows = {

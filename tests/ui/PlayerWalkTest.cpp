@@ -423,6 +423,14 @@ std::string ChooseVideoRow(const TWalk& w, const std::vector<int>& path)
     return Expect(w.ChooseMenuRow(menu, path), "the row was not chosen");
 }
 
+// In full screen the seek strip and the transport stand over the picture's panel by design.
+void ShotInFullScreen(TWalk& w, const std::string& name)
+{
+    w.OverlapsAllowed.push_back({nullptr, nullptr, "TPvlWinControl", "TPvlWinControl"});
+    w.Shot(name);
+    w.OverlapsAllowed.pop_back();
+}
+
 bool CoversMonitor(HWND wnd)
 {
     RECT r{};
@@ -479,7 +487,7 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
          [](TWalk& w) {
              ClickWindow(w.Video, TButton::Left, 2);
              const std::string outcome = Expect(FullScreenBecomes(w.Video, true), "it is not full screen");
-             w.Shot("video-full-screen");
+             ShotInFullScreen(w, "video-full-screen");
              return outcome;
          }},
         {"video window", "Shape2 (full-screen seek strip)", "the mouse to the top, a click at three quarters", "the clip jumps",
@@ -491,7 +499,7 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
              // The strip's seek frame is 188 wide at the right, 25 high at the top.
              std::vector<HWND> panels;
              PumpUntil([] { return false; }, 500);
-             w.Shot("video-seek-strip");
+             ShotInFullScreen(w, "video-seek-strip");
              const int before = w.TimeSeconds();
              MouseClickAt(ScreenPoint(w.Video, r.right - 8 - 188 / 4, 12));
              return Expect(PumpUntil([&] { return w.TimeSeconds() >= before + 4; }, 5000),
