@@ -281,6 +281,33 @@ struct TAssociations {
     std::vector<std::string> Extensions;
 };
 
+// The first row of one renderer list moved to the other with its arrow button, then Ok: it
+// stands in the other list (at Preferred's end) and one more or fewer is stored.
+std::string MoveRenderer(const TWalk& w, bool toPreferred)
+{
+    const int before = PreferredCount();
+    return Visit(
+        w, {"Advanced", "Video"},
+        [&](HWND dialog) {
+            const TRendererLists lists(dialog);
+            if (!lists.Found())
+                return std::string("no renderer lists");
+            const HWND from = toPreferred ? lists.Available : lists.Preferred;
+            const HWND to = toPreferred ? lists.Preferred : lists.Available;
+            const std::vector<std::string> moving = Captions(from);
+            if (moving.empty() || !ClickRow(from, 0) || !TWalk::PressButton(dialog, toPreferred ? ">" : "<"))
+                return std::string("nothing to move");
+            const std::vector<std::string> now = Captions(to);
+            const bool arrived = toPreferred ? !now.empty() && now.back() == moving[0]
+                                             : std::find(now.begin(), now.end(), moving[0]) != now.end();
+            return Expect(arrived, "the other list is " + Join(now) + ", the first was " + Join(moving));
+        },
+        [&] {
+            const int expected = before + (toPreferred ? 1 : -1);
+            return Expect(PreferredCount() == expected, std::to_string(PreferredCount()) + " stored");
+        });
+}
+
 // The shell page's button that checks or clears every file type, then Ok: each listed type is
 // the player's, or none is.
 std::string SelectEveryType(const TWalk& w, const char* button, bool players)
@@ -531,41 +558,9 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
                  [&] { return Expect(static_cast<size_t>(PreferredCount()) == shown, std::to_string(PreferredCount()) + " stored"); });
          }},
         {"settings", "SpeedButton8 \"<\"", "Preferred's first row, click, Ok", "it moves to Available; one fewer stored",
-         [&](TWalk& w) {
-             const int before = PreferredCount();
-             return Visit(
-                 w, advancedVideo,
-                 [](HWND dialog) {
-                     const TRendererLists lists(dialog);
-                     if (!lists.Found())
-                         return std::string("no renderer lists");
-                     const std::vector<std::string> preferred = Captions(lists.Preferred);
-                     if (preferred.empty() || !ClickRow(lists.Preferred, 0) || !TWalk::PressButton(dialog, "<"))
-                         return std::string("nothing to move");
-                     const std::vector<std::string> available = Captions(lists.Available);
-                     return Expect(std::find(available.begin(), available.end(), preferred[0]) != available.end(),
-                                   "Available is " + Join(available) + ", Preferred " + Join(Captions(lists.Preferred)));
-                 },
-                 [&] { return Expect(PreferredCount() == before - 1, std::to_string(PreferredCount()) + " stored"); });
-         }},
+         [&](TWalk& w) { return MoveRenderer(w, false); }},
         {"settings", "SpeedButton7 \">\"", "Available's first row, click, Ok", "it moves to the end of Preferred; one more stored",
-         [&](TWalk& w) {
-             const int before = PreferredCount();
-             return Visit(
-                 w, advancedVideo,
-                 [](HWND dialog) {
-                     const TRendererLists lists(dialog);
-                     if (!lists.Found())
-                         return std::string("no renderer lists");
-                     const std::vector<std::string> available = Captions(lists.Available);
-                     if (available.empty() || !ClickRow(lists.Available, 0) || !TWalk::PressButton(dialog, ">"))
-                         return std::string("nothing to move");
-                     const std::vector<std::string> preferred = Captions(lists.Preferred);
-                     return Expect(!preferred.empty() && preferred.back() == available[0],
-                                   "Preferred is " + Join(preferred) + ", Available was " + Join(available));
-                 },
-                 [&] { return Expect(PreferredCount() == before + 1, std::to_string(PreferredCount()) + " stored"); });
-         }},
+         [&](TWalk& w) { return MoveRenderer(w, true); }},
         {"settings", "SpeedButton9 \"Up\" and SpeedButton10 \"Down\"", "Preferred's last row up, then down",
          "it changes places with its neighbour and back, staying selected",
          [&](TWalk& w) {
