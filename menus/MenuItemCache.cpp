@@ -35,12 +35,15 @@ HIMAGELIST MenuItemCacheImages()
     return images.List;
 }
 
-void DrawGlyphByIndex(HDC dc, int x, int y, bool enabled, COLORREF highlight, COLORREF shadow, int index)
+void DrawGlyphByIndex(HDC dc, int x, int y, bool enabled, COLORREF highlight, COLORREF shadow, int index,
+                      unsigned flags, COLORREF flagColor)
 {
     const HIMAGELIST list = MenuItemCacheImages();
     if (!list || index < 0 || index >= MenuItemCache().GlyphCount() || index >= ImageList_GetImageCount(list))
         return;
-    if (enabled)
+    if (enabled && flags)
+        DrawImageListGlyph(dc, x, y, flags, flagColor, 16, 16, index, list);
+    else if (enabled)
         ImageList_Draw(list, index, dc, x, y, ILD_TRANSPARENT);
     else
         DrawImageListShape(dc, x, y, highlight, shadow, 16, 16, index, list);

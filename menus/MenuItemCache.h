@@ -12,4 +12,6 @@ HIMAGELIST MenuItemCacheImages();
 // and shadow. Nothing for a caption without a glyph.
 void DrawGlyphOf(HDC dc, int x, int y, bool enabled, COLORREF highlight, COLORREF shadow, std::string_view caption);
 // The same for a glyph index (ignored when out of range).
-void DrawGlyphByIndex(HDC dc, int x, int y, bool enabled, COLORREF highlight, COLORREF shadow, int index);
+// Enabled glyphs take the glyph drawer's flags (2, 8, 0x40) with flagColor.
+void DrawGlyphByIndex(HDC dc, int x, int y, bool enabled, COLORREF highlight, COLORREF shadow, int index,
+                      unsigned flags = 0, COLORREF flagColor = 0);

@@ -351,6 +351,8 @@ void TPopupMenu2000Form::Prepare()
     LOGFONTA font{};
     if (FMenu && FMenu->Font()) {
         font = MenuLogFont(*FMenu->Font());
+    } else if (auto* form = FMenu && FMenu->ParentFont() ? dynamic_cast<TForm*>(FMenu->Owner()) : nullptr) {
+        GetObjectA(form->Font.Handle(), sizeof font, &font);
     } else {
         NONCLIENTMETRICSA metrics{};
         metrics.cbSize = sizeof metrics;

@@ -312,6 +312,7 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
         case 10: FPressedRow = value; break;
         case 11:
             SetState(wsDragMode, value);
+            FMouseState = 0;
             if (FChild)
                 FChild->Perform(WM_AM2000_SETOPTION, 11, message.LParam);
             break;

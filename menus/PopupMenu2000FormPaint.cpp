@@ -4,6 +4,7 @@
 
 #include "MenuItemCache.h"
 #include "MenuUtils.h"
+#include "SkinPaintCore.h"
 #include "SkinPictures.h"
 #include "framework/ImgList.h"
 
@@ -139,6 +140,27 @@ void DrawItemPicture(HDC dc, const TSkinPicture& picture, const T_AM2000_Skin& s
                                     skin.ItemCornerHeight, its & ItsBit(isHiddenPrev), its & ItsBit(isHiddenSucc)));
 }
 
+// The colour of the font the menu window takes: the menu's own font, the owner form's with
+// ParentFont, else the system menu font's.
+TColor WindowFontColor(const TCustomPopupMenu2000* menu)
+{
+    if (!menu)
+        return clMenuText;
+    if (const T_AM2000_Font* own = menu->Font())
+        return own->Color;
+    if (menu->ParentFont())
+        if (auto* form = dynamic_cast<const TForm*>(menu->Owner()))
+            return form->Font.Color();
+    return clMenuText;
+}
+
+// The gutter strip's width, 0 where it is not drawn.
+int GutterWidth(const T_AM2000_Margins& margins, bool gutterColor)
+{
+    const int width = margins.Get(M::Gutter);
+    return gutterColor && width > 0 && margins.Get(M::Left) >= width ? width : 0;
+}
+
 bool CuesShown()
 {
     BOOL on = FALSE;
@@ -149,7 +171,11 @@ bool CuesShown()
 
 COLORREF TPopupMenu2000Form::Color(C::Role role) const
 {
-    return static_cast<COLORREF>(ResolveColor(const_cast<T_AM2000_MenuOptions&>(FOptions).Colors().Get(role)));
+    TColor value = const_cast<T_AM2000_MenuOptions&>(FOptions).Colors().Get(role);
+    // Menu text left at the system's colour is the colour of the font the window writes in.
+    if (role == C::MenuText && value == clMenuText)
+        value = WindowFontColor(FMenu);
+    return static_cast<COLORREF>(ResolveColor(value));
 }
 
 bool TPopupMenu2000Form::ColorNone(C::Role role) const
@@ -319,6 +345,18 @@ void TPopupMenu2000Form::PaintFrame()
         if (RowCount() > 0 && (RowState(RowCount() - 1) & ItsBit(isHiddenSucc)))
             FillSunken(FBufferDC, RECT{r.left, r.bottom - border, r.right, r.bottom});
     }
+    // The gutter runs on through the top and bottom bands and the space under the last row; rows
+    // and the expand button paint their own part of it again.
+    const int gutterWidth = GutterWidth(FOptions.Margins(), !ColorNone(C::Gutter));
+    if (gutterWidth > 0) {
+        const int border = FOptions.Margins().Get(M::Border);
+        const T_AM2000_MenuItemRect rect =
+            MenuItemRect(FLayout, FLayoutInput, FBufferWidth, true, State(wsScroll));
+        const RECT column = RightToLeft()
+                                ? RECT{rect.ContentRight - gutterWidth, r.top, rect.ContentRight + border, r.bottom}
+                                : RECT{rect.ContentLeft - border, r.top, rect.ContentLeft + gutterWidth, r.bottom};
+        Fill(FBufferDC, column, Color(C::Gutter));
+    }
     if (!IsRectEmpty(&FFrameOpening))
         Fill(FBufferDC, FFrameOpening, Color(C::Menu));
 }
@@ -474,9 +512,18 @@ void TPopupMenu2000Form::PaintRow(int row)
         Fill(dc, back, Color(C::Menu));
     }
 
-    const bool mark = (checked || (its & ItsBit(isRadio)) || (its & ItsBit(isCheckable))) && !hasGlyph;
+    const TGlyphLook look = GlyphLook(flags, its);
+    // With a check box beside glyphs the column splits: the box at the left, the glyph right.
+    const bool mark =
+        (checked || (its & ItsBit(isRadio)) || (its & ItsBit(isCheckable))) && (!hasGlyph || look.Centred);
     const auto markPicture = (its & ItsBit(isRadio)) ? T_AM2000_Skin::Radio : T_AM2000_Skin::CheckMark;
     const RECT box{rect.GlyphLeft, top + (hidden ? 1 : 0), rect.GlyphLeft + rect.GlyphWidth - 1, bottom - (hidden ? 1 : 0)};
+    RECT glyphBox = box, markRect = box;
+    if (look.Centred) {
+        const int mid = (box.left + box.right) / 2;
+        (RightToLeft() ? glyphBox.right : glyphBox.left) = mid;
+        (RightToLeft() ? markRect.left : markRect.right) = mid;
+    }
     if ((hasGlyph || (mark && checked)) && !(flags & FlagBit(mfXpControls))) {
         COLORREF boxColor = gutter ? Color(C::Gutter) : Color(C::Menu);
         if ((flags & FlagBit(mfNoBitmapRect)) && checked)
@@ -503,30 +550,86 @@ void TPopupMenu2000Form::PaintRow(int row)
                 DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
         }
     }
-    const int boxMidX = (box.left + box.right) / 2, boxMidY = (box.top + box.bottom) / 2;
+    // The XP look frames a checked glyph in the checked-box colours instead of boxing it.
+    if (look.Framed && checked && hasGlyph) {
+        Fill(dc, glyphBox, Color(selected ? C::Derived24 : C::Derived23));
+        Band(dc, glyphBox, 1, Color(C::Frame), Color(C::Frame));
+    }
+    const int boxMidX = (glyphBox.left + glyphBox.right) / 2, boxMidY = (glyphBox.top + glyphBox.bottom) / 2;
+    const unsigned glyphFlags = GlyphDrawFlags(look);
+    const COLORREF glyphShadow = Color(C::DisabledText);
     // A bitmap glyph (a strip's first cell), embossed in the disabled colours when disabled.
-    const auto drawPicture = [&](HBITMAP picture, int cells, int x, int y) {
+    const auto drawPicture = [&](HBITMAP picture, int cells, int x, int y, unsigned drawFlags) {
         if (disabled)
             DrawGlyphShape(dc, x, y, NoColor, ColorNone(C::DisabledShadow) ? NoColor : Color(C::DisabledShadow),
                            Color(C::DisabledText), picture, cells, 0);
         else
-            DrawGlyph(dc, x, y, 0, 0, NoColor, picture, cells, 0);
+            DrawGlyph(dc, x, y, drawFlags, glyphShadow, NoColor, picture, cells, 0);
     };
+    if (mark) {
+        // The soft and XP looks draw the mark in a box of its own.
+        const RECT mb = look.Soft ? RECT(MarkBox(TRect(markRect), margins.Get(M::Border), RightToLeft())) : markRect;
+        const bool radio = its & ItsBit(isRadio);
+        if (FPictures->Has(markPicture)) {
+            FPictures->Get(markPicture).DrawGlyph(dc, TRect(mb), its);
+        } else if (checked || (radio && look.Framed)) {
+            if (look.Soft && checked) {
+                Fill(dc, mb, Color(selected ? C::Derived24 : C::Derived23));
+                Band(dc, mb, 1, Color(C::Frame), Color(C::Frame));
+            }
+            const int midX = (mb.left + mb.right) / 2, midY = (mb.top + mb.bottom) / 2;
+            if (!look.Framed) {
+                const HBITMAP picture = radio ? SystemRadioItem() : SystemCheckMark();
+                BITMAP b{};
+                if (picture && GetObjectA(picture, sizeof b, &b))
+                    drawPicture(picture, 1, midX - b.bmWidth / 2, midY - b.bmHeight / 2, 0);
+            } else {
+                // Drawn marks, in a 16-pixel cell centred in the box.
+                const int x = midX - 8, y = midY - 8;
+                const COLORREF ink = disabled ? Color(C::DisabledText) : Color(C::MenuText);
+                const auto polygon = [&](const std::vector<TPoint>& points, bool filled) {
+                    std::vector<POINT> p;
+                    for (const TPoint& t : points)
+                        p.push_back(POINT{t.x, t.y});
+                    const HPEN pen = CreatePen(PS_SOLID, 1, ink);
+                    const HBRUSH brush = filled ? CreateSolidBrush(ink) : nullptr;
+                    const HGDIOBJ oldPen = SelectObject(dc, pen);
+                    const HGDIOBJ oldBrush = SelectObject(dc, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
+                    Polygon(dc, p.data(), static_cast<int>(p.size()));
+                    SelectObject(dc, oldPen);
+                    SelectObject(dc, oldBrush);
+                    DeleteObject(pen);
+                    if (brush)
+                        DeleteObject(brush);
+                };
+                if (radio) {
+                    polygon(RadioCirclePoints(x, y), false);
+                    if (checked)
+                        Fill(dc, RECT(RadioDot(x, y)), ink);
+                } else {
+                    polygon(XpTickPoints(x, y), true);
+                }
+            }
+        }
+    }
     if (hasImage) {
-        images->Draw(dc, boxMidX - images->Width() / 2, boxMidY - images->Height() / 2, imageIndex);
+        const int x = boxMidX - images->Width() / 2, y = boxMidY - images->Height() / 2;
+        if (glyphFlags == 0) {
+            images->Draw(dc, x, y, imageIndex);
+        } else {
+            TBitmap picture;
+            images->GetBitmap(imageIndex, images->TransparentColor, picture);
+            DrawGlyph(dc, x, y, glyphFlags, glyphShadow, static_cast<COLORREF>(images->TransparentColor),
+                      picture.Handle(), 1, 0);
+        }
     } else if (glyph >= 0) {
         const COLORREF shade = ColorNone(C::DisabledShadow) ? NoColor : Color(C::DisabledShadow);
-        DrawGlyphByIndex(dc, boxMidX - 8, boxMidY - 8, !disabled, shade, Color(C::DisabledText), glyph);
+        DrawGlyphByIndex(dc, boxMidX - 8, boxMidY - 8, !disabled, shade, Color(C::DisabledText), glyph, glyphFlags,
+                         glyphShadow);
     } else if (bitmap) {
         const int cells = std::max<int>(1, skinnedItem->NumGlyphs);
-        drawPicture(bitmap->Handle(), cells, boxMidX - bitmap->Width() / cells / 2, boxMidY - bitmap->Height() / 2);
-    } else if (mark && FPictures->Has(markPicture)) {
-        FPictures->Get(markPicture).DrawGlyph(dc, TRect(box), its);
-    } else if (mark && checked) {
-        const HBITMAP picture = (its & ItsBit(isRadio)) ? SystemRadioItem() : SystemCheckMark();
-        BITMAP b{};
-        if (picture && GetObjectA(picture, sizeof b, &b))
-            drawPicture(picture, 1, boxMidX - b.bmWidth / 2, boxMidY - b.bmHeight / 2);
+        drawPicture(bitmap->Handle(), cells, boxMidX - bitmap->Width() / cells / 2, boxMidY - bitmap->Height() / 2,
+                    glyphFlags);
     }
 
     // Caption, shortcut and arrow.
@@ -603,6 +706,29 @@ void TPopupMenu2000Form::PaintRow(int row)
     if (tiny)
         DeleteObject(tiny);
 
+    // Customising: the dragged item is framed, the drop place marked along the row's edge.
+    if (its & (ItsBit(isFramed) | ItsBit(isInsertBefore) | ItsBit(isInsertAfter))) {
+        const COLORREF black = RGB(0, 0, 0);
+        if (its & ItsBit(isFramed)) {
+            Band(dc, rowRect, 1, black, black);
+            RECT inner = rowRect;
+            InflateRect(&inner, -1, -1);
+            Band(dc, inner, 1, black, black);
+        }
+        const HPEN pen = CreatePen(PS_SOLID, 1, black);
+        const HGDIOBJ oldPen = SelectObject(dc, pen);
+        for (const bool before : {true, false}) {
+            if (!(its & ItsBit(before ? isInsertBefore : isInsertAfter)))
+                continue;
+            std::vector<POINT> p;
+            for (const TPoint& t : InsertMarkPoints(rowRect.left, rowRect.right, before ? top : bottom - 1))
+                p.push_back(POINT{t.x, t.y});
+            Polyline(dc, p.data(), static_cast<int>(p.size()));
+        }
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+    }
+
     // Selected frame.
     if (highlight && margins.Get(M::Frame) > 0) {
         RECT frame = rowRect;
@@ -628,6 +754,7 @@ void TPopupMenu2000Form::PaintSeparator(const RECT& r, const std::string& captio
     const TSeparatorIndent indent = SeparatorIndent(FOptions.Flags(), FLayoutInput, !ColorNone(C::Gutter));
     const bool sharp = !(FOptions.Flags() & FlagBit(mfNoSharpJoints));
     const int x1 = r.left + indent.Left, x2 = r.right - indent.Right;
+    const bool gradient = FOptions.Flags() & FlagBit(mfGradientSeparators);
     int y = (r.top + r.bottom) / 2;
     if (kind == '.')
         y -= 1;
@@ -646,7 +773,15 @@ void TPopupMenu2000Form::PaintSeparator(const RECT& r, const std::string& captio
                 for (int x = x1 + 3; x < x2 + extra; x += 6)
                     Fill(dc, RECT{x + dx, yy + 3 + dy, x + 2 + dx, yy + 5 + dy}, color);
                 break;
-            default: Fill(dc, RECT{x1 + dx, yy + dy, x2 + extra + dx, yy + dy + 1}, color); break;
+            default:
+                if (gradient) {
+                    for (int x = x1; x < x2 + extra; ++x)
+                        SetPixelV(dc, x + dx, yy + dy,
+                                  GradientSeparatorColor(x, x1, x2 + extra, color, Color(C::Menu)));
+                } else {
+                    Fill(dc, RECT{x1 + dx, yy + dy, x2 + extra + dx, yy + dy + 1}, color);
+                }
+                break;
             }
         };
         run(y);
@@ -690,6 +825,17 @@ void TPopupMenu2000Form::PaintExpandButton()
     const T_AM2000_MenuItemRect rect = MenuItemRect(FLayout, FLayoutInput, FBufferWidth, !ColorNone(C::Gutter), State(wsScroll));
     const int top = FLayout.RowsBottom() + 3;
     RECT button{rect.ContentLeft, top, rect.ContentRight, top + ExpandButtonHeight};
+    // The gutter goes on beside the button, which takes the rest.
+    if (const int gutterWidth = GutterWidth(FOptions.Margins(), !ColorNone(C::Gutter)); gutterWidth > 0) {
+        const int border = FOptions.Margins().Get(M::Border);
+        if (RightToLeft()) {
+            Fill(dc, RECT{button.right - gutterWidth, top, button.right + border, button.bottom}, Color(C::Gutter));
+            button.right -= gutterWidth;
+        } else {
+            Fill(dc, RECT{button.left - border, top, button.left + gutterWidth, button.bottom}, Color(C::Gutter));
+            button.left += gutterWidth;
+        }
+    }
     const bool selected = FSelection == -3;
     const bool pressed = selected && (GetKeyState(VK_LBUTTON) < 0 || GetKeyState(VK_RBUTTON) < 0);
     T_AM2000_its its = (selected ? ItsBit(isSelected) : 0) | (pressed ? ItsBit(isPressed) : 0);
@@ -755,15 +901,39 @@ void TPopupMenu2000Form::PaintScrollBar()
 {
     const HDC dc = FBufferDC;
     const TScrollBarGeometry bar = ScrollBar();
+    // The track shows the sunken pattern between the buttons, in the menu's colours around it.
     Fill(dc, bar.Column, Color(C::Menu));
-    RECT up = bar.Up, down = bar.Down;
-    const UINT atTop = FFirstRow == 0 ? DFCS_INACTIVE : 0;
-    const UINT atEnd = FLastRow >= RowCount() - 1 ? DFCS_INACTIVE : 0;
-    DrawFrameControl(dc, &up, DFC_SCROLL, DFCS_SCROLLUP | atTop | (FSelection == selScrollUp ? DFCS_PUSHED : 0));
-    DrawFrameControl(dc, &down, DFC_SCROLL, DFCS_SCROLLDOWN | atEnd | (FSelection == selScrollDown ? DFCS_PUSHED : 0));
+    const RECT track{bar.Up.left, bar.Up.bottom, bar.Up.right, bar.Down.top};
+    if (track.bottom > track.top)
+        FillRect(dc, &track, SunkenPatternBrush());
+    const bool leftDown = GetKeyState(VK_LBUTTON) < 0;
+    const auto button = [&](RECT r, int selection, bool up, bool atEnd) {
+        Fill(dc, r, Color(C::Menu));
+        const bool selected = FSelection == selection;
+        DrawEdge(dc, &r, selected && leftDown ? BDR_SUNKENINNER : selected ? EDGE_RAISED : BDR_RAISEDINNER, BF_RECT);
+        // A small triangle, one pixel further while pressed; embossed where the bar cannot go on.
+        const int nudge = selected && leftDown ? 1 : 0;
+        const int cx = (r.left + r.right) / 2 + nudge, cy = (r.top + r.bottom) / 2 + nudge;
+        const auto arrow = [&](int dx, int dy, COLORREF color) {
+            for (int i = 0; i < 4; ++i) {
+                const int y = up ? cy - 2 + i : cy + 1 - i;
+                Fill(dc, RECT{cx - i + dx, y + dy, cx + i + 1 + dx, y + 1 + dy}, color);
+            }
+        };
+        if (atEnd) {
+            if (!ColorNone(C::DisabledShadow))
+                arrow(1, 1, Color(C::DisabledShadow));
+            arrow(0, 0, Color(C::DisabledText));
+        } else {
+            arrow(0, 0, Color(C::MenuText));
+        }
+    };
+    button(bar.Up, selScrollUp, true, FFirstRow == 0);
+    button(bar.Down, selScrollDown, false, FLastRow >= RowCount() - 1);
     if (bar.Thumb.bottom > bar.Thumb.top) {
         RECT thumb = bar.Thumb;
-        DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+        Fill(dc, thumb, Color(C::Menu));
+        DrawEdge(dc, &thumb, FSelection == -6 ? EDGE_RAISED : BDR_RAISEDINNER, BF_RECT);
     }
 }
 

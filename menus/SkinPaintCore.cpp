@@ -185,3 +185,70 @@ TItemPicture ItemBackgroundPicture(T_AM2000_its state, bool hasPressed, bool unh
         return TItemPicture::Sunken;
     return TItemPicture::None;
 }
+
+TGlyphLook GlyphLook(T_AM2000_Flags flags, T_AM2000_its state)
+{
+    const auto has = [flags](T_AM2000_Flag f) { return (flags & FlagBit(f)) != 0; };
+    const bool selected = (state & ItsBit(isSelected)) != 0;
+    TGlyphLook look;
+    look.Centred = has(mfShowCheckMark);
+    look.Soft = has(mfSoftColors) || has(mfXpControls);
+    look.Framed = has(mfXpControls);
+    look.Raised = selected && has(mfRaiseBitmaps);
+    look.Lightened = !selected && has(mfLightenBitmaps);
+    look.Shadowed = has(mfBitmapShadow);
+    return look;
+}
+
+unsigned GlyphDrawFlags(const TGlyphLook& look)
+{
+    return (look.Raised ? 2u : 0u) | (look.Lightened ? 8u : 0u) | (look.Shadowed && !look.Raised ? 0x40u : 0u);
+}
+
+TRect MarkBox(const TRect& glyph, int border, bool mirrored)
+{
+    const int side = std::max(0, glyph.bottom - glyph.top - 2);
+    const int left = (glyph.left + glyph.right) / 2 - 8 + (mirrored ? -border : border);
+    return TRect(left, glyph.top + 1, left + side, glyph.top + 1 + side);
+}
+
+std::vector<TPoint> XpTickPoints(int x, int y)
+{
+    return {TPoint(x + 11, y + 6), TPoint(x + 7, y + 10), TPoint(x + 5, y + 8),
+            TPoint(x + 5, y + 9),  TPoint(x + 7, y + 11), TPoint(x + 11, y + 7)};
+}
+
+std::vector<TPoint> RadioCirclePoints(int x, int y)
+{
+    static constexpr int P[24][2] = {{6, 2},   {10, 2},  {11, 3}, {12, 3}, {13, 4},  {13, 5},  {14, 6},  {14, 10},
+                                     {13, 11}, {13, 12}, {12, 13}, {11, 13}, {10, 14}, {6, 14}, {5, 13}, {4, 13},
+                                     {3, 12},  {3, 11},  {2, 10},  {2, 6},   {3, 5},   {3, 4},  {4, 3},  {5, 3}};
+    std::vector<TPoint> points;
+    for (const auto& p : P)
+        points.emplace_back(x + p[0], y + p[1]);
+    return points;
+}
+
+TRect RadioDot(int x, int y) { return TRect(x + 5, y + 5, x + 11, y + 11); }
+
+uint32_t GradientSeparatorColor(int x, int x1, int x2, uint32_t line, uint32_t menu)
+{
+    const int fade = std::min(32, (x2 - x1) / 4);
+    const int d = std::min(x - x1, x2 - 1 - x);
+    if (fade <= 0 || d >= fade)
+        return line;
+    const int step = std::max(0, d) + 1;
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+        const int from = static_cast<int>((menu >> shift) & 0xFF), to = static_cast<int>((line >> shift) & 0xFF);
+        out |= static_cast<uint32_t>(from + (to - from) * step / (fade + 1)) << shift;
+    }
+    return out;
+}
+
+std::vector<TPoint> InsertMarkPoints(int left, int right, int y)
+{
+    const int r = std::max(left, right - 1);
+    return {TPoint(left, y - 2), TPoint(left, y + 3), TPoint(left, y),
+            TPoint(r, y),        TPoint(r, y - 2),    TPoint(r, y + 3)};
+}

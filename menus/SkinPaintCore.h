@@ -49,3 +49,36 @@ TPictureCopy CentredCopy(const TRect& target, int pictureWidth, int pictureHeigh
 // sunken case.
 enum class TItemPicture { None, Pressed, Highlight, Sunken };
 TItemPicture ItemBackgroundPicture(T_AM2000_its state, bool hasPressed, bool unhide = false);
+
+// ---- Glyph looks and drawn marks ----
+
+// How a glyph is drawn for the menu's flags and the item's state.
+struct TGlyphLook {
+    bool Centred = false;    // in the left half's place next to a check box
+    bool Soft = false;       // soft or XP colours
+    bool Framed = false;     // XP: a checked glyph is framed instead of boxed
+    bool Raised = false;     // selected, lifted over its shadow
+    bool Lightened = false;  // unselected, in lighter colours
+    bool Shadowed = false;   // a soft shadow behind it
+    bool operator==(const TGlyphLook&) const = default;
+};
+TGlyphLook GlyphLook(T_AM2000_Flags flags, T_AM2000_its state);
+// The glyph drawer's flag bits for a look: 2 lifted with a shadow, 8 lightened, 0x40 glow.
+unsigned GlyphDrawFlags(const TGlyphLook& look);
+
+// The box of a soft or XP check or radio mark in the glyph rectangle: as high as the rectangle
+// less a pixel at top and bottom, its left edge at the middle less 8, moved in by the border.
+TRect MarkBox(const TRect& glyph, int border, bool mirrored);
+// The XP tick and the radio circle (24 points, clockwise from the top) with (x, y) the box's
+// corner; the radio dot is 6 x 6 at (x + 5, y + 5).
+std::vector<TPoint> XpTickPoints(int x, int y);
+std::vector<TPoint> RadioCirclePoints(int x, int y);
+TRect RadioDot(int x, int y);
+
+// A gradient separator's colour at x on a line from x1 to x2 (excluded): the line colour in
+// the middle, fading in from the menu colour over each end.
+uint32_t GradientSeparatorColor(int x, int x1, int x2, uint32_t line, uint32_t menu);
+
+// Customising mode's insert mark along a row's edge at y: a line from left to right (excluded)
+// with 2-pixel ticks up and down at both ends, as six points of one polyline.
+std::vector<TPoint> InsertMarkPoints(int left, int right, int y);

@@ -1115,7 +1115,7 @@ TEST_F(MenuWindow, ARightToLeftMenuScrollsWithItsBarAtTheLeft)
     for (int i = 0; i < 100; ++i)
         Menu->Items()->Add(NewItem2000(Menu, "Item " + std::to_string(i), 0, false, true, nullptr, 0, ""));
     const int bar = GetSystemMetrics(SM_CXVSCROLL), arrow = GetSystemMetrics(SM_CYVSCROLL);
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const COLORREF face = GetSysColor(COLOR_BTNSHADOW);  // the buttons' raised edge
     for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
         SCOPED_TRACE(int(mode));
         Menu->BiDiMode = mode;

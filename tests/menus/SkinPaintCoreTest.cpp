@@ -220,3 +220,86 @@ TEST(SkinPictures, ItemBackgroundFollowsPressedSelectedAndHidden)
     EXPECT_EQ(ItemBackgroundPicture(hidden, true, true), TItemPicture::None);
     EXPECT_EQ(ItemBackgroundPicture(0, true), TItemPicture::None);
 }
+
+TEST(GlyphLook, FlagsAndSelectionGiveTheDrawersBits)
+{
+    struct Case {
+        T_AM2000_Flags flags;
+        bool selected;
+        unsigned bits;
+    } const cases[] = {
+        {0, true, 0},
+        {FlagBit(mfRaiseBitmaps), true, 2},
+        {FlagBit(mfRaiseBitmaps), false, 0},  // raised only while selected
+        {FlagBit(mfLightenBitmaps), false, 8},
+        {FlagBit(mfLightenBitmaps), true, 0},  // lightened only while not
+        {FlagBit(mfBitmapShadow), false, 0x40},
+        {FlagBit(mfBitmapShadow) | FlagBit(mfRaiseBitmaps), true, 2},  // the lift brings its own shadow
+        {FlagBit(mfBitmapShadow) | FlagBit(mfLightenBitmaps), false, 0x48},
+    };
+    for (const Case& c : cases) {
+        const TGlyphLook look = GlyphLook(c.flags, c.selected ? ItsBit(isSelected) : 0);
+        EXPECT_EQ(GlyphDrawFlags(look), c.bits) << c.flags << " " << c.selected;
+    }
+    const TGlyphLook xp = GlyphLook(FlagBit(mfXpControls) | FlagBit(mfShowCheckMark), 0);
+    EXPECT_TRUE(xp.Soft && xp.Framed && xp.Centred);
+    const TGlyphLook soft = GlyphLook(FlagBit(mfSoftColors), 0);
+    EXPECT_TRUE(soft.Soft && !soft.Framed && !soft.Centred);
+}
+
+TEST(Marks, BoxTickAndRadioCircleSitInTheGlyphColumn)
+{
+    // A glyph column 4..28 over a row 10..30: a square 18 high, left edge at the middle - 8,
+    // moved in by the border (rightwards, or leftwards when mirrored).
+    EXPECT_EQ(MarkBox(TRect(4, 10, 28, 30), 2, false), TRect(10, 11, 28, 29));
+    EXPECT_EQ(MarkBox(TRect(4, 10, 28, 30), 2, true), TRect(6, 11, 24, 29));
+    EXPECT_EQ(MarkBox(TRect(4, 10, 28, 11), 0, false), TRect(8, 11, 8, 11));  // too low: empty, not inverted
+
+    const std::vector<TPoint> tick = XpTickPoints(100, 50);
+    ASSERT_EQ(tick.size(), 6u);
+    EXPECT_EQ(tick.front(), TPoint(111, 56));
+    EXPECT_EQ(tick[2], TPoint(105, 58));
+    EXPECT_EQ(tick.back(), TPoint(111, 57));
+
+    const std::vector<TPoint> circle = RadioCirclePoints(100, 50);
+    ASSERT_EQ(circle.size(), 24u);
+    EXPECT_EQ(circle.front(), TPoint(106, 52));
+    EXPECT_EQ(circle.back(), TPoint(105, 53));
+    int left = 1000, right = -1000, top = 1000, bottom = -1000;
+    for (const TPoint& p : circle) {
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+    EXPECT_EQ(right - left, 12);  // 12 across both ways, round the dot's centre
+    EXPECT_EQ(bottom - top, 12);
+    const TRect dot = RadioDot(100, 50);
+    EXPECT_EQ(dot, TRect(105, 55, 111, 61));
+    EXPECT_EQ((left + right) / 2, (dot.left + dot.right) / 2);
+    EXPECT_EQ((top + bottom) / 2, (dot.top + dot.bottom) / 2);
+}
+
+TEST(GradientSeparator, FadesInFromTheMenuColourAtBothEnds)
+{
+    const uint32_t line = 0x000000, menu = 0xF0F0F0;
+    // A 200-pixel line fades over 32 pixels at each end.
+    EXPECT_NE(GradientSeparatorColor(10, 10, 210, line, menu), line);
+    EXPECT_GT(GradientSeparatorColor(10, 10, 210, line, menu) & 0xFF, GradientSeparatorColor(20, 10, 210, line, menu) & 0xFF);
+    EXPECT_EQ(GradientSeparatorColor(10 + 32, 10, 210, line, menu), line);
+    EXPECT_EQ(GradientSeparatorColor(110, 10, 210, line, menu), line);
+    EXPECT_EQ(GradientSeparatorColor(209, 10, 210, line, menu), GradientSeparatorColor(10, 10, 210, line, menu));
+    EXPECT_EQ(GradientSeparatorColor(209 - 32, 10, 210, line, menu), line);
+    // Channels fade each on its own; a line too short to fade stays the line.
+    const uint32_t c = GradientSeparatorColor(0, 0, 200, 0x0000FF, 0xFF0000);
+    EXPECT_GT(c & 0xFF, 0u);
+    EXPECT_GT(c >> 16, 0u);
+    EXPECT_EQ(GradientSeparatorColor(1, 0, 3, line, menu), line);
+}
+
+TEST(InsertMark, IsALineWithTicksAtBothEnds)
+{
+    const std::vector<TPoint> p = InsertMarkPoints(10, 50, 20);
+    const std::vector<TPoint> expected{{10, 18}, {10, 23}, {10, 20}, {49, 20}, {49, 18}, {49, 23}};
+    EXPECT_EQ(p, expected);
+    // A row narrower than a pixel keeps both ticks on its left edge.
+    EXPECT_EQ(InsertMarkPoints(10, 10, 0)[3], TPoint(10, 0));
+}
