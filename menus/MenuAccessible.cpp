@@ -459,9 +459,10 @@ HRESULT TMenuItemAccessible::State(LONG* state)
     return S_OK;
 }
 
-HRESULT TMenuItemAccessible::HelpTopic(BSTR*, LONG* topic)
+HRESULT TMenuItemAccessible::HelpTopic(BSTR* file, LONG* topic)
 {
-    // The application keeps no help file: only the topic is answered.
+    if (Application && !Application->HelpFile.empty())
+        *file = Text(Application->HelpFile);
     *topic = FItem->HelpContext;
     return S_OK;
 }

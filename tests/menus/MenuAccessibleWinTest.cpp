@@ -381,6 +381,21 @@ TEST_F(MenuAccessibility, NamesShortcutsRolesHintsAndActions)
     EXPECT_EQ(Subtitles->Accessible()->get_accDefaultAction(Self(), &text), S_OK);
     EXPECT_EQ(Take(text), "Open");
 
+    // The help topic: the application's help file and the item's context.
+    Exit->HelpContext = 42;
+    LONG topic = 0;
+    EXPECT_EQ(Exit->Accessible()->get_accHelpTopic(&text, Self(), &topic), S_OK);
+    EXPECT_EQ(Take(text), "");  // no application, no file
+    EXPECT_EQ(topic, 42);
+    {
+        ASSERT_EQ(Application, nullptr);
+        TApplication app;
+        app.HelpFile = "player.hlp";
+        EXPECT_EQ(Exit->Accessible()->get_accHelpTopic(&text, Self(), &topic), S_OK);
+        EXPECT_EQ(Take(text), "player.hlp");
+        EXPECT_EQ(topic, 42);
+    }
+
     // An attached menu of three items: one child, and the adapter shared with that menu's root.
     auto* other = NewComponent<TPopupMenu2000>(Form);
     for (const char* caption : {"One", "Two", "Three"})

@@ -209,3 +209,30 @@ TEST_F(MenuPaint, MenuTextAtTheSystemColourTakesTheFontsColour)
         CloseMenus();
     }
 }
+
+TEST_F(MenuPaint, TheScrollBarIsDrawnInTheMenusColours)
+{
+    const COLORREF disabled = RGB(170, 110, 30);
+    Menu->Options().Colors().Set(C::DisabledText, disabled);
+    Menu->Items()->Clear();
+    for (int i = 0; i < 100; ++i)
+        Menu->Items()->Add(NewItem2000(Menu, "Item " + std::to_string(i), 0, false, true, nullptr, 0, ""));
+    const HWND wnd = Open();
+    ASSERT_TRUE(Window().State(TPopupMenu2000Form::wsScroll));
+    RECT w{};
+    GetWindowRect(wnd, &w);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL) + 6, arrow = GetSystemMetrics(SM_CYVSCROLL) + 6;
+    const RECT up{w.right - bar, w.top, w.right, w.top + arrow}, down{w.right - bar, w.bottom - arrow, w.right, w.bottom};
+    // At the first row the up arrow is embossed in the disabled colours; the down arrow is live.
+    EXPECT_GT(CountColor(up, disabled), 3);
+    EXPECT_EQ(CountColor(up, Ink), 0);
+    EXPECT_GT(CountColor(down, Ink), 3);
+    EXPECT_GT(CountColor(down, Paper), 20);  // the button's face
+    EXPECT_EQ(CountColor(down, GetSysColor(COLOR_BTNFACE)), 0);
+    // Scrolled to the end the two change places.
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 99, 0);
+    Pump(10);
+    EXPECT_GT(CountColor(up, Ink), 3);
+    EXPECT_EQ(CountColor(down, Ink), 0);
+    EXPECT_GT(CountColor(down, disabled), 3);
+}
