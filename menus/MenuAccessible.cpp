@@ -600,6 +600,9 @@ HRESULT TMenuWindowAccessible::Parent(IDispatch** parent)
     if (TPopupMenu2000Form* up = FWindow->ParentWindow())
         return GiveObject(parent, ObjectOf(up->ItemAtRow(FWindow->ParentRow())));
     auto* root = dynamic_cast<TMenuItem2000*>(FWindow->Root());
+    // A bar's drop-down belongs to the bar.
+    if (TMenuBar2000* bar = root ? BarShowing(root) : nullptr)
+        return GiveObject(parent, bar->Accessible());
     return GiveObject(parent, root ? root->Adapter() : nullptr);
 }
 

@@ -334,6 +334,8 @@ TEST_F(MenuAccessibility, AMenuBarAndItsItemsLeadToEachOther)
     EXPECT_EQ(Name(submenu.Get()), "Subtitles - Menu");
     EXPECT_EQ(ChildCount(submenu.Get()), 4);
     EXPECT_TRUE(Same(Parent(Subtitles->Adapter()).Get(), Subtitles->Accessible()));
+    // The drop-down window's own object names the bar as its parent.
+    EXPECT_TRUE(Same(Parent(drop->AccessibleObject()).Get(), own));
     CloseMenus();
     EXPECT_EQ(State(Subtitles->Accessible()), STATE_SYSTEM_HASPOPUP | STATE_SYSTEM_FOCUSABLE);
 
