@@ -108,11 +108,24 @@ void TPopupMenu2000Form::StartEditing(int row)
     TMenuItem2000* item = Skinned(RowItem(row));
     if (!item || item->Control() != ctlEditbox || item == FEditing)
         return;
-    EndEditing();
     T_AM2000_EditControl& edit = item->AsEditbox();
+    bool allow = true;
+    if (edit.OnFocusQuery)
+        edit.OnFocusQuery(item, allow);
+    if (!allow)
+        return;
+    EndEditing();
     if (edit.AutoSelect)
         edit.Buffer.SelectAll();
     edit.Editing = true;
+    edit.SetCaretBlinking(true);
+    edit.RepaintRow = [this, item] {
+        for (int r = 0; r < RowCount(); ++r)
+            if (RowItem(r) == item && Width() > 0) {
+                PaintRow(r);
+                CopyToScreen(nullptr);
+            }
+    };
     FEditing = item;
     SetState(wsFullRepaint, true);
     Paint();
@@ -124,8 +137,11 @@ void TPopupMenu2000Form::EndEditing()
     if (!item)
         return;
     FEditing = nullptr;
-    if (item->Control() == ctlEditbox)
+    if (item->Control() == ctlEditbox) {
         item->AsEditbox().Editing = false;
+        item->AsEditbox().SetCaretBlinking(false);
+        item->AsEditbox().RepaintRow = nullptr;
+    }
     if (Width() > 0) {
         SetState(wsFullRepaint, true);
         Paint();
