@@ -1,5 +1,6 @@
 #include "PopupMenu2000Form.h"
 
+#include "DragWindow.h"
 #include "DropShadow.h"
 #include "MenuAccessible.h"
 #include "MenuBar2000.h"
@@ -591,6 +592,8 @@ bool TPopupMenu2000Form::Show()
         query.MenuAnimation = [] { return AskSpi(SPI_GETMENUANIMATION); };
         query.MenuFade = [] { return AskSpi(SPI_GETMENUFADE); };
         query.RandomBit = [] { return std::rand() & 1; };
+        if (TMenuBar2000* opener = OpenerBar())
+            query.VerticalBar = opener->Orientation == 1;  // a slide then grows sideways
         const TAnimationChoice choice = ResolveAnimation(FKind, query);
         FStored = choice.Stored;
         FEffective = choice.Effective;
@@ -760,8 +763,15 @@ void TPopupMenu2000Form::Showing()
         SetWindowPos(raised->HandleOrNull(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
         SetWindowPos(wnd, raised->HandleOrNull(), 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     }
+    // A dragged row's window stays above the menus, and keeps the pointer.
+    T_AM2000_DragWindow* drag = CurrentDragWindow();
+    const HWND dragWnd = drag && drag->Showing() ? drag->HandleOrNull() : nullptr;
+    if (dragWnd)
+        SetWindowPos(dragWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     // Capture.
     FCaptureSaved = GetCapture();
+    if (FCaptureSaved == dragWnd)
+        FCaptureSaved = nullptr;
     if (FCaptureSaved)
         SetCapture(wnd);
     if (!FCounted) {
@@ -1006,8 +1016,11 @@ void TPopupMenu2000Form::CloseMenu()
         !FMenu->InState(csDestroying))
         FMenu->DoMenuClose();
     // 11.
+    T_AM2000_DragWindow* drag = CurrentDragWindow();
     if (FCaptureSaved && IsWindow(FCaptureSaved))
         SetCapture(FCaptureSaved);
+    else if (drag && drag->Showing())
+        SetCapture(drag->HandleOrNull());  // the drag goes on over other menus
     else if (GetCapture() == wnd)
         ReleaseCapture();
     FCaptureSaved = nullptr;
