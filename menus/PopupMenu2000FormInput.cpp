@@ -723,10 +723,28 @@ void TPopupMenu2000Form::ExpandHidden()
     StopMenuTimer();
     if (!State(wsHasHidden) || State(wsHiddenShown))
         return;
+    // The window then grows once from its height less the expand band, the rows it had staying
+    // where they are; its own animation kind comes back at the end.
+    const bool grow = IsShowing() && !State(wsAnimating);
+    const int startHeight = std::max(1, Height() - 13 - 6), bottom = Top() + Height();
     Perform(WM_AM2000_EXPAND);
     FPrevSelection = FSelection;
     FSelection = -1;
-    Repaint();
+    if (!grow || !IsShowing() || FTargetHeight <= startHeight) {
+        Repaint();
+        return;
+    }
+    SetState(wsOneOff, true);
+    FSavedKind = FKind;
+    FKind = FStored = FEffective = anVertRoll;
+    FVertStep = std::max(1, (FTargetHeight - startHeight) / AnimationSteps);
+    FHorzStep = std::max(1, FTargetWidth);
+    SetState(wsAnimating, true);
+    SetState(wsAnimationDone, false);
+    SetBoundsNow(Left(), State(wsOpensUpwards) ? bottom - startHeight : Top(), FTargetWidth, startHeight);
+    SetState(wsFullRepaint, true);
+    Paint();
+    SendMessageA(HandleOrNull(), WM_AM2000_STEP, GetTickCount(), AnimationStepDelay);
 }
 
 // ---- Commands ----

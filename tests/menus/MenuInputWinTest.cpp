@@ -484,6 +484,39 @@ TEST_F(MenuInput, HiddenItemsShowByTheExpandButtonAndPastTheLastRow)
     EXPECT_TRUE(Menu->IsShowing());
 }
 
+TEST_F(MenuInput, ExpandedHiddenItemsGrowTheWindowOnceFromItsHeightLessTheExpandBand)
+{
+    Second->SetHidden(true);
+    const HWND wnd = Open();
+    const int before = Window().Height();
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 5, 0);
+    PostMessageA(wnd, WM_KEYDOWN, VK_DOWN, 0);  // past the last row
+    // Message by message, the heights the window takes.
+    std::vector<int> heights;
+    const DWORD end = GetTickCount() + 3000;
+    MSG m{};
+    while (GetTickCount() < end && (heights.empty() || Window().State(TPopupMenu2000Form::wsAnimating))) {
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            Sleep(1);
+            continue;
+        }
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+        if (Window().RowCount() == 7 && (heights.empty() || heights.back() != Window().Height()))
+            heights.push_back(Window().Height());
+    }
+    ASSERT_FALSE(Window().State(TPopupMenu2000Form::wsAnimating));
+    ASSERT_GE(heights.size(), 3u);
+    EXPECT_LT(heights.front(), before);  // from the height less the band
+    EXPECT_TRUE(std::is_sorted(heights.begin(), heights.end()));
+    EXPECT_GT(heights.back(), before);
+    EXPECT_FALSE(Window().State(TPopupMenu2000Form::wsOneOff));
+    // Shown again, the window opens as before (no animation in this fixture).
+    CloseMenus();
+    Open();
+    EXPECT_EQ(Window().EffectiveKind(), anNone);
+}
+
 TEST_F(MenuInput, ANativeEntrySendsItsCommandToTheOwnerAfterTheMenuClosed)
 {
     static std::vector<std::string>* log = nullptr;
