@@ -177,6 +177,13 @@ TPopupMenu2000Form::~TPopupMenu2000Form()
     LeaveMenuWindowList(this);
     if (TimerId && HandleAllocated())
         StopMenuTimer();
+    // An edit box being edited outlives its window: its caret no longer paints here.
+    if (FEditing && FEditing->Control() == ctlEditbox) {
+        T_AM2000_EditControl& edit = FEditing->AsEditbox();
+        edit.RepaintRow = nullptr;
+        edit.SetCaretBlinking(false);
+        edit.Editing = false;
+    }
     FToolTip.reset();
     FShadow.reset();
     if (FOwnAccessible)
