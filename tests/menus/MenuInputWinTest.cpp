@@ -517,6 +517,24 @@ TEST_F(MenuInput, ExpandedHiddenItemsGrowTheWindowOnceFromItsHeightLessTheExpand
     EXPECT_EQ(Window().EffectiveKind(), anNone);
 }
 
+TEST_F(MenuInput, ADraggedRowsWindowStaysAboveAMenuThatOpensUnderIt)
+{
+    Open();
+    const RECT source{0, 0, 40, 12};
+    T_AM2000_DragWindow drag(Play, Window().BufferDC(), source);
+    CloseMenus();
+    drag.PlaceAt(110, 110);
+    drag.ShowAt();
+    ASSERT_EQ(CurrentDragWindow(), &drag);
+    const HWND menu = Open();
+    ASSERT_TRUE(Menu->IsShowing());
+    bool menuBelow = false;
+    for (HWND w = GetWindow(drag.HandleOrNull(), GW_HWNDNEXT); w && !menuBelow; w = GetWindow(w, GW_HWNDNEXT))
+        menuBelow = w == menu;
+    EXPECT_TRUE(menuBelow);
+    drag.HideWindow();
+}
+
 TEST_F(MenuInput, ANativeEntrySendsItsCommandToTheOwnerAfterTheMenuClosed)
 {
     static std::vector<std::string>* log = nullptr;
