@@ -963,6 +963,9 @@ void TPopupMenu2000Form::FinishAnimation()
     }
     SetState(wsClosing, false);
     SetState(wsAnimationDone, true);
+    // A row selected while the window grew opens its submenu now, after the usual pause.
+    if (FMenu && FSelection >= 0)
+        StartMenuTimer(SubmenuDelay, [this] { CheckSubmenu(); });
 }
 
 // ---- Close ----

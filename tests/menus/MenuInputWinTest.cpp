@@ -225,6 +225,18 @@ TEST_F(MenuInput, LaterSubmenusOfAWindowOpenAsSiblingsWithoutAnimation)
     EXPECT_FALSE(Child()->State(TPopupMenu2000Form::wsAnimating));
 }
 
+TEST_F(MenuInput, ARowSelectedWhileTheWindowGrowsOpensItsSubmenuAfterwards)
+{
+    Menu->Options().SetAnimation(anVertSlide);
+    MoveTo(10, 10);
+    Menu->ShowPopup(100, 100);  // its later steps wait in the queue
+    ASSERT_TRUE(Window().State(TPopupMenu2000Form::wsAnimating));
+    SendMessageA(Window().HandleOrNull(), WM_AM2000_SELECTROW, 2, 0);
+    EXPECT_FALSE(ChildOpen());
+    ASSERT_TRUE(WaitFor([this] { return ChildOpen(); }, 2000));
+    EXPECT_EQ(Child()->ParentRow(), 2);
+}
+
 TEST_F(MenuInput, KeysMoveOpenCloseAndExecute)
 {
     const HWND wnd = Open();
