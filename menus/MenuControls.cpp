@@ -53,15 +53,28 @@ void ResetMenuItemGroup(TMenuItem2000* item)
     TMenuItem* parent = item->Parent();
     if (!parent)
         return;
-    for (int k = 0; k < parent->Count(); ++k) {
-        auto* other = dynamic_cast<TMenuItem2000*>(parent->Items(k));
-        if (!other || other == item || other->GroupIndex != item->GroupIndex)
-            continue;
-        if (other->Control() == ctlButton)
-            static_cast<T_AM2000_ButtonControl&>(other->ControlOptions()).FDown = false;
-        else if (other->Control() == ctlButtonArray)
-            static_cast<T_AM2000_ButtonArrayControl&>(other->ControlOptions()).FItemIndex = -1;
+    // One refresh of the open menus for the whole group.
+    BeginMenuUpdate();
+    try {
+        for (int k = 0; k < parent->Count(); ++k) {
+            auto* other = dynamic_cast<TMenuItem2000*>(parent->Items(k));
+            if (!other || other == item || other->GroupIndex != item->GroupIndex)
+                continue;
+            switch (other->Control()) {
+            case ctlNone: other->SetChecked(false); continue;  // its own notice
+            case ctlButton: static_cast<T_AM2000_ButtonControl&>(other->ControlOptions()).FDown = false; break;
+            case ctlButtonArray:
+                static_cast<T_AM2000_ButtonArrayControl&>(other->ControlOptions()).FItemIndex = -1;
+                break;
+            default: break;
+            }
+            other->Changed(0);
+        }
+    } catch (...) {
+        EndMenuUpdate();
+        throw;
     }
+    EndMenuUpdate();
 }
 
 std::unique_ptr<T_AM2000_MenuControl> MakeMenuControl(T_AM2000_MenuControlType type, TMenuItem2000* item)
@@ -179,6 +192,34 @@ void T_AM2000_TextControl::Paint(const T_AM2000_DrawInfo& info)
 
 // ---- Edit box ----
 
+T_AM2000_EditControl::T_AM2000_EditControl(TMenuItem2000* item) : T_AM2000_MenuControl(item)
+{
+    FCaretTimer.SetEnabled(false);
+    FCaretTimer.SetInterval(GetCaretBlinkTime());
+    FCaretTimer.OnTimer = [this](TObject*) { CaretTick(); };
+}
+
+void T_AM2000_EditControl::SetCaretBlinking(bool on)
+{
+    FCaretShown = on;
+    FCaretTimer.SetEnabled(false);
+    FCaretTimer.SetEnabled(on);  // a restart: a full period with the caret shown
+}
+
+void T_AM2000_EditControl::Repaint()
+{
+    if (RepaintRow)
+        RepaintRow();
+    else
+        Item()->Changed(0);
+}
+
+void T_AM2000_EditControl::CaretTick()
+{
+    FCaretShown = !FCaretShown;
+    Repaint();
+}
+
 void T_AM2000_EditControl::Assign(const TPersistent& source)
 {
     T_AM2000_MenuControl::Assign(source);
@@ -246,8 +287,17 @@ void T_AM2000_EditControl::Paint(const T_AM2000_DrawInfo& info)
     }
     SetTextColor(dc, color);
     SetBkMode(dc, mode);
-    if (Editing) {
-        // The caret: a line as tall as "|", at the caret's place in the shown text.
+    if (info.State & ItsBit(isFramed)) {
+        RECT frame = box;
+        InflateRect(&frame, 2, 2);
+        for (int k = 0; k < 2; ++k) {
+            FrameRect(dc, &frame, GetSysColorBrush(COLOR_WINDOWFRAME));
+            InflateRect(&frame, -1, -1);
+        }
+    }
+    if (Editing || (info.State & (ItsBit(isPressed) | ItsBit(isFramed)))) {
+        // The caret: a line as tall as "|", at the caret's place in the shown text; blinked off,
+        // it takes the box's colour.
         const int first = std::min<int>(Buffer.ScrollOffset(), static_cast<int>(Buffer.Text.size()));
         const int before = std::max(0, std::min<int>(Buffer.Caret(), static_cast<int>(Buffer.Text.size())) - first);
         const std::string_view shown = std::string_view(Buffer.Text).substr(static_cast<size_t>(first));
@@ -257,7 +307,13 @@ void T_AM2000_EditControl::Paint(const T_AM2000_DrawInfo& info)
         const int top = (box.top + box.bottom - bar.cy) / 2;
         if (x < box.right) {
             const RECT caret{x, std::max<LONG>(top, box.top), x + 1, std::min<LONG>(top + bar.cy, box.bottom)};
-            FillRect(dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
+            if (FCaretShown) {
+                FillRect(dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
+            } else {
+                const HBRUSH off = CreateSolidBrush(ColorToRGB(Color));
+                FillRect(dc, &caret, off);
+                DeleteObject(off);
+            }
         }
     }
 }
@@ -266,9 +322,15 @@ void T_AM2000_EditControl::AfterKey(const TMenuEditBuffer::TResult& result, HDC 
 {
     if (result.Beep)
         Beep();
-    if (!result.Changed)
+    if (!result.Changed && !result.Handled)
         return;
     Buffer.KeepCaretVisible(WidthOn(dc), FBoxWidth > 0 ? FBoxWidth : MinEditWidth);
+    if (Editing)
+        SetCaretBlinking(true);
+    if (!result.Changed) {
+        Repaint();  // the caret or the selection moved
+        return;
+    }
     if (OnChange)
         OnChange(Item(), Buffer.Text);
     Item()->Changed(3);
@@ -349,6 +411,7 @@ void T_AM2000_ButtonArrayControl::Assign(const TPersistent& source)
         Columns = other->Columns;
         Count = other->Count;
         AllowAllUp = other->AllowAllUp;
+        Hints = other->Hints;
         FItemIndex = other->FItemIndex;
         SetBitmap(other->FBitmap ? static_cast<HBITMAP>(CopyImage(other->FBitmap, IMAGE_BITMAP, 0, 0, 0)) : nullptr);
     }

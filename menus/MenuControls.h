@@ -5,6 +5,7 @@
 #include "MenuControl.h"
 #include "MenuControlsCore.h"
 #include "framework/ColorNames.h"
+#include "framework/ExtCtrls.h"
 #include "framework/Graphics.h"
 
 #include <functional>
@@ -15,7 +16,8 @@
 // The control of a type for an item (the base for ctlNone).
 std::unique_ptr<T_AM2000_MenuControl> MakeMenuControl(T_AM2000_MenuControlType type, TMenuItem2000* item);
 
-// Raises the buttons and button arrays of the item's group other than the item itself.
+// Resets the other items of the item's group, each by its kind (a plain item unchecked, a
+// button raised, a button array's cell released), and repaints them.
 void ResetMenuItemGroup(TMenuItem2000* item);
 
 // Beeps of the hosted controls (MessageBeep 0); tests put their own in place.
@@ -50,7 +52,8 @@ private:
 
 class T_AM2000_EditControl : public T_AM2000_MenuControl {
 public:
-    using T_AM2000_MenuControl::T_AM2000_MenuControl;
+    explicit T_AM2000_EditControl(TMenuItem2000* item);
+    // The caret shows in the box while the row is pressed or framed, or while it is edited.
     void Paint(const T_AM2000_DrawInfo& info) override;
     int GetWidth(HDC dc) override;
     int GetHeight(HDC dc) override;
@@ -65,10 +68,24 @@ public:
     TColor Color = clWindow;  // the box's fill
     int MinWidth = 0, MaxWidth = 0;
     std::function<void(TMenuItem2000* item, const std::string& text)> OnChange;
+    // Asked before the box takes the keys; False leaves the row as it is.
+    std::function<void(TMenuItem2000* item, bool& allow)> OnFocusQuery;
+
+    // Blinks the caret at the system's blink time: on, the caret shows and the timer starts
+    // again (after every change too); off, it stops.
+    void SetCaretBlinking(bool on);
+    bool CaretShown() const { return FCaretShown; }
+    TTimer& CaretTimer() { return FCaretTimer; }
+    // Set by the menu window that edits the box: paints its row again (else the item's notice).
+    std::function<void()> RepaintRow;
 
 private:
     void AfterKey(const TMenuEditBuffer::TResult& result, HDC dc);
+    void CaretTick();
+    void Repaint();
     int FBoxWidth = 0;
+    bool FCaretShown = false;
+    TTimer FCaretTimer{nullptr};
 };
 
 class T_AM2000_ButtonControl : public T_AM2000_MenuControl {
@@ -114,6 +131,8 @@ public:
     int PressedIndex = -1;
     int Rows = 1, Columns = 1, Count = 0;
     bool AllowAllUp = true;
+    // A hint per cell, in cell order.
+    std::vector<std::string> Hints;
 
 private:
     friend void ResetMenuItemGroup(TMenuItem2000* item);

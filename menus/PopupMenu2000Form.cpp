@@ -1,5 +1,6 @@
 #include "PopupMenu2000Form.h"
 
+#include "DragWindow.h"
 #include "DropShadow.h"
 #include "MenuAccessible.h"
 #include "MenuBar2000.h"
@@ -176,6 +177,13 @@ TPopupMenu2000Form::~TPopupMenu2000Form()
     LeaveMenuWindowList(this);
     if (TimerId && HandleAllocated())
         StopMenuTimer();
+    // An edit box being edited outlives its window: its caret no longer paints here.
+    if (FEditing && FEditing->Control() == ctlEditbox) {
+        T_AM2000_EditControl& edit = FEditing->AsEditbox();
+        edit.RepaintRow = nullptr;
+        edit.SetCaretBlinking(false);
+        edit.Editing = false;
+    }
     FToolTip.reset();
     FShadow.reset();
     if (FOwnAccessible)
@@ -593,6 +601,8 @@ bool TPopupMenu2000Form::Show()
         query.MenuAnimation = [] { return AskSpi(SPI_GETMENUANIMATION); };
         query.MenuFade = [] { return AskSpi(SPI_GETMENUFADE); };
         query.RandomBit = [] { return std::rand() & 1; };
+        if (TMenuBar2000* opener = OpenerBar())
+            query.VerticalBar = opener->Orientation == 1;  // a slide then grows sideways
         const TAnimationChoice choice = ResolveAnimation(FKind, query);
         FStored = choice.Stored;
         FEffective = choice.Effective;
@@ -762,8 +772,15 @@ void TPopupMenu2000Form::Showing()
         SetWindowPos(raised->HandleOrNull(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
         SetWindowPos(wnd, raised->HandleOrNull(), 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     }
+    // A dragged row's window stays above the menus, and keeps the pointer.
+    T_AM2000_DragWindow* drag = CurrentDragWindow();
+    const HWND dragWnd = drag && drag->Showing() ? drag->HandleOrNull() : nullptr;
+    if (dragWnd)
+        SetWindowPos(dragWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     // Capture.
     FCaptureSaved = GetCapture();
+    if (FCaptureSaved == dragWnd)
+        FCaptureSaved = nullptr;
     if (FCaptureSaved)
         SetCapture(wnd);
     if (!FCounted) {
@@ -948,6 +965,9 @@ void TPopupMenu2000Form::FinishAnimation()
     }
     SetState(wsClosing, false);
     SetState(wsAnimationDone, true);
+    // A row selected while the window grew opens its submenu now, after the usual pause.
+    if (FMenu && FSelection >= 0)
+        StartMenuTimer(SubmenuDelay, [this] { CheckSubmenu(); });
 }
 
 // ---- Close ----
@@ -1008,8 +1028,11 @@ void TPopupMenu2000Form::CloseMenu()
         !FMenu->InState(csDestroying))
         FMenu->DoMenuClose();
     // 11.
+    T_AM2000_DragWindow* drag = CurrentDragWindow();
     if (FCaptureSaved && IsWindow(FCaptureSaved))
         SetCapture(FCaptureSaved);
+    else if (drag && drag->Showing())
+        SetCapture(drag->HandleOrNull());  // the drag goes on over other menus
     else if (GetCapture() == wnd)
         ReleaseCapture();
     FCaptureSaved = nullptr;

@@ -108,11 +108,24 @@ void TPopupMenu2000Form::StartEditing(int row)
     TMenuItem2000* item = Skinned(RowItem(row));
     if (!item || item->Control() != ctlEditbox || item == FEditing)
         return;
-    EndEditing();
     T_AM2000_EditControl& edit = item->AsEditbox();
+    bool allow = true;
+    if (edit.OnFocusQuery)
+        edit.OnFocusQuery(item, allow);
+    if (!allow)
+        return;
+    EndEditing();
     if (edit.AutoSelect)
         edit.Buffer.SelectAll();
     edit.Editing = true;
+    edit.SetCaretBlinking(true);
+    edit.RepaintRow = [this, item] {
+        for (int r = 0; r < RowCount(); ++r)
+            if (RowItem(r) == item && Width() > 0) {
+                PaintRow(r);
+                CopyToScreen(nullptr);
+            }
+    };
     FEditing = item;
     SetState(wsFullRepaint, true);
     Paint();
@@ -124,8 +137,11 @@ void TPopupMenu2000Form::EndEditing()
     if (!item)
         return;
     FEditing = nullptr;
-    if (item->Control() == ctlEditbox)
+    if (item->Control() == ctlEditbox) {
         item->AsEditbox().Editing = false;
+        item->AsEditbox().SetCaretBlinking(false);
+        item->AsEditbox().RepaintRow = nullptr;
+    }
     if (Width() > 0) {
         SetState(wsFullRepaint, true);
         Paint();
@@ -707,10 +723,28 @@ void TPopupMenu2000Form::ExpandHidden()
     StopMenuTimer();
     if (!State(wsHasHidden) || State(wsHiddenShown))
         return;
+    // The window then grows once from its height less the expand band, the rows it had staying
+    // where they are; its own animation kind comes back at the end.
+    const bool grow = IsShowing() && !State(wsAnimating);
+    const int startHeight = std::max(1, Height() - 13 - 6), bottom = Top() + Height();
     Perform(WM_AM2000_EXPAND);
     FPrevSelection = FSelection;
     FSelection = -1;
-    Repaint();
+    if (!grow || !IsShowing() || FTargetHeight <= startHeight) {
+        Repaint();
+        return;
+    }
+    SetState(wsOneOff, true);
+    FSavedKind = FKind;
+    FKind = FStored = FEffective = anVertRoll;
+    FVertStep = std::max(1, (FTargetHeight - startHeight) / AnimationSteps);
+    FHorzStep = std::max(1, FTargetWidth);
+    SetState(wsAnimating, true);
+    SetState(wsAnimationDone, false);
+    SetBoundsNow(Left(), State(wsOpensUpwards) ? bottom - startHeight : Top(), FTargetWidth, startHeight);
+    SetState(wsFullRepaint, true);
+    Paint();
+    SendMessageA(HandleOrNull(), WM_AM2000_STEP, GetTickCount(), AnimationStepDelay);
 }
 
 // ---- Commands ----

@@ -109,7 +109,11 @@ void T_AM2000_RaisedItemForm::PaintTo(HDC dc)
     if (w == 0 || h == 0)
         return;
     T_AM2000_Colors& colors = FOptions.Colors();
-    FillColor(dc, RECT{0, 0, w, h}, colors.Get(C::Highlight));
+    FBackground.Load(FOptions.Skin().Get(T_AM2000_Skin::RaisedItemBackground));
+    if (!FBackground.Empty())
+        FBackground.Draw(dc, {TPictureCopy{TRect(0, 0, FBackground.Width(), FBackground.Height()), TRect(0, 0, w, h)}});
+    else
+        FillColor(dc, RECT{0, 0, w, h}, colors.Get(C::Highlight));
     const int f = FrameWidth();
     if (ItemPainter) {
         const int saved = SaveDC(dc);

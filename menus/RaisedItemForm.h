@@ -4,6 +4,7 @@
 // a frame around it whose sides that touch the popup are drawn open, and an optional shadow.
 // Its owner (the bar or the menu window) paints the item through ItemPainter.
 #include "RaisedItemCore.h"
+#include "SkinPictures.h"
 #include "framework/Forms.h"
 
 #include <windows.h>
@@ -48,4 +49,5 @@ private:
     std::unique_ptr<T_AM2000_DropShadow> FShadow;
     TMenuItem* FItem = nullptr;
     TOpenSides FSides;
+    TSkinPicture FBackground;  // the skin's raised-item picture, remade when its data changes
 };

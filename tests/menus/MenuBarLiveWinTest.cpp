@@ -275,6 +275,22 @@ TEST_F(LiveBar, TheRaisedItemJoinsItsDropDownOnTheSideItOpensTo)
     }
 }
 
+TEST_F(LiveBar, ASlidingDropDownGrowsSidewaysFromAVerticalBarAndDownwardsFromALevelOne)
+{
+    Menu->Options().SetAnimation(anSlide);
+    for (const bool vertical : {false, true}) {
+        Form->SetBounds(100, 100, 400, vertical ? 200 : 60);
+        Bar->Orientation = vertical ? 1 : 0;
+        Bar->Rebuild(true);
+        PumpMenuMessages();
+        Click(0);
+        ASSERT_TRUE(PumpUntil([this] { return DropShowing(); })) << vertical;
+        EXPECT_EQ(DropWindow()->EffectiveKind(), vertical ? anHorzSlide : anVertSlide) << vertical;
+        CloseMenus();
+        ASSERT_TRUE(PumpUntil([this] { return !DropShowing(); })) << vertical;
+    }
+}
+
 TEST_F(LiveBar, ARaisedItemCastsAShadowWhenShadowsAreOn)
 {
     UseRaisedColors(Menu->Options(), mfRaiseMenuBarItem);

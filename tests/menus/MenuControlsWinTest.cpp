@@ -138,6 +138,66 @@ TEST_F(MenuControls, AButtonAndAButtonArrayOfOneGroupResetEachOther)
     cells.SetItemIndex(3);  // past the cells
     EXPECT_EQ(cells.ItemIndex(), -1);
     EXPECT_TRUE(Item->AsButton().Down());
+
+    // A plain item of the group goes unchecked; an item of another group keeps its check.
+    TMenuItem2000* plain = Add("Normal");
+    TMenuItem2000* elsewhere = Add("Loud");
+    plain->GroupIndex = 2;
+    elsewhere->GroupIndex = 5;
+    plain->Checked = true;
+    elsewhere->Checked = true;
+    cells.SetItemIndex(0);
+    EXPECT_FALSE(plain->Checked);
+    EXPECT_TRUE(elsewhere->Checked);
+    EXPECT_FALSE(Item->AsButton().Down());
+}
+
+TEST_F(MenuControls, AnEditBoxDrawsItsCaretWhilePressedOrFramedAndItsFrameWhenFramed)
+{
+    Item->SetControl(ctlEditbox);
+    T_AM2000_EditControl& edit = Item->AsEditbox();
+    edit.Buffer.Text = "ab";
+    edit.Buffer.SetCaret(1);
+    edit.Color = clYellow;
+    const HDC dc = CreateCompatibleDC(Dc);
+    const HBITMAP bitmap = CreateCompatibleBitmap(Dc, 200, 26);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT item{0, 0, 200, 26};
+    // The columns of the middle line in the window-text colour past the caption, and whether the
+    // box's outer edge is in the window-frame colour.
+    auto paint = [&](T_AM2000_its state) {
+        FillRect(dc, &item, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        T_AM2000_DrawInfo info;
+        info.Canvas = dc;
+        info.State = state;
+        info.ItemRect = item;
+        edit.Paint(info);
+        int dark = 0;
+        for (int x = Width("Name:") + 8; x < 196; ++x)  // inside the box
+            dark += GetPixel(dc, x, 13) == GetSysColor(COLOR_WINDOWTEXT);
+        return std::pair{dark, GetPixel(dc, Width("Name:") + 6, 13) == GetSysColor(COLOR_WINDOWFRAME)};
+    };
+    edit.SetCaretBlinking(true);
+    const int text = paint(0).first;  // "ab" alone
+    const struct {
+        T_AM2000_its State;
+        bool Caret, Frame;
+    } cases[] = {
+        {ItsBit(isSelected), false, false},
+        {ItsBit(isSelected) | ItsBit(isPressed), true, false},
+        {ItsBit(isFramed), true, true},
+    };
+    for (const auto& c : cases) {
+        const auto [dark, frame] = paint(c.State);
+        EXPECT_EQ(dark > text, c.Caret) << c.State;
+        EXPECT_EQ(frame, c.Frame) << c.State;
+    }
+    // Blinked off, the caret takes the box's colour.
+    edit.SetCaretBlinking(false);
+    EXPECT_EQ(paint(ItsBit(isPressed)).first, text);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 TEST_F(MenuControls, TextWrapsAndBitmapsCountTheirGlyphs)
@@ -333,6 +393,7 @@ TEST_F(MenuHostedControls, AnEditRowTakesTypedTextAndShowsItsCaretUntilEnterOrEs
             pixels.push_back(ScreenPixel(x, middle));
         return pixels;
     };
+    edit.CaretTimer().SetEnabled(false);  // no blink between the two looks
     const std::vector<COLORREF> editing = line();
 
     // Esc ends the editing (the caret goes, the menu stays); the next Esc closes the menu.
@@ -356,6 +417,75 @@ TEST_F(MenuHostedControls, AnEditRowTakesTypedTextAndShowsItsCaretUntilEnterOrEs
     Pump(30);
     EXPECT_FALSE(Menu->IsShowing());
     EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(MenuHostedControls, TheCaretBlinksAtTheSystemsBlinkTimeWhileTheBoxIsEdited)
+{
+    auto& edit = Name->AsEditbox();
+    edit.Buffer.Text = "ab";
+    edit.Color = clYellow;
+    Open();
+    EXPECT_FALSE(edit.CaretTimer().Enabled());
+    ClickRow(2);
+    ASSERT_EQ(Window().EditingItem(), Name);
+    EXPECT_TRUE(edit.CaretTimer().Enabled());
+    EXPECT_EQ(edit.CaretTimer().Interval(), GetCaretBlinkTime());
+    edit.CaretTimer().SetEnabled(false);  // the ticks are given by hand below
+    Tap(VK_END);  // the selection goes (and shows at once), the caret stays after "ab"
+    Pump(50);
+    edit.CaretTimer().SetEnabled(false);
+    // The window-text pixels of the row's middle line inside the box.
+    auto dark = [this] {
+        const RECT r = Row(2);
+        int count = 0;
+        for (int x = r.left + TextWidth("Name:") + 10; x < r.right - 6; ++x)
+            count += ScreenPixel(x, (r.top + r.bottom) / 2) == GetSysColor(COLOR_WINDOWTEXT);
+        return count;
+    };
+    ASSERT_TRUE(edit.CaretShown());
+    const int shown = dark();
+    edit.CaretTimer().OnTimer(&edit.CaretTimer());
+    Pump(30);
+    EXPECT_FALSE(edit.CaretShown());
+    EXPECT_EQ(dark(), shown - 1);  // the caret's column took the box's colour
+    edit.CaretTimer().OnTimer(&edit.CaretTimer());
+    Pump(30);
+    EXPECT_EQ(dark(), shown);
+
+    // A change shows the caret again and starts a full period; the end of the editing stops it.
+    edit.CaretTimer().OnTimer(&edit.CaretTimer());
+    Tap('C');
+    Pump(50);
+    EXPECT_EQ(edit.Buffer.Text, "abc");
+    EXPECT_TRUE(edit.CaretShown());
+    EXPECT_TRUE(edit.CaretTimer().Enabled());
+    Tap(VK_ESCAPE);
+    Pump(30);
+    EXPECT_FALSE(edit.CaretTimer().Enabled());
+    EXPECT_FALSE(edit.CaretShown());
+}
+
+TEST_F(MenuHostedControls, AFocusQueryThatRefusesKeepsTheBoxFromTheKeys)
+{
+    auto& edit = Name->AsEditbox();
+    bool allow = false;
+    int asked = 0;
+    edit.OnFocusQuery = [&](TMenuItem2000* item, bool& answer) {
+        EXPECT_EQ(item, Name);
+        ++asked;
+        answer = allow;
+    };
+    Open();
+    ClickRow(2);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Window().EditingItem(), nullptr);
+    EXPECT_TRUE(Menu->IsShowing());  // nothing ran either
+    EXPECT_FALSE(edit.CaretTimer().Enabled());
+    allow = true;
+    Tap(VK_RETURN);
+    Pump(30);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Window().EditingItem(), Name);
 }
 
 TEST_F(MenuHostedControls, EnterEndsTheEditingAndAReleaseOnAnotherRowToo)

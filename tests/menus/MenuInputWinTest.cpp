@@ -225,6 +225,18 @@ TEST_F(MenuInput, LaterSubmenusOfAWindowOpenAsSiblingsWithoutAnimation)
     EXPECT_FALSE(Child()->State(TPopupMenu2000Form::wsAnimating));
 }
 
+TEST_F(MenuInput, ARowSelectedWhileTheWindowGrowsOpensItsSubmenuAfterwards)
+{
+    Menu->Options().SetAnimation(anVertSlide);
+    MoveTo(10, 10);
+    Menu->ShowPopup(100, 100);  // its later steps wait in the queue
+    ASSERT_TRUE(Window().State(TPopupMenu2000Form::wsAnimating));
+    SendMessageA(Window().HandleOrNull(), WM_AM2000_SELECTROW, 2, 0);
+    EXPECT_FALSE(ChildOpen());
+    ASSERT_TRUE(WaitFor([this] { return ChildOpen(); }, 2000));
+    EXPECT_EQ(Child()->ParentRow(), 2);
+}
+
 TEST_F(MenuInput, KeysMoveOpenCloseAndExecute)
 {
     const HWND wnd = Open();
@@ -482,6 +494,57 @@ TEST_F(MenuInput, HiddenItemsShowByTheExpandButtonAndPastTheLastRow)
     EXPECT_EQ(Window().RowCount(), 7);
     EXPECT_EQ(Window().Selection(), -1);
     EXPECT_TRUE(Menu->IsShowing());
+}
+
+TEST_F(MenuInput, ExpandedHiddenItemsGrowTheWindowOnceFromItsHeightLessTheExpandBand)
+{
+    Second->SetHidden(true);
+    const HWND wnd = Open();
+    const int before = Window().Height();
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 5, 0);
+    PostMessageA(wnd, WM_KEYDOWN, VK_DOWN, 0);  // past the last row
+    // Message by message, the heights the window takes.
+    std::vector<int> heights;
+    const DWORD end = GetTickCount() + 3000;
+    MSG m{};
+    while (GetTickCount() < end && (heights.empty() || Window().State(TPopupMenu2000Form::wsAnimating))) {
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            Sleep(1);
+            continue;
+        }
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+        if (Window().RowCount() == 7 && (heights.empty() || heights.back() != Window().Height()))
+            heights.push_back(Window().Height());
+    }
+    ASSERT_FALSE(Window().State(TPopupMenu2000Form::wsAnimating));
+    ASSERT_GE(heights.size(), 3u);
+    EXPECT_LT(heights.front(), before);  // from the height less the band
+    EXPECT_TRUE(std::is_sorted(heights.begin(), heights.end()));
+    EXPECT_GT(heights.back(), before);
+    EXPECT_FALSE(Window().State(TPopupMenu2000Form::wsOneOff));
+    // Shown again, the window opens as before (no animation in this fixture).
+    CloseMenus();
+    Open();
+    EXPECT_EQ(Window().EffectiveKind(), anNone);
+}
+
+TEST_F(MenuInput, ADraggedRowsWindowStaysAboveAMenuThatOpensUnderIt)
+{
+    Open();
+    const RECT source{0, 0, 40, 12};
+    T_AM2000_DragWindow drag(Play, Window().BufferDC(), source);
+    CloseMenus();
+    drag.PlaceAt(110, 110);
+    drag.ShowAt();
+    ASSERT_EQ(CurrentDragWindow(), &drag);
+    const HWND menu = Open();
+    ASSERT_TRUE(Menu->IsShowing());
+    bool menuBelow = false;
+    for (HWND w = GetWindow(drag.HandleOrNull(), GW_HWNDNEXT); w && !menuBelow; w = GetWindow(w, GW_HWNDNEXT))
+        menuBelow = w == menu;
+    EXPECT_TRUE(menuBelow);
+    drag.HideWindow();
 }
 
 TEST_F(MenuInput, ANativeEntrySendsItsCommandToTheOwnerAfterTheMenuClosed)
