@@ -140,7 +140,7 @@ void TCommonModule::DataModuleCreate()
     AudioRender = DefaultAudioRender;
     // 3.
     MonitorList.clear();
-    EnumerateScreens();
+    FMonitorsListed = false;
     // 4.
     ReadFileTypes();
     // 5. and 6.
@@ -177,6 +177,7 @@ void TCommonModule::DataModuleDestroy()
     FlushGraph();
     AudioDevices.clear();
     MonitorList.clear();
+    FMonitorsListed = false;
     PreferredRenderers.Clear();
     VideoRenderers.clear();
     FKnownExtensions.Clear();

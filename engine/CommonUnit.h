@@ -100,6 +100,8 @@ public:
     std::vector<std::unique_ptr<TVideoRenderItem>> VideoRenderers;
     TStringList PreferredRenderers;  // objects: TVideoRenderItem of VideoRenderers, in preference order
     std::vector<TAudioDeviceItem> AudioDevices;
+    // Filled when first asked for (Monitors()): listing them loads the display stack,
+    // which only the full-screen code needs.
     std::vector<TMonitorItem> MonitorList;
     TStringList FileHistory;
     TStringList PlaylistHistory;
@@ -215,6 +217,8 @@ public:
     // Devices, history and tags.
     // Appends the display monitors to MonitorList.
     HRESULT EnumerateScreens();
+    // MonitorList, listed on the first call after the module's creation.
+    const std::vector<TMonitorItem>& Monitors();
     // Kind hkFiles or hkURLs; other kinds do nothing.
     void AddToHistory(const WideString& name, int kind);
     void WriteHistory(int kind);
@@ -228,6 +232,7 @@ public:
     std::string InstallFolder();
 
 private:
+    bool FMonitorsListed = false;
     std::atomic<bool> FVisualFlushed{false};
     mutable std::mutex FFormatLock;
     TDSStream FSoundProcessorFormat{};

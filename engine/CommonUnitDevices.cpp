@@ -54,6 +54,15 @@ HRESULT TCommonModule::EnumerateScreens()
     return FAILED(context.Failure) ? context.Failure : result;
 }
 
+const std::vector<TMonitorItem>& TCommonModule::Monitors()
+{
+    if (!FMonitorsListed) {
+        FMonitorsListed = true;
+        EnumerateScreens();
+    }
+    return MonitorList;
+}
+
 HRESULT EnumAudioRenderers(const GUID& category, std::vector<TAudioDeviceItem>* list)
 {
     if (!list)

@@ -309,7 +309,7 @@ const TStringList* TCommonModuleEngine::KnownExtensions()
 std::vector<TRect> TCommonModuleEngine::MonitorBounds()
 {
     std::vector<TRect> bounds;
-    for (const TMonitorItem& monitor : FModule.MonitorList)
+    for (const TMonitorItem& monitor : FModule.Monitors())
         bounds.emplace_back(monitor.Bounds);
     return bounds;
 }
@@ -325,7 +325,7 @@ std::vector<TAudioDeviceRow> TCommonModuleEngine::AudioDevices()
 std::vector<TMonitorRow> TCommonModuleEngine::Monitors()
 {
     std::vector<TMonitorRow> rows;
-    for (const TMonitorItem& monitor : FModule.MonitorList)
+    for (const TMonitorItem& monitor : FModule.Monitors())
         rows.push_back({WideToAnsi(monitor.Description), monitor.Primary});
     return rows;
 }

@@ -10,7 +10,6 @@
 // After <intrin.h>: the DirectShow headers bring string functions it declares again.
 #include "dshow/DShow.h"
 
-#include <ddraw.h>
 
 #include <cmath>
 #include <vector>
@@ -155,11 +154,6 @@ bool TProcessorMeasurement::Slow()
 }
 
 namespace {
-BOOL WINAPI AnyScreen(GUID*, LPSTR, LPSTR, LPVOID, HMONITOR)
-{
-    return TRUE;
-}
-
 void EnumerateAudioRenderers()
 {
     ComPtr<ICreateDevEnum> devices;
@@ -175,7 +169,6 @@ void EnumerateAudioRenderers()
 
 TPlatformWarmUp::TPlatformWarmUp()
     : FThread([] {
-          DirectDrawEnumerateExA(AnyScreen, nullptr, DDENUM_ATTACHEDSECONDARYDEVICES);
           if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
               EnumerateAudioRenderers();
               CoUninitialize();

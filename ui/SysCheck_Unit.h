@@ -53,9 +53,9 @@ private:
     bool FStarted = false;
 };
 
-// Loads the platform's display and sound-device libraries on a thread of its own while the
-// splash and the windows come up, by the same enumerations the engine makes when it is created
-// (screens, audio renderers); those then find everything loaded. Nothing is kept.
+// Loads the platform's sound-device libraries on a thread of its own while the splash and the
+// windows come up, by the same enumeration the engine makes when it is created (audio
+// renderers); that then finds everything loaded. Nothing is kept.
 class TPlatformWarmUp {
 public:
     TPlatformWarmUp();

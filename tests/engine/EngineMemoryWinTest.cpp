@@ -275,7 +275,8 @@ TEST_F(EngineMemoryTest, MediaIdOfTheOpenGraph)
 TEST_F(EngineMemoryTest, MonitorsOfThisDisplay)
 {
     TCommonModule& e = Engine();
-    ASSERT_FALSE(e.MonitorList.empty());
+    EXPECT_TRUE(e.MonitorList.empty());  // listed when first asked for
+    ASSERT_FALSE(e.Monitors().empty());
     MONITORINFO primary{};
     primary.cbSize = sizeof primary;
     ASSERT_TRUE(GetMonitorInfoA(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary));
