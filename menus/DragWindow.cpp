@@ -84,6 +84,7 @@ T_AM2000_DragWindow::T_AM2000_DragWindow(TMenuItem* item, HDC source, const RECT
     if (role == drDrag) {
         delete Current;
         Current = this;
+        SetLastHitItem(item);  // the pressed item keeps its plain look while it is dragged
     }
     TWinControl::SetBounds(0, 0, FWidth, FHeight);
     HandleNeeded();

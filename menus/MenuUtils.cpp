@@ -508,6 +508,13 @@ void RestoreCaret()
 
 int HiddenCaretCount() { return HiddenCarets; }
 
+namespace {
+const TObject* LastHit = nullptr;
+}
+
+const TObject* LastHitItem() { return LastHit; }
+void SetLastHitItem(const TObject* item) { LastHit = item; }
+
 void SetTempCursor(int cursor)
 {
     if (!Screen || Screen->Cursor() == cursor)

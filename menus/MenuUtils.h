@@ -98,6 +98,12 @@ class TMenu;
 // (the class library's menus here have no automatic hot keys, line reduction or owner drawing).
 void CopyMenuProperties(const TMenu& source, TMenu& dest);
 
+class TObject;
+// The family's last-hit item: the item pressed to start a drag. Compared by identity only, never
+// reached through, so an item gone since does no harm.
+const TObject* LastHitItem();
+void SetLastHitItem(const TObject* item);
+
 // ---- Settings, caret and cursor ----
 bool GradientCaptionsOn();
 // Hides the caret and counts; RestoreCaret shows it as often as counted.
