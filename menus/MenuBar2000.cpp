@@ -1270,8 +1270,10 @@ void TMenuBar2000::WndProc(TMessage& message)
         message.Result = taken ? 1 : 0;
         return;
     }
-    if (message.Msg == WM_GETOBJECT && static_cast<DWORD>(message.LParam) == static_cast<DWORD>(OBJID_MENU)) {
-        CallGuarded([&] { message.Result = LresultFromObject(__uuidof(IAccessible), message.WParam, Accessible()); });
+    // Without the accessibility library's entry point no client is answered.
+    if (const auto answer = MenuEntryPoints().LresultFromObject;
+        answer && message.Msg == WM_GETOBJECT && static_cast<DWORD>(message.LParam) == static_cast<DWORD>(OBJID_MENU)) {
+        CallGuarded([&] { message.Result = answer(__uuidof(IAccessible), message.WParam, Accessible()); });
         return;
     }
     if (message.Msg == 0x508) {
