@@ -84,6 +84,7 @@ T_AM2000_DragWindow::T_AM2000_DragWindow(TMenuItem* item, HDC source, const RECT
     if (role == drDrag) {
         delete Current;
         Current = this;
+        SetLastHitItem(item);  // the pressed item keeps its plain look while it is dragged
     }
     TWinControl::SetBounds(0, 0, FWidth, FHeight);
     HandleNeeded();
@@ -119,7 +120,7 @@ void T_AM2000_DragWindow::ShowAt()
     FVisible = true;
     const HWND wnd = Handle();
     if (MenuLayeredWindows())
-        SetLayeredWindowAttributes(wnd, 0, static_cast<BYTE>(PercentToAlpha(FOpacity)), LWA_ALPHA);
+        MenuEntryPoints().SetLayeredWindowAttributes(wnd, 0, static_cast<BYTE>(PercentToAlpha(FOpacity)), LWA_ALPHA);
     ShowWindow(wnd, SW_SHOWNA);
     SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     const HDC dc = GetDC(wnd);
@@ -141,7 +142,7 @@ void T_AM2000_DragWindow::SetOpacity(int percent)
         return;
     const HWND wnd = HandleOrNull();
     if (MenuLayeredWindows())
-        SetLayeredWindowAttributes(wnd, 0, static_cast<BYTE>(PercentToAlpha(FOpacity)), LWA_ALPHA);
+        MenuEntryPoints().SetLayeredWindowAttributes(wnd, 0, static_cast<BYTE>(PercentToAlpha(FOpacity)), LWA_ALPHA);
     if (FVisible) {
         const HDC dc = GetDC(wnd);
         PaintTo(dc);

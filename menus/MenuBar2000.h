@@ -163,8 +163,12 @@ private:
     void FillBackground(HDC dc, const RECT& rect);
     void CaptureBackground();
     // The item's glyph and caption laid flat into rect, moved by (dx, dy) while pressed.
-    void PaintItem(HDC dc, TMenuItem* item, const RECT& rect, int dx, int dy, bool raised);
-    void PaintTurnedItem(HDC dc, TMenuItem* item, const RECT& rect, int pressed, bool raised);
+    void PaintItem(HDC dc, TMenuItem* item, const RECT& rect, int dx, int dy, T_AM2000_its its);
+    void PaintTurnedItem(HDC dc, TMenuItem* item, const RECT& rect, int pressed, T_AM2000_its its);
+    void PaintGlyph(HDC dc, TMenuItem* item, int x, int y, T_AM2000_its its);
+    TBarItemDraw DrawState(TMenuItem* item, bool erase) const;
+    COLORREF BarColor(int role) const;
+    COLORREF FontColor() const;
     void ShowRaisedItem();
     // The drop-down's close handler: the bar's own, then the source's.
     void RestoreDropDownClose(std::function<void(TObject*, bool)> sourceClose = nullptr);
@@ -195,6 +199,7 @@ private:
     TMenuItem* FHotItem = nullptr;
     int FHotIndex = -1;
     int FItemState = 0;
+    bool FPaintingRaised = false;
     TRect FHotRect;
     std::vector<TBarItemRect> FItemRects;
     TPending FPending = pdNone;

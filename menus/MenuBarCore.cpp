@@ -133,3 +133,76 @@ int BarItemsStart(int systemItemWidth, bool vertical, bool rightToLeft)
 {
     return rightToLeft && !vertical ? 0 : systemItemWidth;
 }
+
+int BarPressedOffset(const TBarItemDraw& d)
+{
+    const bool pushed = d.ItemState == 2 || (d.ItemState == 3 && !d.LastHit);
+    return d.Hot && !d.Customising && pushed && d.Ctl3D ? 1 : 0;
+}
+
+T_AM2000_its BarItemState(const TBarItemDraw& d)
+{
+    T_AM2000_its its = ItsBit(isMenuBarItem);
+    const bool selected = d.Hot && d.ItemState != 0 && !d.Ctl3D;
+    if (selected)
+        its |= ItsBit(isSelected);
+    if (d.LastHit && (d.ItemState == 3 || d.ItemState == 0 || d.Customising))
+        its |= ItsBit(isFramed);
+    if (d.Cues)
+        its |= ItsBit(isShowAccelerators);
+    // Without erasing the buffer already holds what lies under the item.
+    if (!d.Erase || (d.Transparent && !(selected && !d.HighlightNone)))
+        its |= ItsBit(isGraphBack);
+    if (d.ItemState == 2)
+        its |= ItsBit(isPressed);
+    if (d.Horizontal)
+        its |= ItsBit(isHorizontal);
+    if (d.Disabled)
+        its |= ItsBit(isDisabled);
+    return its;
+}
+
+TBarHotLook BarHotLook(const TBarItemDraw& d)
+{
+    if (!d.Hot)
+        return TBarHotLook::None;
+    if (!d.Ctl3D)
+        return TBarHotLook::Frame;
+    switch (d.ItemState) {
+    case 1: return d.Customising ? TBarHotLook::Frame : TBarHotLook::Raised;
+    case 2: return d.Customising ? TBarHotLook::Frame : TBarHotLook::Sunken;
+    case 3: return d.LastHit ? TBarHotLook::None : TBarHotLook::Sunken;
+    default: return TBarHotLook::Frame;
+    }
+}
+
+bool BarWantsMark(const TBarItemDraw& d) { return d.Horizontal && d.ItemState == 3 && !d.LastHit; }
+
+std::vector<TPoint> BarMarkShape(const TRect& item, bool inner)
+{
+    const int l = item.left, t = item.top, b = item.bottom;
+    if (inner)
+        return {{l + 1, t}, {l + 3, t}, {l + 1, t + 2}, {l + 1, b - 3}, {l + 3, b - 1}, {l + 1, b - 1}};
+    return {{l, t}, {l - 2, t}, {l, t + 2}, {l, b - 3}, {l - 2, b - 1}, {l, b - 1}};
+}
+
+TBarItemPlaces BarItemPlaces(const TRect& rect, int pressed, int glyphWidth, bool rightToLeft)
+{
+    TBarItemPlaces p;
+    p.RowLeft = rect.left + pressed;
+    p.RowRight = rect.right + pressed;
+    p.CaptionLeft = p.RowLeft;
+    p.CaptionWidth = p.RowRight - p.CaptionLeft;
+    if (rightToLeft) {
+        p.GlyphLeft = rect.right + pressed - glyphWidth - 2;
+        if (glyphWidth > 0)
+            p.CaptionWidth -= glyphWidth;
+    } else {
+        p.GlyphLeft = rect.left + pressed + 4;
+        if (glyphWidth > 0) {
+            p.CaptionLeft += glyphWidth + 3;
+            p.CaptionWidth -= glyphWidth + 3;
+        }
+    }
+    return p;
+}

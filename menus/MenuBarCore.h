@@ -3,6 +3,7 @@
 // system item and border icons, hit-testing, the hot item kept over a rebuild, and the item
 // state a newly hot item takes. Items are compared by identity only.
 #include "MenuOptionsCore.h"
+#include "MenuUtilsCore.h"
 #include "framework/Types.h"
 
 #include <functional>
@@ -80,3 +81,42 @@ TPoint DropDownAnchor(const TRect& item, bool vertical, bool rightToLeft);
 // Where the first item starts along the bar: after the system item, except on a horizontal bar
 // read right to left, whose system item stands at the end before the border icons.
 int BarItemsStart(int systemItemWidth, bool vertical, bool rightToLeft);
+
+// What one bar item is drawn with: the state bits the row painter takes, the pressed offset,
+// the look of the hot item's rectangle and the places of glyph and caption.
+struct TBarItemDraw {
+    bool Hot = false;          // the bar's hot item
+    bool LastHit = false;      // the family's last-hit item
+    bool Customising = false;
+    bool Ctl3D = true;
+    bool Cues = false;         // keyboard cues shown
+    bool Erase = false;
+    bool Transparent = false;
+    bool HighlightNone = false;  // the skin's highlight colour is none
+    bool Horizontal = true;
+    bool Disabled = false;
+    int ItemState = 0;
+};
+
+// 1 when the hot item shows pushed in the 3D look (pushed, or bar mode unless last hit); else 0.
+int BarPressedOffset(const TBarItemDraw& d);
+
+// The flat look highlights the hot item; the 3D look edges it. The reading-order bit is added by
+// the caller.
+T_AM2000_its BarItemState(const TBarItemDraw& d);
+
+enum class TBarHotLook { None, Frame, Raised, Sunken };
+// How the hot item's rectangle is finished; None for any other item.
+TBarHotLook BarHotLook(const TBarItemDraw& d);
+
+// A horizontal bar in bar mode marks its item unless it is the last hit: two six-point shapes
+// at the item's left edge.
+bool BarWantsMark(const TBarItemDraw& d);
+std::vector<TPoint> BarMarkShape(const TRect& item, bool inner);
+
+// Glyph and caption places in an item's rectangle, the pressed offset applied.
+struct TBarItemPlaces {
+    int GlyphLeft = 0, CaptionLeft = 0, CaptionWidth = 0, RowLeft = 0, RowRight = 0;
+    bool operator==(const TBarItemPlaces&) const = default;
+};
+TBarItemPlaces BarItemPlaces(const TRect& rect, int pressed, int glyphWidth, bool rightToLeft);

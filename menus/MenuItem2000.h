@@ -137,7 +137,7 @@ public:
     // Customising by dragging: asked before the item's drag starts (allow starts True), and told
     // when it ends (accepted: dropped on a menu).
     std::function<void(TObject* sender, bool& allow)> OnStartDrag;
-    std::function<void(TObject* sender, bool accepted)> OnEndDrag;
+    std::function<void(TObject* sender, bool& accept)> OnEndDrag;  // may refuse or accept the drop
     // Raised before the menu window paints the item's row (the handler may draw into the canvas).
     std::function<void(TObject* sender, const T_AM2000_DrawInfo& info)> OnBeforeDrawItem;
 

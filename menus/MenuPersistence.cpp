@@ -651,6 +651,9 @@ void MoveMenuItem(bool accept)
     TMenuDragState& s = MenuDragState();
     const TMenuDragState drag = s;
     s = TMenuDragState();
+    // The dragged item's own handler has the last word on the drop.
+    if (auto* dragged = dynamic_cast<TMenuItem2000*>(drag.Dragged); dragged && dragged->OnEndDrag)
+        dragged->OnEndDrag(dragged, accept);
     auto repaint = [accept] {
         for (int k = 0; k < MenuBarCount(); ++k)
             if (TMenuBar2000* bar = MenuBarAt(k); bar->HandleAllocated())

@@ -45,9 +45,44 @@ struct TScreenDC {
 
 }  // namespace
 
+namespace {
+
+template <typename T>
+void Bind(T& entry, HMODULE library, const char* name)
+{
+    entry = library ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
+}
+
+}  // namespace
+
+const TMenuEntryPoints& MenuEntryPoints()
+{
+    static const struct TBound {
+        HMODULE User = LoadLibraryA("user32.dll"), Oleacc = LoadLibraryA("oleacc.dll");
+        TMenuEntryPoints Points;
+        TBound()
+        {
+            Bind(Points.SetLayeredWindowAttributes, User, "SetLayeredWindowAttributes");
+            Bind(Points.UpdateLayeredWindow, User, "UpdateLayeredWindow");
+            Bind(Points.NotifyWinEvent, User, "NotifyWinEvent");
+            Bind(Points.LresultFromObject, Oleacc, "LresultFromObject");
+            Bind(Points.ObjectFromLresult, Oleacc, "ObjectFromLresult");
+            Bind(Points.CreateStdAccessibleObject, Oleacc, "CreateStdAccessibleObject");
+        }
+        ~TBound()
+        {
+            for (HMODULE library : {User, Oleacc})
+                if (library)
+                    FreeLibrary(library);
+        }
+    } bound;
+    return bound.Points;
+}
+
 void MenuUnitStart()
 {
     static const bool started = [] {
+        MenuEntryPoints();
         SetSysColorResolver(SystemColor);
         SetSkinResourceLoader(ModuleResource);
         const HINSTANCE module = GetModuleHandleA(nullptr);
@@ -507,6 +542,13 @@ void RestoreCaret()
 }
 
 int HiddenCaretCount() { return HiddenCarets; }
+
+namespace {
+const TObject* LastHit = nullptr;
+}
+
+const TObject* LastHitItem() { return LastHit; }
+void SetLastHitItem(const TObject* item) { LastHit = item; }
 
 void SetTempCursor(int cursor)
 {

@@ -3,6 +3,7 @@
 // finder for skins, the check and radio marks), clipboard text and glyph painting.
 #include <windows.h>
 #include <commctrl.h>
+#include <unknwn.h>
 
 #include <string>
 
@@ -13,6 +14,18 @@ class TMenuItem;
 // Runs once: installs GetSysColor and the program's resource finder into the cores and loads
 // the system marks. Components of the family call it; so may a window before its skins.
 void MenuUnitStart();
+
+// The family's optional entry points, bound by name from user32 and oleacc at the unit's start
+// (each empty when missing); the libraries stay loaded until the program ends.
+struct TMenuEntryPoints {
+    BOOL(WINAPI* SetLayeredWindowAttributes)(HWND, COLORREF, BYTE, DWORD) = nullptr;
+    BOOL(WINAPI* UpdateLayeredWindow)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD) = nullptr;
+    void(WINAPI* NotifyWinEvent)(DWORD, HWND, LONG, LONG) = nullptr;
+    LRESULT(WINAPI* LresultFromObject)(REFIID, WPARAM, IUnknown*) = nullptr;
+    HRESULT(WINAPI* ObjectFromLresult)(LRESULT, REFIID, WPARAM, void**) = nullptr;
+    HRESULT(WINAPI* CreateStdAccessibleObject)(HWND, LONG, REFIID, void**) = nullptr;
+};
+const TMenuEntryPoints& MenuEntryPoints();
 HBITMAP SystemCheckMark();
 HBITMAP SystemRadioItem();
 // The sunken pattern as a brush over an 8 x 8 DIB, made once from the 3D-highlight and
@@ -97,6 +110,12 @@ class TMenu;
 // What one menu shares with another: its images, reading order and the window it belongs to
 // (the class library's menus here have no automatic hot keys, line reduction or owner drawing).
 void CopyMenuProperties(const TMenu& source, TMenu& dest);
+
+class TObject;
+// The family's last-hit item: the item pressed to start a drag. Compared by identity only, never
+// reached through, so an item gone since does no harm.
+const TObject* LastHitItem();
+void SetLastHitItem(const TObject* item);
 
 // ---- Settings, caret and cursor ----
 bool GradientCaptionsOn();

@@ -30,9 +30,7 @@ using TNotifyWinEvent = void(WINAPI*)(DWORD, HWND, LONG, LONG);
 
 TSetLayered BoundSetLayered()
 {
-    static const auto entry = reinterpret_cast<TSetLayered>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SetLayeredWindowAttributes")));
-    return entry;
+    return MenuEntryPoints().SetLayeredWindowAttributes;
 }
 
 bool LayeredSwitch = true;

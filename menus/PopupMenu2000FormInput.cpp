@@ -952,10 +952,8 @@ void TPopupMenu2000Form::TrackItemDrag()
 void TPopupMenu2000Form::EndItemDrag(bool accept)
 {
     SetState(wsDragMode, false);
-    if (auto* dragged = dynamic_cast<TMenuItem2000*>(MenuDragState().Dragged); dragged && dragged->OnEndDrag)
-        dragged->OnEndDrag(dragged, accept);
     EndDragFeedback();
-    // The family's drop: moves the item (or only resets the drag) and rebuilds the showing menu.
+    // The family's drop: the item's handler, then the move (or only a reset) and a rebuild.
     MoveMenuItem(accept);
     Repaint();
 }

@@ -159,3 +159,89 @@ TEST(MenuBarCore, BorderIconsStyleChoosesTheButtonLook)
     for (const auto& c : cases)
         EXPECT_EQ(c.Look, BorderIconLook(c.Style)) << int(c.Style);
 }
+
+TEST(MenuBarCore, HotItemLookFollowsStateLookAndLastHit)
+{
+    // Hot, state, 3D, customising, last hit -> offset, look, mark, selected, framed, pressed bits.
+    const struct {
+        int State;
+        bool Ctl3D, Customising, LastHit;
+        int Offset;
+        TBarHotLook Look;
+        bool Mark, Selected, Framed, Pressed;
+    } cases[] = {
+        {0, true, false, false, 0, TBarHotLook::Frame, false, false, false, false},
+        {1, true, false, false, 0, TBarHotLook::Raised, false, false, false, false},
+        {2, true, false, false, 1, TBarHotLook::Sunken, false, false, false, true},
+        {3, true, false, false, 1, TBarHotLook::Sunken, true, false, false, false},
+        {3, true, false, true, 0, TBarHotLook::None, false, false, true, false},  // the last-hit item in bar mode
+        {1, true, true, false, 0, TBarHotLook::Frame, false, false, false, false},
+        {2, true, true, false, 0, TBarHotLook::Frame, false, false, false, true},
+        {2, true, true, true, 0, TBarHotLook::Frame, false, false, true, true},
+        {1, false, false, false, 0, TBarHotLook::Frame, false, true, false, false},  // flat: highlighted
+        {2, false, false, false, 0, TBarHotLook::Frame, false, true, false, true},
+        {0, false, false, true, 0, TBarHotLook::Frame, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        TBarItemDraw d;
+        d.Hot = true;
+        d.ItemState = c.State;
+        d.Ctl3D = c.Ctl3D;
+        d.Customising = c.Customising;
+        d.LastHit = c.LastHit;
+        const T_AM2000_its its = BarItemState(d);
+        const std::string at = std::to_string(&c - cases);
+        EXPECT_EQ(c.Offset, BarPressedOffset(d)) << at;
+        EXPECT_EQ(c.Look, BarHotLook(d)) << at;
+        EXPECT_EQ(c.Mark, BarWantsMark(d)) << at;
+        EXPECT_EQ(c.Selected, (its & ItsBit(isSelected)) != 0) << at;
+        EXPECT_EQ(c.Framed, (its & ItsBit(isFramed)) != 0) << at;
+        EXPECT_EQ(c.Pressed, (its & ItsBit(isPressed)) != 0) << at;
+        EXPECT_TRUE(its & ItsBit(isMenuBarItem)) << at;
+        d.Hot = false;  // any other item: no look, no offset, never selected
+        EXPECT_EQ(TBarHotLook::None, BarHotLook(d)) << at;
+        EXPECT_EQ(0, BarPressedOffset(d)) << at;
+        EXPECT_FALSE(BarItemState(d) & ItsBit(isSelected)) << at;
+    }
+}
+
+TEST(MenuBarCore, BackgroundIsKeptUnlessAnErasedItemTakesItsHighlight)
+{
+    const struct {
+        bool Erase, Transparent, Selected, HighlightNone, GraphBack;
+    } cases[] = {
+        {false, false, false, false, true}, {false, false, true, false, true},  {true, false, false, false, false},
+        {true, false, true, true, false},   {true, true, false, false, true},   {true, true, true, false, false},
+        {true, true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        TBarItemDraw d;
+        d.Erase = c.Erase;
+        d.Transparent = c.Transparent;
+        d.HighlightNone = c.HighlightNone;
+        d.Hot = c.Selected;
+        d.Ctl3D = false;
+        d.ItemState = c.Selected ? 1 : 0;
+        EXPECT_EQ(c.GraphBack, (BarItemState(d) & ItsBit(isGraphBack)) != 0) << (&c - cases);
+    }
+}
+
+TEST(MenuBarCore, GlyphAndCaptionPlacesAndTheBarModeMark)
+{
+    const TRect item(10, 2, 60, 22);
+    // Left to right: glyph 4 in, caption after it and 3 more; right to left: glyph 2 from the end.
+    EXPECT_EQ((TBarItemPlaces{14, 29, 31, 10, 60}), BarItemPlaces(item, 0, 16, false));
+    EXPECT_EQ((TBarItemPlaces{15, 30, 31, 11, 61}), BarItemPlaces(item, 1, 16, false));
+    EXPECT_EQ((TBarItemPlaces{42, 10, 34, 10, 60}), BarItemPlaces(item, 0, 16, true));
+    EXPECT_EQ((TBarItemPlaces{14, 10, 50, 10, 60}), BarItemPlaces(item, 0, 0, false));
+    EXPECT_EQ((TBarItemPlaces{58, 10, 50, 10, 60}), BarItemPlaces(item, 0, 0, true));
+
+    const std::vector<TPoint> inner{{11, 2}, {13, 2}, {11, 4}, {11, 19}, {13, 21}, {11, 21}};
+    const std::vector<TPoint> outer{{10, 2}, {8, 2}, {10, 4}, {10, 19}, {8, 21}, {10, 21}};
+    EXPECT_EQ(inner, BarMarkShape(item, true));
+    EXPECT_EQ(outer, BarMarkShape(item, false));
+    TBarItemDraw vertical;
+    vertical.ItemState = 3;
+    vertical.Horizontal = false;
+    EXPECT_FALSE(BarWantsMark(vertical));
+}

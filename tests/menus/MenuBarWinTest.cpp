@@ -3,6 +3,7 @@
 #include "framework/MainMenu.h"
 #include "menus/MenuBar2000.h"
 #include "menus/MenuPersistence.h"
+#include "menus/MenuUtils.h"
 #include "menus/ThemeSupport.h"
 #include "tests/menus/BarTestParts.h"
 
@@ -336,4 +337,116 @@ TEST_F(MenuBar, GlyphsMeasureAndHintsBecomeToolRegions)
     EXPECT_EQ(TRect(22 + edit.cx + 12, 0, 22 + edit.cx + 12 + help.cx + 12, help.cy + 5), regions[1].first);
     EXPECT_EQ("About", regions[1].second);
     Menu->Images = nullptr;
+}
+
+namespace {
+
+COLORREF BarPixel(TMenuBar2000& bar, int x, int y)
+{
+    UpdateWindow(bar.Handle());
+    const HDC dc = GetDC(bar.Handle());
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(bar.Handle(), dc);
+    return c;
+}
+
+bool Has(TMenuBar2000& bar, const TRect& item, COLORREF color)
+{
+    return BoxOf(bar, item, 0, [color](COLORREF c) { return c == color; }).Width() > 0;
+}
+
+}  // namespace
+
+TEST_F(MenuBar, ItemsTakeTheSkinsColoursAndTheFlatLookHighlightsOnlyItsItem)
+{
+    using C = T_AM2000_Colors;
+    const COLORREF menu = RGB(0, 160, 0), text = RGB(128, 0, 128), high = RGB(255, 0, 0), highText = RGB(0, 0, 255);
+    Menu->SetCtl3D(false);
+    auto& colors = Menu->Options().Colors();
+    colors.Set(C::Menu, menu);
+    colors.Set(C::MenuText, text);
+    colors.Set(C::Highlight, high);
+    colors.Set(C::HighlightText, highText);
+    Bar->Rebuild(true);
+    const auto rect = [this](int k) { return Bar->ItemRects()[static_cast<size_t>(k)].Rect; };
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(menu, BarPixel(*Bar, rect(k).left + 1, rect(k).top + 1)) << k;
+        EXPECT_TRUE(Has(*Bar, rect(k), text)) << k;
+        EXPECT_FALSE(Has(*Bar, rect(k), high)) << k;
+    }
+
+    Send(WM_MOUSEMOVE, 1);
+    ASSERT_EQ(1, Bar->ItemState());
+    EXPECT_EQ(high, BarPixel(*Bar, rect(1).left + 1, rect(1).top + 1));
+    EXPECT_TRUE(Has(*Bar, rect(1), highText));
+    EXPECT_FALSE(Has(*Bar, rect(1), text));
+    for (int k : {0, 2}) {  // the neighbours keep their look
+        EXPECT_EQ(menu, BarPixel(*Bar, rect(k).left + 1, rect(k).top + 1)) << k;
+        EXPECT_FALSE(Has(*Bar, rect(k), high)) << k;
+    }
+
+    // A highlight of no colour leaves the item on the menu colour, its text still highlighted.
+    colors.Set(C::Highlight, clNone);
+    Bar->Rebuild(true);
+    Bar->RedrawHotItem();
+    EXPECT_FALSE(Has(*Bar, rect(1), high));
+    EXPECT_TRUE(Has(*Bar, rect(1), highText));
+}
+
+TEST_F(MenuBar, BarModeMarksTheHotItemUnlessItWasLastHit)
+{
+    SendMessageA(Bar->Handle(), WM_SYSKEYDOWN, VK_F10, 0);
+    ASSERT_EQ(3, Bar->ItemState());
+    SendMessageA(Bar->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+    ASSERT_EQ(Edit, Bar->HotItem());
+    UpdateWindow(Bar->Handle());
+    const TRect r = Bar->HotRect();
+    const int mid = (r.top + r.bottom) / 2;
+    const COLORREF black = RGB(0, 0, 0);
+    struct TCase {
+        const TObject* LastHit;
+        bool Marked;
+    } const cases[] = {{nullptr, true}, {Edit, false}, {File, true}};
+    for (const TCase& c : cases) {
+        SetLastHitItem(c.LastHit);
+        Bar->RedrawHotItem();
+        EXPECT_EQ(c.Marked, BarPixel(*Bar, r.left, mid) == black) << (&c - cases);
+        EXPECT_EQ(c.Marked, BarPixel(*Bar, r.left + 1, mid) == black) << (&c - cases);
+        EXPECT_EQ(c.Marked, BarPixel(*Bar, r.left - 2, r.top) == black) << (&c - cases);
+        EXPECT_NE(black, BarPixel(*Bar, r.left + 3, mid)) << (&c - cases);
+    }
+    SetLastHitItem(nullptr);
+}
+
+TEST_F(MenuBar, GlyphsStandAtTheReadingStartAndTheirOwnBitmapsDrawDisabled)
+{
+    // A 16 x 16 bitmap of the item's own: red over a white bottom row, which the bottom-left
+    // pixel makes the transparent colour.
+    std::vector<uint32_t> pixels(16 * 16, 0xFFFF0000);
+    std::fill(pixels.end() - 16, pixels.end(), 0xFFFFFFFF);
+    TBitmap picture;
+    picture.SetPixels(16, 16, pixels.data());
+    Edit->SetBitmap(picture);
+    Edit->SetCaption("Wide caption");
+    Bar->SetAlign(alNone);
+    const auto isRed = [](COLORREF c) { return c == RGB(255, 0, 0); };
+    for (const TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        Menu->BiDiMode = mode;
+        Bar->Rebuild(true);
+        const TRect item = Bar->ItemRects()[1].Rect;
+        EXPECT_EQ(TSize(16, 16), Bar->GetGlyphSize(Edit));
+        const TRect glyph = BoxOf(*Bar, item, 0, isRed);
+        ASSERT_EQ(TSize(16, 15), TSize(glyph.Width(), glyph.Height())) << mode;
+        EXPECT_EQ(mode == bdLeftToRight ? item.left + 4 : item.right - 16 - 2, glyph.left) << mode;
+        const TRect ink = InkOf(*Bar, item);
+        if (mode == bdLeftToRight)
+            EXPECT_GE(ink.left, glyph.right);
+        else
+            EXPECT_LE(ink.right, glyph.left);
+    }
+    // Disabled, the picture shows only its shape in the disabled colours.
+    Menu->BiDiMode = bdLeftToRight;
+    Edit->Enabled = false;
+    Bar->Rebuild(true);
+    EXPECT_LE(BoxOf(*Bar, Bar->ItemRects()[1].Rect, 0, isRed).Width(), 0);
 }

@@ -297,4 +297,18 @@ TEST_F(MenuStorage, MoveMenuItemWithinAndAcrossParents)
     EXPECT_EQ(nullptr, s.Previous);
     EXPECT_EQ(nullptr, s.NewParent);
     EXPECT_EQ(TMenuDragState::NoTarget, s.TargetCode);
+
+    // The dragged item's handler hears the drop first and has the last word on it.
+    std::vector<bool> heard;
+    bool verdict = false;
+    Open->OnEndDrag = [&](TObject* sender, bool& accept) {
+        EXPECT_EQ(Open, sender);
+        heard.push_back(accept);
+        accept = verdict;
+    };
+    EXPECT_EQ("File(Recent(One Two Open) Save) Edit Exit", move(Open, One, nullptr, true));  // refused by it
+    verdict = true;
+    EXPECT_EQ("File(Recent(Open One Two) Save) Edit Exit", move(Open, One, nullptr, false));  // accepted by it
+    EXPECT_EQ((std::vector<bool>{true, false}), heard);
+    Open->OnEndDrag = nullptr;
 }

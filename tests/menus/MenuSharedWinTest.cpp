@@ -40,6 +40,30 @@ TEST(MenuShared, TheMenuFontFallsBackToTheSystemFontWithoutAHeight)
     DeleteObject(menu);
 }
 
+TEST(MenuShared, TheOptionalEntryPointsAreBoundByNameFromTheirLibraries)
+{
+    MenuUnitStart();
+    const TMenuEntryPoints& e = MenuEntryPoints();
+    const HMODULE user = GetModuleHandleA("user32.dll"), oleacc = GetModuleHandleA("oleacc.dll");
+    ASSERT_NE(nullptr, oleacc);  // loaded by the binding itself
+    const struct {
+        const void* Bound;
+        HMODULE Library;
+        const char* Name;
+    } cases[] = {
+        {reinterpret_cast<const void*>(e.SetLayeredWindowAttributes), user, "SetLayeredWindowAttributes"},
+        {reinterpret_cast<const void*>(e.UpdateLayeredWindow), user, "UpdateLayeredWindow"},
+        {reinterpret_cast<const void*>(e.NotifyWinEvent), user, "NotifyWinEvent"},
+        {reinterpret_cast<const void*>(e.LresultFromObject), oleacc, "LresultFromObject"},
+        {reinterpret_cast<const void*>(e.ObjectFromLresult), oleacc, "ObjectFromLresult"},
+        {reinterpret_cast<const void*>(e.CreateStdAccessibleObject), oleacc, "CreateStdAccessibleObject"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(nullptr, c.Bound) << c.Name;
+        EXPECT_EQ(reinterpret_cast<const void*>(GetProcAddress(c.Library, c.Name)), c.Bound) << c.Name;
+    }
+}
+
 TEST(MenuShared, CopyMenuPropertiesCarriesImagesReadingOrderAndWindow)
 {
     TComponent owner;
