@@ -186,6 +186,8 @@ public:
     // the graph when autoPlay is set. True when a graph was built (fully or in part). Does
     // nothing (False) while an earlier call waits in a modal page or between Next's tries.
     virtual bool PlayInList(int index, bool autoPlay);
+    // An open is under way (its build, its page or question, or Next between its tries).
+    bool Opening() const { return FOpening; }
     // Builds the graph of one file or address by hand (source, splitter, video through the
     // optional subtitle filter, audio through the optional surround effect and the sound
     // processor). 0 when every tried pin rendered, a partial-render success code, or a

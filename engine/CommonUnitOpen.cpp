@@ -5,6 +5,8 @@
 #include "engine/GraphBuildCore.h"
 #include "engine/MyDSUtils.h"
 
+#include <exception>
+
 namespace {
 
 // Where the opened entry stands now: the build's message boxes pump messages, so the list may
@@ -55,11 +57,22 @@ bool TCommonModule::PlayInList(int index, bool autoPlay)
     list->GetItem(index, item);
     uint8_t kind = tkNone;
     TSimpleTag tag;
-    if (FileExists(item.FileName))
-        Tags().ReadSimpleTags(item.FileName, kind, tag);
+    // Tags that cannot be read leave the title at the file's name; they do not stop the open.
+    try {
+        if (FileExists(item.FileName))
+            Tags().ReadSimpleTags(item.FileName, kind, tag);
+    } catch (const std::exception&) {
+        kind = tkNone;
+        tag = TSimpleTag{};
+    }
 
-    // 4.
-    const HRESULT hr = Renderfile(AnsiToWide(item.FileName));
+    // 4. A build that throws has failed like any other: the entry, the page and no graph.
+    HRESULT hr = E_UNEXPECTED;
+    try {
+        hr = Renderfile(AnsiToWide(item.FileName));
+    } catch (const std::exception&) {
+        hr = E_UNEXPECTED;
+    }
     // The outcome goes to the entry as it is now, wherever it stands; nowhere when it is gone.
     list = PlayList();
     const int entry = list ? FindEntryAgain(*list, index, item.FileName) : -1;

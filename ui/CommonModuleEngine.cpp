@@ -83,6 +83,11 @@ void TCommonModuleEngine::PlayInList(int32_t index, bool autoplay)
     FModule.PlayInList(index, autoplay);
 }
 
+bool TCommonModuleEngine::Opening()
+{
+    return FModule.Opening();
+}
+
 uint8_t TCommonModuleEngine::GetFilterState()
 {
     return FModule.GetFilterState();

@@ -327,8 +327,10 @@ void TControlForm::UMApplyParams(TMessage& message)
 void TControlForm::StartupFinished()
 {
     FStarted = true;
-    // A command line that opens a page pumps messages: later ones wait for this loop.
-    if (FApplyingParams)
+    // A command line that opens a page pumps messages: later ones wait for this loop. One
+    // handed over while an open's page is up would replace the list under that open and its
+    // own open be refused: it waits for the poll after the open has ended.
+    if (FApplyingParams || (Engine && Engine->Opening()))
         return;
     FApplyingParams = true;
     struct TDone {
@@ -634,6 +636,8 @@ void TControlForm::Timer1Timer(TObject*)
 {
     if (!Engine)
         return;
+    if (FStarted && !FPendingParams.empty())
+        StartupFinished();
     // 1.
     PlayState = Engine->GetFilterState();
     const bool fileOpen = PlayState != kStateNoFile;

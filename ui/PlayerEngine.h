@@ -24,6 +24,8 @@ public:
     virtual void PlayPause() = 0;
     virtual void Stop() = 0;
     virtual void PlayInList(int32_t index, bool autoplay) = 0;
+    // An open is under way (its page may be up): another one asked for now would be lost.
+    virtual bool Opening() { return false; }
     // 0 stopped, 1 running, 2 paused, 3 no graph.
     virtual uint8_t GetFilterState() = 0;
     virtual int64_t GetPosition() = 0;   // 100-nanosecond units

@@ -4,7 +4,8 @@
 //    beside a bare graph's start to its first frame in a process of its own.
 // 2. A play-list run: PVL_BENCH_FILES (60) one-second clips of mixed kinds in one player process:
 //    entries that stay more than their length + 5 s (stalls), and the threads and memory the
-//    process gains per file, beside a bare RenderFile loop of the same files, as ratios.
+//    process gains per file, beside a bare RenderFile loop of the same files run meanwhile, as
+//    ratios; both print where they stand every 25 entries.
 #include "tests/support/MediaClips.h"
 #include "tests/ui/PlayerHarness.h"
 #include "tests/ui/RemoteControls.h"
@@ -81,12 +82,27 @@ HWND PlaylistRows(const TPlayerProcess& player)
     return nullptr;
 }
 
-int PlayingRow(HWND list)
+// The row with the playing glyph, looked for from `from` on (a long list is not read whole at
+// every look); -1 when none has it or the player is too busy to answer (a long list being filled).
+int PlayingRow(HWND list, int from = 0)
 {
-    const std::vector<TRemoteRow> rows = ListViewRows(list);
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].Image == 3)
-            return static_cast<int>(i);
+    DWORD_PTR count = 0;
+    if (!SendMessageTimeoutA(list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &count))
+        return -1;
+    TRemoteMemory memory(list, sizeof(LVITEMA));
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = pass == 0 ? std::max(from, 0) : 0; i < static_cast<int>(count); ++i) {
+            LVITEMA item{};
+            item.mask = LVIF_IMAGE;
+            item.iItem = i;
+            memory.Write(&item, sizeof item);
+            DWORD_PTR answered = 0;
+            if (!SendMessageTimeoutA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(memory.At()), SMTO_NORMAL, 5000, &answered))
+                return -1;
+            memory.Read(&item, sizeof item);
+            if (item.iImage == 3)
+                return i;
+        }
     return -1;
 }
 
@@ -134,8 +150,12 @@ int BareStart(const char* file, const char* eventName)
     return ok ? 0 : 1;
 }
 
-// Child: plays every file of the list to its end; prints the threads and memory after the
-// first and after the last.
+// Every this many entries both runs print where they stand, so a run cut short still gives
+// its figures.
+constexpr int kProgressEvery = 25;
+
+// Child: plays every file of the list to its end; prints "files threads memory" after the
+// first, after every kProgressEvery-th and after the last.
 int BareLoop(const char* listFile)
 {
     CoInitialize(nullptr);
@@ -144,21 +164,18 @@ int BareLoop(const char* listFile)
     for (std::string line; std::getline(in, line);)
         if (!line.empty())
             files.push_back(line.back() == '\r' ? line.substr(0, line.size() - 1) : line);
-    int firstThreads = 0, stalls = 0;
-    double firstMemory = 0;
+    int stalls = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         TBareGraph graph;
         if (!graph.Open(files[i]) || !graph.WaitComplete(6000))
             ++stalls;
         graph.Close();
-        if (i == 0) {
-            firstThreads = ThreadCount(GetCurrentProcessId());
-            firstMemory = PrivateMegabytes(GetCurrentProcess());
+        const size_t done = i + 1;
+        if (done == 1 || done % kProgressEvery == 0 || done == files.size()) {
+            std::printf("%zu %d %.2f\n", done, ThreadCount(GetCurrentProcessId()), PrivateMegabytes(GetCurrentProcess()));
+            std::fflush(stdout);
         }
     }
-    std::printf("%d %d %.2f %.2f\n", firstThreads, ThreadCount(GetCurrentProcessId()), firstMemory,
-                PrivateMegabytes(GetCurrentProcess()));
-    std::fflush(stdout);
     return stalls;
 }
 
@@ -169,28 +186,20 @@ std::string SelfPath()
     return path;
 }
 
-// Runs this program in a child mode; its exit code, -1 when it did not end in time.
-int RunSelf(const std::string& arguments, DWORD timeoutMs, HANDLE output = nullptr)
+// Starts this program in a child mode with its output to a file; its process, or null.
+HANDLE StartSelf(const std::string& arguments, HANDLE output)
 {
     std::string commandLine = "\"" + SelfPath() + "\" " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    if (output) {
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = output;
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    }
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
     if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
-        return -1;
+        return nullptr;
     CloseHandle(info.hThread);
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(info.hProcess, timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(info.hProcess, &code);
-    else
-        TerminateProcess(info.hProcess, 1);
-    CloseHandle(info.hProcess);
-    return static_cast<int>(code);
+    return info.hProcess;
 }
 
 // ---- 1. the start loop
@@ -204,6 +213,7 @@ void StartLoop(TPlayerInstall& install, const std::string& clip, int starts)
     const bool quick = EnvInt("PVL_BENCH_QUICK_RESTART", 0) > 0;
     std::vector<std::unique_ptr<TPlayerProcess>> ending;
     for (int i = 0; i < starts; ++i) {
+        double bareSeconds = 0;
         if (!quick) {
             // The bare graph's start: process to first frame.
             const std::string eventName = "pvl-bench-bare-" + std::to_string(i);
@@ -214,8 +224,10 @@ void StartLoop(TPlayerInstall& install, const std::string& clip, int starts)
             startup.cb = sizeof startup;
             PROCESS_INFORMATION info{};
             if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-                if (WaitForSingleObject(ready, 30000) == WAIT_OBJECT_0)
-                    bare.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+                if (WaitForSingleObject(ready, 30000) == WAIT_OBJECT_0) {
+                    bareSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+                    bare.push_back(bareSeconds);
+                }
                 WaitForSingleObject(info.hProcess, 30000);
                 CloseHandle(info.hThread);
                 CloseHandle(info.hProcess);
@@ -237,7 +249,8 @@ void StartLoop(TPlayerInstall& install, const std::string& clip, int starts)
             },
             30000);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf("start %3d: %s %.3f s\n", i + 1, reached ? "playing" : "NO PLAYING WINDOW", seconds);
+        std::printf("start %3d: %s %.3f s (bare graph's first frame %.3f s)\n", i + 1, reached ? "playing" : "NO PLAYING WINDOW",
+                    seconds, bareSeconds);
         if (!reached) {
             // What became of it: still running (with which windows) or ended (with which code).
             std::string windows;
@@ -274,10 +287,19 @@ void StartLoop(TPlayerInstall& install, const std::string& clip, int starts)
 
 void PlaylistRun(TPlayerInstall& install, int files)
 {
-    const std::vector<std::string> clips = MakeMixedClips(install.Folder(), files, 1, "run");
-    if (clips.size() != static_cast<size_t>(files)) {
+    // A few clips of every kind made, the rest copies of them under names of their own: ffmpeg
+    // takes longer over a clip than the player over its entry.
+    const int made = std::min(files, 40);
+    std::vector<std::string> clips = MakeMixedClips(install.Folder(), made, 1, "run");
+    if (clips.size() != static_cast<size_t>(made)) {
         std::printf("play-list run: the clips could not be made (ffmpeg)\n");
         return;
+    }
+    for (int i = made; i < files; ++i) {
+        const std::string& original = clips[static_cast<size_t>(i % made)];
+        const std::string copy = install.Folder() + "run copy " + std::to_string(i + 1) + ExtractFileExt(original);
+        CopyFileA(original.c_str(), copy.c_str(), FALSE);
+        clips.push_back(copy);
     }
     const std::string listFile = install.Folder() + "run.m3u";
     {
@@ -285,24 +307,50 @@ void PlaylistRun(TPlayerInstall& install, int files)
         for (const std::string& clip : clips)
             out << clip << "\r\n";
     }
+
+    // The bare loop of the same files runs meanwhile in a process of its own.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const std::string outFile = install.Folder() + "bare.txt";
+    std::printf("play-list run of %d files; the bare loop writes to %s\n", files, outFile.c_str());
+    std::fflush(stdout);
+    const HANDLE out = CreateFileA(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    const HANDLE bareProcess = StartSelf("--bare-loop \"" + listFile + "\"", out);
+    CloseHandle(out);
+
     TPlayerProcess player;
     player.Start("\"" + listFile + "\"");
     player.WaitForMainWindow(30000);
     HWND list = nullptr;
     PumpUntil([&] { return (list = PlaylistRows(player)) != nullptr; }, 20000);
     TKernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, player.Id()));
-    int stalls = 0, last = -1, firstThreads = 0;
+    int stalls = 0, last = -1, firstThreads = 0, pages = 0;
     double firstMemory = 0;
     auto since = Clock::now();
     const auto limit = std::chrono::seconds(1 + 5);
     const auto start = Clock::now();
     PumpUntil(
         [&] {
-            const int playing = list ? PlayingRow(list) : -1;
+            // A failed open's page is counted and answered, as a person would.
+            for (const HWND wnd : player.Windows())
+                if (IsWindowVisible(wnd) && (WindowText(wnd) == "Error..." || WindowText(wnd) == "Warning...")) {
+                    ++pages;
+                    std::printf("page \"%s\" at entry %d\n", WindowText(wnd).c_str(), last);
+                    std::fflush(stdout);
+                    TPlayerProcess::PressButton(wnd, "Ok");
+                    since = Clock::now();
+                }
+            const int playing = list ? PlayingRow(list, last) : -1;
             if (playing != last && playing >= 0) {
                 if (last == 0) {
                     firstThreads = ThreadCount(player.Id());
                     firstMemory = PrivateMegabytes(process.Get());
+                }
+                // Entries done so far: every one before the playing one.
+                if (playing > 0 && playing % kProgressEvery == 0) {
+                    std::printf("entry %d: threads %d, memory %.2f MB, stalls %d, pages %d, %.1f s\n", playing, ThreadCount(player.Id()),
+                                PrivateMegabytes(process.Get()), stalls, pages,
+                                std::chrono::duration<double>(Clock::now() - start).count());
+                    std::fflush(stdout);
                 }
                 last = playing;
                 since = Clock::now();
@@ -313,6 +361,7 @@ void PlaylistRun(TPlayerInstall& install, int files)
                 // A stall: counted, and the run moved on as a person would, by the next key.
                 ++stalls;
                 std::printf("stall at entry %d\n", last);
+                std::fflush(stdout);
                 since = Clock::now();
                 player.PressKeyAt(player.WaitForMainWindow(1000), VK_MEDIA_NEXT_TRACK);
             }
@@ -324,21 +373,33 @@ void PlaylistRun(TPlayerInstall& install, int files)
     const double endMemory = PrivateMegabytes(process.Get());
     player.Close(30000);
 
-    // The bare loop of the same files.
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const std::string outFile = install.Folder() + "bare.txt";
-    const HANDLE out = CreateFileA(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    const int bareStalls = RunSelf("--bare-loop \"" + listFile + "\"", static_cast<DWORD>(files) * 15000, out);
-    CloseHandle(out);
+    DWORD bareStalls = static_cast<DWORD>(-1);
+    if (bareProcess) {
+        if (WaitForSingleObject(bareProcess, static_cast<DWORD>(files) * 15000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(bareProcess, &bareStalls);
+        else
+            TerminateProcess(bareProcess, 1);
+        CloseHandle(bareProcess);
+    }
+    // Its first line is after the first file, its last after the last.
     int bareFirstThreads = 0, bareEndThreads = 0;
     double bareFirstMemory = 0, bareEndMemory = 0;
     std::ifstream in(outFile);
-    in >> bareFirstThreads >> bareEndThreads >> bareFirstMemory >> bareEndMemory;
+    bool first = true;
+    for (int done = 0, threads = 0; in >> done >> threads;) {
+        double memory = 0;
+        in >> memory;
+        if (first)
+            bareFirstThreads = threads, bareFirstMemory = memory, first = false;
+        bareEndThreads = threads;
+        bareEndMemory = memory;
+    }
 
     const double perFile = files > 1 ? 1.0 / (files - 1) : 1.0;
     const double threads = (endThreads - firstThreads) * perFile, memory = (endMemory - firstMemory) * perFile;
     const double bareThreads = (bareEndThreads - bareFirstThreads) * perFile, bareMemory = (bareEndMemory - bareFirstMemory) * perFile;
-    std::printf("play-list run: %d files in %.1f s, %d stalls (bare loop: %d failed or late)\n", files, runSeconds, stalls, bareStalls);
+    std::printf("play-list run: %d files in %.1f s, %d stalls, %d pages of failed opens (bare loop: %d failed or late)\n", files,
+                runSeconds, stalls, pages, static_cast<int>(bareStalls));
     std::printf("threads per file: player %.3f, bare loop %.3f, ratio %.2f\n", threads, bareThreads,
                 bareThreads > 0 ? threads / bareThreads : 0.0);
     std::printf("memory per file: player %.3f MB, bare loop %.3f MB, ratio %.2f\n", memory, bareMemory,

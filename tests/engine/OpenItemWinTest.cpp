@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 using namespace pvltest;
 
@@ -162,6 +163,30 @@ TEST_F(OpenItemTest, MissingFileIsNotFoundAndLeavesNoGraph)
     EXPECT_FALSE(e.PlayInList(1, true));
     EXPECT_FALSE(e.PlayInList(-1, true));
     EXPECT_TRUE(Log.Calls.empty());
+}
+
+// A build that throws part way (here where the video meets its renderer) is a failed open
+// like any other: the unknown-error page, the entry marked, no half-built graph left, and
+// the next open unaffected.
+TEST_F(OpenItemTest, BuildThatThrowsShowsTheUnknownErrorPageAndLeavesNoGraph)
+{
+    const int index = Add({TaggedAvi(), Wav()});
+    TCommonModule& e = Engine();
+    Video.OnConnect = [] { throw std::runtime_error("renderer lost"); };
+    bool opened = true;
+    EXPECT_NO_THROW(opened = e.PlayInList(index, true));
+    EXPECT_FALSE(opened);
+    ASSERT_FALSE(RenderResult.Results.empty()) << "the page shows";
+    EXPECT_EQ(RenderResult.Results.back(), E_UNEXPECTED);
+    EXPECT_EQ(Item(index).State, E_UNEXPECTED);
+    EXPECT_EQ(List.PlayingIndex, index);
+    EXPECT_EQ(e.GetFilterState(), esNoGraph);
+    EXPECT_GE(Log.IndexOf("ClearTitleInfo"), 0);
+
+    Video.OnConnect = nullptr;
+    EXPECT_TRUE(e.Next()) << "the next entry opens";
+    EXPECT_EQ(Item(index + 1).State, plsOpened);
+    e.ClosePlayingFile();
 }
 
 struct TRenderCase {

@@ -314,3 +314,43 @@ TEST_F(Reliability, EveryFailedOpenShowsItsRenderResultPage)
         EXPECT_EQ(player.Close(), 0);
     }
 }
+
+// A file handed over while the page of a failed entry is up waits for that open to end, then
+// opens and shows its own page: it is neither refused as a second open nor lost.
+TEST_F(Reliability, AFailedFileHandedOverWhileAPageIsUpShowsItsOwnPageAfter)
+{
+    const std::string good = Install.Folder() + "first.wav";
+    WriteSilence(good, 1);
+    const std::string refused = Install.Folder() + "refused.flv";
+    {
+        std::ofstream out(refused, std::ios::binary);
+        for (int i = 0; i < 4096; ++i)
+            out.put(static_cast<char>((i * 37) & 0xFF));
+    }
+    const std::string missing = Install.Folder() + "handed over.flv";
+    TPlayerProcess player;
+    player.Start("\"" + good + "\" \"" + refused + "\"");
+    ASSERT_NE(player.WaitForMainWindow(), nullptr);
+    HWND shown = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (shown = ShownResultPage(player)) != nullptr; }, 20000))
+        << "the refused entry's page after the end of the first; screen in " << SaveScreenshot("reliability_no_page.jpg");
+    const std::string refusedPage = PageText(shown);
+
+    TPlayerProcess secondStart;
+    secondStart.Start("\"" + missing + "\"");
+    EXPECT_EQ(secondStart.WaitExit(10000), 0) << "the second start ended";
+    ASSERT_TRUE(TPlayerProcess::PressButton(shown, "Ok"));
+
+    HWND next = nullptr;
+    // The not-found page: another page of the window than the refused entry's.
+    EXPECT_TRUE(PumpUntil([&] { return (next = ShownResultPage(player)) != nullptr && PageText(next) != refusedPage; }, 20000))
+        << "the handed-over file's page; " << (next ? PageText(next) : "none") << "; screen in " << SaveScreenshot("reliability_no_page.jpg");
+    if (next) {
+        EXPECT_EQ(WindowText(next), "Error...");
+        ASSERT_TRUE(TPlayerProcess::PressButton(next, "Ok"));
+        PumpUntil([&] { return !IsWindowVisible(next); }, 5000);
+    }
+    const std::vector<TRemoteRow> rows = ListViewRows(PlaylistRows(player));
+    EXPECT_EQ(Captions(rows), std::vector<std::string>{"handed over.flv"}) << "the list the hand-over made";
+    EXPECT_EQ(player.Close(), 0);
+}
