@@ -415,6 +415,7 @@ void TMenuItem2000::Assign(const TPersistent& source)
         NumGlyphs = from->NumGlyphs;
         Origin = from->Origin ? from->Origin : const_cast<TMenuItem2000*>(from);
         OnBeforeDrawItem = from->OnBeforeDrawItem;
+        OnMeasureItem = from->OnMeasureItem;
         OnMouseDown = from->OnMouseDown;
         OnMouseUp = from->OnMouseUp;
         OnMouseMove = from->OnMouseMove;

@@ -140,6 +140,9 @@ public:
     std::function<void(TObject* sender, bool& accept)> OnEndDrag;  // may refuse or accept the drop
     // Raised before the menu window paints the item's row (the handler may draw into the canvas).
     std::function<void(TObject* sender, const T_AM2000_DrawInfo& info)> OnBeforeDrawItem;
+    // Raised while the menu window measures the item's row: width (the caption's, without the
+    // shortcut) and height come in as measured and may be changed.
+    std::function<void(TObject* sender, HDC dc, int& width, int& height)> OnMeasureItem;
 
     int DefaultIndex() const { return FDefaultIndex; }
     int NumGlyphs = 1;  // equal cells of the Bitmap strip; menus show the first

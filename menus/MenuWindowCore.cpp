@@ -74,11 +74,12 @@ TMenuLayout MeasureOnce(const std::vector<TMenuRowInput>& rows, const TMenuLayou
             ++hiddenCount;
             continue;
         }
-        const int height = MenuRowHeight(row, in);
+        const int height = row.MeasuredHeight >= 0 ? row.MeasuredHeight : MenuRowHeight(row, in);
         layout.Rows.push_back({y, height, static_cast<int>(i)});
         y += height + in.M(M::Space);
-        const int caption = row.ControlHeight >= 0 ? row.ControlWidth - in.M(M::Left) - in.M(M::Right)
-                                                   : std::min(row.CaptionWidth, CaptionWidthCap);
+        const int caption = row.MeasuredWidth >= 0   ? row.MeasuredWidth
+                            : row.ControlHeight >= 0 ? row.ControlWidth - in.M(M::Left) - in.M(M::Right)
+                                                     : std::min(row.CaptionWidth, CaptionWidthCap);
         layout.CaptionWidth = std::max(layout.CaptionWidth, caption);
         layout.ShortCutWidth = std::max(layout.ShortCutWidth, row.ShortCutWidth);
         anyShortCut = anyShortCut || row.ShortCutWidth > 0;
@@ -163,6 +164,45 @@ int ClampFirstRow(const TMenuLayout& layout, const TMenuLayoutInput& in, int hei
     while (firstRow > 0 && LastRowThatFits(layout, in, height, firstRow - 1) == rows - 1)
         --firstRow;
     return firstRow;
+}
+
+std::vector<TExpandStrip> ExpandingStrips(const TMenuLayout& layout, const std::vector<bool>& hidden,
+                                          int spacing, int bufferHeight, int visibleHeight)
+{
+    // The runs of hidden rows, each with the gap under its last row.
+    std::vector<std::pair<int, int>> runs;  // top, height
+    int total = 0;
+    for (size_t i = 0; i < layout.Rows.size(); ++i) {
+        if (i >= hidden.size() || !hidden[i])
+            continue;
+        const TMenuRow& r = layout.Rows[i];
+        const int height = r.Height + spacing;
+        if (!runs.empty() && runs.back().first + runs.back().second == r.Top)
+            runs.back().second += height;
+        else
+            runs.emplace_back(r.Top, height);
+        total += height;
+    }
+    std::vector<TExpandStrip> strips;
+    const int opened = std::clamp(total - (bufferHeight - visibleHeight), 0, total);
+    int source = 0, top = 0, done = 0;
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const auto [runTop, runHeight] = runs[k];
+        if (runTop > source)
+            strips.push_back({source, runTop - source, top, runTop - source});
+        top += runTop - source;
+        // Rounded on the running sums, so that the runs together open exactly by `opened`.
+        done += runHeight;
+        const int height = total > 0 ? static_cast<int>(static_cast<long long>(done) * opened / total) -
+                                           static_cast<int>(static_cast<long long>(done - runHeight) * opened / total)
+                                     : 0;
+        strips.push_back({runTop, runHeight, top, height});
+        top += height;
+        source = runTop + runHeight;
+    }
+    if (bufferHeight > source)
+        strips.push_back({source, bufferHeight - source, top, bufferHeight - source});
+    return strips;
 }
 
 int ScrollShift(const TMenuLayout& layout, int firstRow)

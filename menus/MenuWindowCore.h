@@ -25,6 +25,8 @@ struct TMenuRowInput {
     int ImageHeight = 0;       // the image list's height when the item shows an image, else 0
     int CaptionWidth = 0;      // widest caption line in the menu's font
     int ShortCutWidth = 0;     // 0 without shortcut text
+    // What the item's owner measured instead (its measure event), -1 to keep the computed size.
+    int MeasuredWidth = -1, MeasuredHeight = -1;
 };
 
 struct TMenuLayoutInput {
@@ -77,6 +79,16 @@ int LastRowThatFits(const TMenuLayout& layout, const TMenuLayoutInput& in, int h
 int ClampFirstRow(const TMenuLayout& layout, const TMenuLayoutInput& in, int height, int firstRow);
 // How far the rows are scrolled up when firstRow is the first shown (0 for no such row).
 int ScrollShift(const TMenuLayout& layout, int firstRow);
+// ---- Growing open with the hidden rows ----
+struct TExpandStrip {
+    int SourceTop = 0, SourceHeight = 0;  // in the back buffer
+    int Top = 0, Height = 0;              // in the window
+};
+// The window's strips while it grows from its height without the hidden rows to bufferHeight:
+// every run of hidden rows opens from nothing at the same pace, the rest keeps its size and moves
+// down. hidden marks the layout's rows that are hidden items; visibleHeight is the window's height now.
+std::vector<TExpandStrip> ExpandingStrips(const TMenuLayout& layout, const std::vector<bool>& hidden,
+                                          int spacing, int bufferHeight, int visibleHeight);
 
 // ---- Reading order ----
 struct TReadingOrder {

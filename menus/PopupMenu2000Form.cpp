@@ -495,6 +495,17 @@ void TPopupMenu2000Form::FillRows()
         }
         if (!shortCut.empty())
             in.ShortCutWidth = measure(shortCut, tiny ? tiny : FFont);
+        auto* owned = dynamic_cast<TMenuItem2000*>(source.Item);
+        if (owned && owned->OnMeasureItem) {
+            int width = in.ControlHeight >= 0 ? in.ControlWidth - margins.Get(M::Left) - margins.Get(M::Right)
+                                              : std::min(in.CaptionWidth, CaptionWidthCap);
+            int height = MenuRowHeight(in, FLayoutInput);
+            const HGDIOBJ old = SelectObject(FBufferDC, FFont);
+            owned->OnMeasureItem(owned, FBufferDC, width, height);
+            SelectObject(FBufferDC, old);
+            in.MeasuredWidth = std::max(width, 0);
+            in.MeasuredHeight = std::max(height, 0);
+        }
         FSources.push_back(source);
         FInputs.push_back(in);
     }
@@ -689,21 +700,8 @@ bool TPopupMenu2000Form::Show()
         FImage.clear();
         FDeltas.clear();
         const bool softAlpha = !layered && IsAlphaKind(FEffective);
-        if (!layered && (opacity != 100 || softAlpha)) {
-            // The desktop under the target rectangle, in the back buffer's layout.
-            const size_t stride = static_cast<size_t>((FTargetWidth * 3 + 3) & ~3);
-            FDesktopCopy.resize(stride * static_cast<size_t>(FTargetHeight));
-            void* bits = nullptr;
-            const HDC dc = CreateCompatibleDC(nullptr);
-            const HBITMAP copy = CreateDIB24(dc, FTargetWidth, FTargetHeight, bits);
-            const HGDIOBJ old = SelectObject(dc, copy);
-            T_AM2000_Desktop::Instance().CopyRect(dc, targetLeft, targetTop, FTargetWidth, FTargetHeight, false);
-            GdiFlush();
-            std::copy_n(static_cast<uint8_t*>(bits), FDesktopCopy.size(), FDesktopCopy.begin());
-            SelectObject(dc, old);
-            DeleteObject(copy);
-            DeleteDC(dc);
-        }
+        if (!layered && (opacity != 100 || softAlpha))
+            CopyDesktopUnder(targetLeft, targetTop);
         if (softAlpha) {
             // Deltas from the desktop to the first frame (the menu at its opacity).
             BITMAP b{};
@@ -1063,17 +1061,41 @@ void TPopupMenu2000Form::DeferClose(UINT elapse)
     });
 }
 
+void TPopupMenu2000Form::CopyDesktopUnder(int left, int top)
+{
+    const size_t stride = static_cast<size_t>((FTargetWidth * 3 + 3) & ~3);
+    FDesktopCopy.assign(stride * static_cast<size_t>(FTargetHeight), 0);
+    void* bits = nullptr;
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HBITMAP copy = CreateDIB24(dc, FTargetWidth, FTargetHeight, bits);
+    const HGDIOBJ old = SelectObject(dc, copy);
+    T_AM2000_Desktop::Instance().CopyRect(dc, left, top, FTargetWidth, FTargetHeight, false);
+    GdiFlush();
+    std::copy_n(static_cast<uint8_t*>(bits), FDesktopCopy.size(), FDesktopCopy.begin());
+    SelectObject(dc, old);
+    DeleteObject(copy);
+    DeleteDC(dc);
+}
+
 void TPopupMenu2000Form::RebuildItems()
 {
     if (!HandleAllocated() || !IsShowing())
         return;
     const int oldRight = Left() + Width(), oldBottom = Top() + Height();
+    // An open submenu keeps its place beside its item.
+    const bool childOpen = FChild && FChild->IsShowing() && !State(wsAnimating) && FChild->FParentRow >= 0 &&
+                           FChild->FParentRow < RowCount();
+    TMenuItem* childItem = childOpen ? RowItem(FChild->FParentRow) : nullptr;
+    const POINT childAt = childOpen ? SubmenuPoint(FChild->FParentRow) : POINT{};
     Prepare();
     FillRows();
     FTargetWidth = WindowWidth();
     FTargetHeight = State(wsScroll) ? std::min(WindowHeight(), FTargetHeight) : WindowHeight();
     const int left = State(wsOpensLeftwards) ? oldRight - FTargetWidth : Left();
     const int top = State(wsOpensUpwards) ? oldBottom - FTargetHeight : Top();
+    // The software blend needs the desktop under the new size (snapshots keep what lay under the menu).
+    if (!MenuLayeredWindows() && FOptions.Opacity() != 100 && !State(wsAnimating))
+        CopyDesktopUnder(Floating() ? Left() : left, Floating() ? Top() : top);
     if (Floating())
         SizeFloating(Left(), Top());
     else if (!State(wsAnimating))
@@ -1095,6 +1117,19 @@ void TPopupMenu2000Form::RebuildItems()
         FShadow->Update();
     BuildToolRegions();
     Repaint();
+    if (childOpen && FChild && FChild->IsShowing()) {
+        int row = childItem ? -1 : FChild->FParentRow;
+        for (int r = 0; r < RowCount() && row < 0; ++r)
+            if (RowItem(r) == childItem)
+                row = r;
+        if (row >= 0 && row < RowCount()) {
+            FChild->FParentRow = row;
+            const POINT at = SubmenuPoint(row);
+            FChild->SetBoundsNow(FChild->Left() + at.x - childAt.x, FChild->Top() + at.y - childAt.y,
+                                 FChild->Width(), FChild->Height());
+            FChild->RebuildItems();
+        }
+    }
 }
 
 void TPopupMenu2000Form::Repaint()

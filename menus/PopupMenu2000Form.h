@@ -199,6 +199,8 @@ private:
     void Prepare();
     void FillRows();
     void AllocateBuffer(int width, int height);
+    // The desktop under the target rectangle at (left, top), in the back buffer's layout.
+    void CopyDesktopUnder(int left, int top);
     void Paint();
     void PaintFrame();
     void PaintRow(int row);
@@ -259,6 +261,8 @@ private:
     void EndItemDrag(bool accept);
     void ContextPopup(int x, int y);
     void OpenChild(TMenuItem* root, HMENU handle, int row, POINT at, bool keyboard);
+    // Where the submenu of a row opens (screen).
+    POINT SubmenuPoint(int row);
     void CloseChain();
     TPopupMenu2000Form* TopWindow();
     TCustomForm* OwnerForm() const;

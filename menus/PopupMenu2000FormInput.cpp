@@ -652,6 +652,11 @@ void TPopupMenu2000Form::OpenSubmenu(bool keyboard)
             attached->OnPopup(item);
     }
     // 9.
+    OpenChild(root, handle, row, SubmenuPoint(row), keyboard);
+}
+
+POINT TPopupMenu2000Form::SubmenuPoint(int row)
+{
     TAnchorInput anchor;
     anchor.ClientWidth = Width();
     anchor.Scroll = State(wsScroll);
@@ -663,7 +668,7 @@ void TPopupMenu2000Form::OpenSubmenu(bool keyboard)
     anchor.ScrollShift = ScrollShift(FLayout, FFirstRow);
     const TPoint a = SubmenuAnchor(anchor, FLayoutInput);
     const POINT origin = ClientOrigin();
-    OpenChild(root, handle, row, POINT{origin.x + a.x, origin.y + BufferTop() + a.y}, keyboard);
+    return POINT{origin.x + a.x, origin.y + BufferTop() + a.y};
 }
 
 // Steps 6 to 9 of opening a submenu: the child window for root (or a native handle) at a screen point.

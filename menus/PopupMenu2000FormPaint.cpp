@@ -998,6 +998,22 @@ void TPopupMenu2000Form::CopyToScreen(HDC dc)
             info.bmiHeader.biBitCount = 24;
             SetDIBitsToDevice(dc, -sx, dy - sy, static_cast<DWORD>(b.bmWidth), static_cast<DWORD>(b.bmHeight), 0, 0, 0,
                               static_cast<UINT>(b.bmHeight), image->data(), &info, DIB_RGB_COLORS);
+        } else if (animating && State(wsOneOff) && IsRollKind(FEffective) && FFirstRow == 0) {
+            // Growing with the hidden items: their rows open where they stand.
+            std::vector<bool> hidden;
+            for (int row = 0; row < RowCount(); ++row) {
+                auto* item = dynamic_cast<TMenuItem2000*>(RowItem(row));
+                hidden.push_back(item && item->GetHidden());
+            }
+            GdiFlush();
+            SetStretchBltMode(dc, COLORONCOLOR);
+            for (const TExpandStrip& s :
+                 ExpandingStrips(FLayout, hidden, FOptions.Margins().Get(M::Space), FBufferHeight, h)) {
+                if (s.Height == s.SourceHeight)
+                    BitBlt(dc, 0, dy + s.Top, w, s.Height, FBufferDC, sx, s.SourceTop, SRCCOPY);
+                else if (s.Height > 0)
+                    StretchBlt(dc, 0, dy + s.Top, w, s.Height, FBufferDC, sx, s.SourceTop, w, s.SourceHeight, SRCCOPY);
+            }
         } else {
             GdiFlush();
             BitBlt(dc, 0, dy, w, h, FBufferDC, sx, sy, SRCCOPY);

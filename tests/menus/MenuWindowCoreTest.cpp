@@ -100,6 +100,57 @@ TEST(MenuLayout, RowsWidthsAndWindowSize)
     EXPECT_EQ(MenuWindowHeight(down, look), down.FirstTop + 40 + 1 + 2);
 }
 
+TEST(MenuLayout, AnOwnersMeasureReplacesTheRowsHeightAndAnUncappedCaptionWidth)
+{
+    const TMenuLayoutInput in = MoneyLook();
+    std::vector<TMenuRowInput> rows = {Row("Open", 40), Row("Wide", 60), Row("Exit", 20)};
+    rows[1].MeasuredWidth = 420;  // past the cap that a measured caption obeys
+    rows[1].MeasuredHeight = 37;
+    rows[2].MeasuredHeight = 0;
+    const TMenuLayout layout = MeasureMenu(rows, in);
+    ASSERT_EQ(layout.Rows.size(), 3u);
+    EXPECT_EQ(layout.Rows[1].Height, 37);
+    EXPECT_EQ(layout.Rows[2].Top, layout.Rows[1].Top + 37);
+    EXPECT_EQ(layout.Rows[2].Height, 0);
+    EXPECT_EQ(layout.CaptionWidth, 420);
+    EXPECT_EQ(layout.ContentWidth, 420 + 24 + 24);
+}
+
+TEST(MenuLayout, GrowingWithTheHiddenItemsOpensEachHiddenRunInPlace)
+{
+    // Rows of 20 from y = 1 with a gap of 2: rows 1-2 and 4 are hidden; the buffer ends 1 below.
+    TMenuLayout layout;
+    for (int i = 0; i < 5; ++i)
+        layout.Rows.push_back({1 + 22 * i, 20, i});
+    const std::vector<bool> hidden = {false, true, true, false, true};
+    const int full = 1 + 5 * 22 + 1;
+    struct TCase {
+        int Visible;
+        std::vector<int> Heights;  // per strip: above, run 1, between, run 2, below
+    };
+    const TCase cases[] = {
+        {full - 66, {23, 0, 22, 0, 1}},     // the start: no hidden row shows
+        {full - 33, {23, 22, 22, 11, 1}},   // half way: each run at half its height
+        {full, {23, 44, 22, 22, 1}},        // the end: all rows at full height
+        {full - 100, {23, 0, 22, 0, 1}},    // below the start still shows no hidden row
+    };
+    for (const TCase& c : cases) {
+        const std::vector<TExpandStrip> strips = ExpandingStrips(layout, hidden, 2, full, c.Visible);
+        ASSERT_EQ(strips.size(), c.Heights.size()) << c.Visible;
+        int top = 0;
+        for (size_t i = 0; i < strips.size(); ++i) {
+            EXPECT_EQ(strips[i].Height, c.Heights[i]) << c.Visible << " strip " << i;
+            EXPECT_EQ(strips[i].Top, top) << c.Visible << " strip " << i;
+            top += strips[i].Height;
+        }
+        EXPECT_EQ(strips[1].SourceTop, 23);
+        EXPECT_EQ(strips[1].SourceHeight, 44);
+        EXPECT_EQ(strips[3].SourceTop, 89);
+        EXPECT_EQ(strips.back().SourceTop + strips.back().SourceHeight, full);
+    }
+    EXPECT_EQ(ExpandingStrips(layout, std::vector<bool>(5, false), 2, full, full - 30).size(), 1u);
+}
+
 TEST(MenuLayout, HiddenItemsGetTheExpandButtonOrAllShowWhenNothingElseDoes)
 {
     const TMenuLayoutInput in = MoneyLook();

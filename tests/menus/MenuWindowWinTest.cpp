@@ -412,6 +412,38 @@ TEST_F(MenuWindow, AnItemsBitmapIsItsGlyphEmbossedWhenDisabledAndSetsItsRowHeigh
     EXPECT_EQ(copy->GetBitmap().Pixels()[17], 0xFF0000C8u);
 }
 
+TEST_F(MenuWindow, AnItemsMeasureEventSetsItsRowsSizeOnEveryRebuild)
+{
+    TMenuItem2000* settings = Menu->Items()->Items(13);
+    std::vector<std::pair<int, int>> asked;
+    TObject* sender = nullptr;
+    int height = 36;
+    settings->OnMeasureItem = [&](TObject* who, HDC dc, int& w, int& h) {
+        sender = who;
+        asked.emplace_back(w, h);
+        EXPECT_NE(dc, nullptr);
+        w = 320;
+        h = height;
+    };
+    const HWND wnd = Open(100, 100);
+    EXPECT_EQ(sender, settings);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().second, MenuLineHeight());  // it comes in as the menu measured it
+    EXPECT_GT(asked.back().first, 0);
+    EXPECT_LT(asked.back().first, 320);
+    const int row = Window().RowCount() - 4;  // Settings, View, a separator, Exit
+    EXPECT_EQ(Row(row).bottom - Row(row).top, 36);
+    EXPECT_GE(WindowRect(wnd).right - WindowRect(wnd).left, 320 + 2 * 24);
+
+    // A change to the items measures again.
+    height = 44;
+    const int before = WindowRect(wnd).bottom - WindowRect(wnd).top;
+    settings->SetCaption("Settings...");
+    Pump(20);
+    EXPECT_EQ(Row(row).bottom - Row(row).top, 44);
+    EXPECT_EQ(WindowRect(wnd).bottom - WindowRect(wnd).top, before + 8);
+}
+
 TEST_F(MenuWindow, ClosesThroughTheFamilysMessagesAndReusesItsWindow)
 {
     const HWND wnd = Open(100, 100);
@@ -754,6 +786,38 @@ TEST_F(MenuWindow, WithoutLayeredWindowsOpacityAndFadeBlendByteWise)
     }
     Pump(20);
     EXPECT_EQ(ScreenPixel(first.right - 3, (first.top + first.bottom) / 2), RGB(91, 91, 91));
+    CloseMenus();
+}
+
+TEST_F(MenuWindow, ARebuildBlendsItsNewRowsWithTheDesktopAndKeepsItsSubmenuBesideItsItem)
+{
+    SetMenuLayeredWindows(false);
+    const TWhiteDesktop white;
+    Menu->Options().SetOpacity(50);
+    const HWND wnd = Open(100, 100);
+    Menu->Items()->Add(NewItem2000(Menu, "About", 0, false, true, nullptr, 0, ""));
+    Pump(20);
+    const RECT last = Row(Window().RowCount() - 1);
+    EXPECT_EQ(ScreenPixel(last.right - 3, (last.top + last.bottom) / 2), RGB(173, 173, 173));
+
+    // A row shown above the open submenu's item, wider than the rest: the submenu moves with its item.
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 5, 0);
+    Window().OpenSubmenu(true);
+    Pump(30);
+    TPopupMenu2000Form* child = Window().ChildWindow();
+    ASSERT_TRUE(child && child->IsShowing());
+    const RECT parentBefore = WindowRect(wnd), childBefore = WindowRect(child->HandleOrNull());
+    TMenuItem2000* audio = Menu->Items()->Items(5);
+    audio->SetCaption("Audio Tracks of a recording with many languages");
+    audio->SetVisible(true);
+    Pump(30);
+    ASSERT_TRUE(Window().ChildWindow() == child && child->IsShowing());
+    EXPECT_EQ(child->ParentRow(), 6);
+    const RECT parentAfter = WindowRect(wnd), childAfter = WindowRect(child->HandleOrNull());
+    EXPECT_GT(parentAfter.right, parentBefore.right);
+    EXPECT_EQ(childAfter.left - childBefore.left, parentAfter.right - parentBefore.right);
+    EXPECT_EQ(childAfter.top - childBefore.top, MenuLineHeight());
+    EXPECT_EQ(childAfter.bottom - childAfter.top, childBefore.bottom - childBefore.top);
     CloseMenus();
 }
 
