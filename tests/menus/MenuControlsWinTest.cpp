@@ -5,6 +5,7 @@
 #include "menus/PopupMenu2000Form.h"
 #include "tests/menus/InputParts.h"
 #include "tests/support/WineGraph.h"
+#include "tests/menus/ScreenParts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using menutest::ScreenPixel;
 
 class MenuControls : public testing::Test {
 protected:
@@ -237,14 +240,6 @@ bool ScreenHasColor(const RECT& r, COLORREF color)
             found = GetPixel(dc, x, y) == color;
     ReleaseDC(nullptr, dc);
     return found;
-}
-
-COLORREF ScreenPixel(int x, int y)
-{
-    const HDC dc = GetDC(nullptr);
-    const COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(nullptr, dc);
-    return c;
 }
 
 // A real menu window hosting controls: Play/Pause, a button, an edit box "Name:", Exit.

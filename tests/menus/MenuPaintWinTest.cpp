@@ -1,8 +1,10 @@
 // The menu window's painting rules read off the screen: drawn marks, the gutter through the frame,
 // gradient separators and the text colour taken from the menu's font.
+#include "tests/menus/ScreenParts.h"
 #include "menus/MenuUtils.h"
 #include "menus/PopupMenu2000Form.h"
 #include "tests/support/TestSupport.h"
+#include "tests/menus/ScreenParts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,36 +13,12 @@
 
 namespace {
 
+using menutest::Pump;
+using menutest::ScreenPixel;
+using menutest::CountColor;
+
 using C = T_AM2000_Colors;
 using M = T_AM2000_Margins;
-
-void Pump(int ms)
-{
-    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
-    do {
-        PumpMenuMessages();
-        Sleep(2);
-    } while (static_cast<long>(end - GetTickCount()) > 0);
-}
-
-int CountColor(const RECT& r, COLORREF color)
-{
-    const HDC dc = GetDC(nullptr);
-    int count = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            count += GetPixel(dc, x, y) == color;
-    ReleaseDC(nullptr, dc);
-    return count;
-}
-
-COLORREF ScreenPixel(int x, int y)
-{
-    const HDC dc = GetDC(nullptr);
-    const COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(nullptr, dc);
-    return c;
-}
 
 constexpr COLORREF Ink = RGB(10, 20, 30), Paper = RGB(250, 250, 240), Gutter = RGB(40, 180, 90),
                    Border = RGB(200, 60, 60), LineColor = RGB(20, 20, 160);

@@ -1,5 +1,6 @@
 // The real menu window on a test form: the video window's popup items as they stand without
 // media, in the player's skin.
+#include "tests/menus/ScreenParts.h"
 #include "menus/DropShadow.h"
 #include "menus/MenuUtils.h"
 #include "menus/PopupMenu2000Form.h"
@@ -7,6 +8,7 @@
 #include "tests/menus/SpiSetting.h"
 #include "tests/menus/TextExtent.h"
 #include "tests/support/TestSupport.h"
+#include "tests/menus/ScreenParts.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -17,22 +19,8 @@
 
 namespace {
 
-void Pump(int ms)
-{
-    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
-    do {
-        PumpMenuMessages();
-        Sleep(2);
-    } while (static_cast<long>(end - GetTickCount()) > 0);
-}
-
-COLORREF ScreenPixel(int x, int y)
-{
-    const HDC dc = GetDC(nullptr);
-    const COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(nullptr, dc);
-    return c;
-}
+using menutest::Pump;
+using menutest::ScreenPixel;
 
 bool RowHasColor(const RECT& r, COLORREF color)
 {

@@ -1,7 +1,9 @@
 // The raised-item window on its own: its background, a picture of the skin or the highlight.
+#include "tests/menus/ScreenParts.h"
 #include "menus/MenuOptionsCore.h"
 #include "menus/RaisedItemForm.h"
 #include "tests/support/TestSupport.h"
+#include "tests/menus/ScreenParts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 #include <vector>
 
 namespace {
+
+using menutest::ScreenPixel;
 
 // A stored bitmap file, its left half one colour and its right half another.
 std::string Halves(int width, int height, COLORREF left, COLORREF right)
@@ -23,14 +27,6 @@ std::string Halves(int width, int height, COLORREF left, COLORREF right)
     }
     const std::vector<uint8_t> file = pvltest::BitmapFile(width, -height, 24, {}, rows);
     return std::string(file.begin(), file.end());
-}
-
-COLORREF ScreenPixel(int x, int y)
-{
-    const HDC dc = GetDC(nullptr);
-    const COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(nullptr, dc);
-    return c;
 }
 
 }  // namespace

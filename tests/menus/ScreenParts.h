@@ -1,0 +1,39 @@
+#pragma once
+// What the menu window tests read back from the screen, and the pump between their steps.
+#include "menus/MenuHooks.h"
+
+#include <windows.h>
+
+namespace menutest {
+
+// Runs the menus' messages for ms milliseconds.
+inline void Pump(int ms)
+{
+    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+    do {
+        PumpMenuMessages();
+        Sleep(2);
+    } while (static_cast<long>(end - GetTickCount()) > 0);
+}
+
+inline COLORREF ScreenPixel(int x, int y)
+{
+    const HDC dc = GetDC(nullptr);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(nullptr, dc);
+    return c;
+}
+
+// How many pixels of r on the screen have the colour.
+inline int CountColor(const RECT& r, COLORREF color)
+{
+    const HDC dc = GetDC(nullptr);
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            count += GetPixel(dc, x, y) == color;
+    ReleaseDC(nullptr, dc);
+    return count;
+}
+
+}  // namespace menutest
