@@ -643,18 +643,28 @@ void TControlForm::Timer1Timer(TObject*)
     const bool fileOpen = PlayState != kStateNoFile;
     PlayPosition = fileOpen ? TenthsFromMediaTime(Engine->GetPosition()) : 0;
     PlayDuration = fileOpen ? TenthsFromMediaTime(Engine->GetDurication()) : 0;
-    // 2.
-    Progress = ProgressFromTimes(PlayPosition, PlayDuration);
+    // 2. Each poll repaints only what it changes: an idle or steady display costs nothing.
+    const int32_t progress = ProgressFromTimes(PlayPosition, PlayDuration);
+    const bool progressChanged = progress != Progress || FDrawnProgress != progress;
+    Progress = progress;
     UpdateProgress(Progress);
     // 3.
-    TimeTexts = PollTimeTexts(PlayPosition, PlayDuration, Settings.TimeMode != 0);
-    UpdateTimeDisplay(TimeTexts.Hours, TimeTexts.Minutes, TimeTexts.Seconds);
-    if (VideoForm)
+    TTimeTexts texts = PollTimeTexts(PlayPosition, PlayDuration, Settings.TimeMode != 0);
+    const bool timeChanged = !FTimeShown || texts.Hours != TimeTexts.Hours || texts.Minutes != TimeTexts.Minutes ||
+                             texts.Seconds != TimeTexts.Seconds;
+    TimeTexts = std::move(texts);
+    if (timeChanged) {
+        UpdateTimeDisplay(TimeTexts.Hours, TimeTexts.Minutes, TimeTexts.Seconds);
+        FTimeShown = true;
+    }
+    if (VideoForm && VideoForm->Label2->Caption() != TimeTexts.VideoLabel)
         VideoForm->Label2->SetCaption(TimeTexts.VideoLabel);
     // 4. The enabled states every tick (a play list may arrive later); the glyph on a change.
     const TTransportLook look = TransportLookFor(PlayState, PlayList ? PlayList->ItemCount() : 0);
-    PlayPauseBtn->SetEnabled(look.PlayPauseEnabled);
-    StopBtn->SetEnabled(look.StopEnabled);
+    if (PlayPauseBtn->Enabled() != look.PlayPauseEnabled)
+        PlayPauseBtn->SetEnabled(look.PlayPauseEnabled);
+    if (StopBtn->Enabled() != look.StopEnabled)
+        StopBtn->SetEnabled(look.StopEnabled);
     if (PlayState != FDrawnState) {
         Control_Images->GetBitmap(look.Glyph, 0x008080, PlayPauseBtn->Glyph());
         PlayPauseBtn->GlyphChanged();
@@ -664,26 +674,38 @@ void TControlForm::Timer1Timer(TObject*)
         FDrawnState = PlayState;
     }
     // 5.
-    Label3->SetCaption(DynamicGainText(Engine->DynamicCurrentGain()));
-    PaintBox321->Invalidate();
-    PaintBox327->Invalidate();
+    const std::string gain = DynamicGainText(Engine->DynamicCurrentGain());
+    if (Label3->Caption() != gain)
+        Label3->SetCaption(gain);
+    if (timeChanged)
+        PaintBox321->Invalidate();
+    if (progressChanged) {
+        PaintBox327->Invalidate();
+        FDrawnProgress = Progress;
+    }
     // 6.
     if (Engine->Buffering()) {
-        const long progress = Engine->BufferingProgress();
-        if (progress >= 0)
-            NetworkStatusText = BufferingText(progress);
+        const long buffered = Engine->BufferingProgress();
+        if (buffered >= 0)
+            NetworkStatusText = BufferingText(buffered);
     } else {
         NetworkStatusText.clear();
     }
     // 7.
-    PaintBox326->Invalidate();
+    // Compared with what the last poll drew: playback events set the text between polls.
+    if (NetworkStatusText != FDrawnStatus) {
+        PaintBox326->Invalidate();
+        FDrawnStatus = NetworkStatusText;
+    }
 }
 
 void TControlForm::UpdateProgress(int32_t progress)
 {
     if (!VideoForm)
         return;
-    VideoForm->Shape1->SetWidth(ProgressBarWidth(VideoForm->Shape2->Width(), std::clamp(progress, 0, 10000)));
+    const int width = ProgressBarWidth(VideoForm->Shape2->Width(), std::clamp(progress, 0, 10000));
+    if (VideoForm->Shape1->Width() != width)
+        VideoForm->Shape1->SetWidth(width);
 }
 
 // ---- transport, keys, dropped files, docking ----

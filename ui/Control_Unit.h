@@ -396,6 +396,9 @@ private:
     bool FDraining = false;
     bool FComInitialized = false;
     uint8_t FDrawnState = 0xFF;  // unknown: the first poll draws the glyph
+    int32_t FDrawnProgress = -1;  // the progress bar's last drawn value; -1: none yet
+    bool FTimeShown = false;      // the time read-out shows the polled texts
+    std::string FDrawnStatus;     // the status pane's text at the last poll
     int FDefaultBtnFace = -1;    // the default button's face while pressed; -1: by its state
     TPaintBox* FPressedPower = nullptr;  // the power button held down
 };

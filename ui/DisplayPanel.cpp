@@ -338,6 +338,11 @@ void TDisplayPanel::ClearTitleInfo()
 void TDisplayPanel::TitleTimerTimer()
 {
     FScroller.TimerStep(GetTickCount(), !FForm.NetworkStatusText.empty());
+    // A held or idle title draws the same picture again: only a change needs the paint. The
+    // moving states advance as they paint, so they repaint every step.
+    const TTitleDrawn& d = FTitleDrawn;
+    if (d.Still && d.State == FScroller.State && d.Offset == FScroller.Offset && d.Current == FScroller.Current)
+        return;
     FForm.ScrLabel_PaintBox->Invalidate();
 }
 
@@ -345,6 +350,12 @@ void TDisplayPanel::ScrLabel_PaintBoxPaintBuffer()
 {
     DrawTitleLine(FScroller, *FTitleBitmap, *FForm.ScrLabel_PaintBox->Buffer(),
                   TRect(0, 0, FForm.ScrLabel_PaintBox->Width(), FForm.ScrLabel_PaintBox->Height()), FColors.Back);
+    TTitleDrawn& d = FTitleDrawn;
+    d.Still = FScroller.State == TTitleScroller::tsHold || FScroller.State == TTitleScroller::tsIdle;
+    d.State = FScroller.State;
+    d.Offset = FScroller.Offset;
+    if (d.Current != FScroller.Current)
+        d.Current = FScroller.Current;
 }
 
 void DrawTitleLine(TTitleScroller& scroller, TBitmap32& title, TBitmap32& target, const TRect& box, uint32_t backColor)

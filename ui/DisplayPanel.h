@@ -71,5 +71,12 @@ private:
     TTitleScroller FScroller;
     // The time texts last drawn, repainted when the theme changes.
     std::string FHours = "00", FMinutes = "00", FSeconds = "00";
+    // What the title box last drew while it stood still (held or idle); moving states repaint each step.
+    struct TTitleDrawn {
+        bool Still = false;
+        TTitleScroller::TState State = TTitleScroller::tsIdle;
+        int Offset = 0;
+        std::string Current;
+    } FTitleDrawn;
     TPoint FHintPoint{-1, -1};  // where the progress bar's hint was last placed
 };

@@ -3,6 +3,8 @@
 #include "engine/CommonUnit.h"
 #include "graphics/Image32.h"
 
+#include <algorithm>
+
 TVisualisation::TVisualisation(TCommonModule& engine, TPaintBox32& box) : FEngine(engine), FBox(box)
 {
     FState.Top = box.Height();
@@ -29,5 +31,12 @@ void TVisualisation::VisualData(const void* buffer, int32_t size, const TDSStrea
         DrawVisual(m.Visual, FState, *m.VisualBitmap, *m.FadeBitmap, m.VisualBackColor, values, 0, FState.LastChannels,
                    512, 0);
     }
+    // A still picture (silence, a steady tone between analysed frames) is not painted again.
+    const TColor32* bits = m.VisualBitmap->Bits();
+    const size_t count = static_cast<size_t>(m.VisualBitmap->Width()) * static_cast<size_t>(m.VisualBitmap->Height());
+    if (bits && FShown.size() == count && std::equal(bits, bits + count, FShown.begin()))
+        return;
+    if (bits)
+        FShown.assign(bits, bits + count);
     FBox.Invalidate();
 }

@@ -4,6 +4,9 @@
 #include "ui/VisualisationCore.h"
 
 #include "engine/EngineServices.h"
+#include "graphics/Color32.h"
+
+#include <vector>
 
 class TCommonModule;
 class TPaintBox32;
@@ -21,4 +24,6 @@ private:
     TCommonModule& FEngine;
     TPaintBox32& FBox;
     TVisualState FState;
+    // The picture the box was last asked to show: an unchanged picture needs no repaint.
+    std::vector<TColor32> FShown;
 };
