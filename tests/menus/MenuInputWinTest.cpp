@@ -499,10 +499,17 @@ TEST_F(MenuInput, HiddenItemsShowByTheExpandButtonAndPastTheLastRow)
 TEST_F(MenuInput, ExpandedHiddenItemsGrowTheWindowOnceFromItsHeightLessTheExpandBand)
 {
     Second->SetHidden(true);
+    // The keys reach the menus through an active application: the form is shown to it anew.
+    Form->Hide();
+    TApplication app;
+    Form->Show();
+    SetForegroundWindow(Form->Handle());
+    ASSERT_TRUE(WaitFor([&] { return app.Active(); }, 5000)) << "the test form never became active";
     const HWND wnd = Open();
     const int before = Window().Height();
     SendMessageA(wnd, WM_AM2000_SELECTROW, 5, 0);
-    PostMessageA(wnd, WM_KEYDOWN, VK_DOWN, 0);  // past the last row
+    Press(VK_DOWN);  // past the last row
+    Press(VK_DOWN, true);
     // Message by message, the heights the window takes.
     std::vector<int> heights;
     const DWORD end = GetTickCount() + 3000;

@@ -70,14 +70,7 @@ protected:
     }
     TPopupMenu2000Form& Window() { return dynamic_cast<TPopupMenu2000Form&>(Menu->GetPopupForm()); }
     TMenuItem2000* Item(int i) { return static_cast<TMenuItem2000*>(Menu->Items()->Items(i)); }
-    RECT Row(int row)
-    {
-        RECT r{};
-        EXPECT_EQ(SendMessageA(Window().HandleOrNull(), WM_AM2000_ROWRECT, static_cast<WPARAM>(row),
-                               reinterpret_cast<LPARAM>(&r)),
-                  1);
-        return r;
-    }
+    RECT Row(int row) { return menutest::RowRectOf(Window().HandleOrNull(), row); }
     void UseGutter()
     {
         Menu->Options().Colors().Set(C::Gutter, Gutter);

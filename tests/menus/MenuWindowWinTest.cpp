@@ -221,14 +221,7 @@ protected:
         Pump(30);
         return Window().HandleOrNull();
     }
-    RECT Row(int row)
-    {
-        RECT r{};
-        EXPECT_EQ(SendMessageA(Window().HandleOrNull(), WM_AM2000_ROWRECT, static_cast<WPARAM>(row),
-                               reinterpret_cast<LPARAM>(&r)),
-                  1);
-        return r;
-    }
+    RECT Row(int row) { return menutest::RowRectOf(Window().HandleOrNull(), row); }
     // Opens the menu with a selection frame in its own colours and selects the first row.
     HWND OpenFramedSelection(T_AM2000_Flags flags, int frameWidth, int borderWidth, COLORREF frame, COLORREF shadow,
                              COLORREF border)

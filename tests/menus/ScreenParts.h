@@ -1,6 +1,9 @@
 #pragma once
 // What the menu window tests read back from the screen, and the pump between their steps.
 #include "menus/MenuHooks.h"
+#include "menus/PopupMenu2000Form.h"
+
+#include <gtest/gtest.h>
 
 #include <windows.h>
 
@@ -34,6 +37,14 @@ inline int CountColor(const RECT& r, COLORREF color)
             count += GetPixel(dc, x, y) == color;
     ReleaseDC(nullptr, dc);
     return count;
+}
+
+// A row's rectangle on the screen, as the menu window answers it.
+inline RECT RowRectOf(HWND wnd, int row)
+{
+    RECT r{};
+    EXPECT_EQ(SendMessageA(wnd, WM_AM2000_ROWRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r)), 1);
+    return r;
 }
 
 }  // namespace menutest
