@@ -6,6 +6,7 @@
 #include "menus/MenuUtils.h"
 #include "menus/ThemeSupport.h"
 #include "tests/menus/BarTestParts.h"
+#include "tests/menus/InputParts.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -54,6 +55,8 @@ protected:
     void SetUp() override
     {
         SetPopupWindowFactory([this](TCustomPopupMenu2000&) { return std::make_unique<TDropWindow>(Log); });
+        // The real pointer rests away from the bar: on an item, it would make that item hot.
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
         Form = App.CreateForm<TForm>();
         Form->SetBounds(100, 100, 400, 200);
         Menu = NewComponent<TPopupMenu2000>(Form);
@@ -395,10 +398,18 @@ TEST_F(MenuBar, ItemsTakeTheSkinsColoursAndTheFlatLookHighlightsOnlyItsItem)
 
 TEST_F(MenuBar, BarModeMarksTheHotItemUnlessItWasLastHit)
 {
-    SendMessageA(Bar->Handle(), WM_SYSKEYDOWN, VK_F10, 0);
-    ASSERT_EQ(3, Bar->ItemState());
-    SendMessageA(Bar->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
-    ASSERT_EQ(Edit, Bar->HotItem());
+    // The keys reach the bar through an active application: the form is shown to it anew.
+    Form->Hide();
+    ASSERT_TRUE(PumpUntil([this] { return !App.Active(); }));
+    Form->Show();
+    SetForegroundWindow(Form->Handle());
+    ASSERT_TRUE(PumpUntil([this] { return App.Active(); })) << "the test form never became active";
+    Press(VK_F10);
+    Press(VK_F10, true);
+    ASSERT_TRUE(PumpUntil([this] { return Bar->ItemState() == 3; })) << "F10 never reached the bar";
+    ASSERT_EQ(File, Bar->HotItem());
+    Tap(VK_RIGHT);
+    ASSERT_TRUE(PumpUntil([this] { return Bar->HotItem() == Edit; })) << "Right never reached the bar";
     UpdateWindow(Bar->Handle());
     const TRect r = Bar->HotRect();
     const int mid = (r.top + r.bottom) / 2;
