@@ -78,7 +78,9 @@ void T_AM2000_Desktop::Release()
 
 namespace {
 
-const char ShadowClass[] = "TCustomShadow";
+// One window class per kind of shadow: [style][side], side 0 the right strip, 1 the bottom one.
+const char* const ShadowClasses[2][2] = {{"TVerticalShadow98", "THorizontalShadow98"},
+                                         {"TVerticalShadow2000", "THorizontalShadow2000"}};
 
 LRESULT CALLBACK ShadowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -102,7 +104,7 @@ LRESULT CALLBACK ShadowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
-HWND MakeShadowWindow(HWND owner, bool layered)
+HWND MakeShadowWindow(HWND owner, bool layered, int which)
 {
     static const bool registered = [] {
         WNDCLASSA cls{};
@@ -110,15 +112,19 @@ HWND MakeShadowWindow(HWND owner, bool layered)
         cls.lpfnWndProc = ShadowProc;
         cls.hInstance = GetModuleHandleA(nullptr);
         cls.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        cls.lpszClassName = ShadowClass;
-        return RegisterClassA(&cls) != 0;
+        for (const auto& style : ShadowClasses)
+            for (const char* name : style) {
+                cls.lpszClassName = name;
+                RegisterClassA(&cls);
+            }
+        return true;
     }();
     (void)registered;
     DWORD ex = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
     if (layered)
         ex |= WS_EX_LAYERED;
-    return CreateWindowExA(ex, ShadowClass, "", WS_POPUP, 0, 0, 0, 0, owner, nullptr, GetModuleHandleA(nullptr),
-                           nullptr);
+    return CreateWindowExA(ex, ShadowClasses[layered ? 1 : 0][which], "", WS_POPUP, 0, 0, 0, 0, owner, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
 }
 
 void FreeImage(HWND wnd)
@@ -151,8 +157,8 @@ uint8_t* NewImage(HWND wnd, int w, int h, int& stride)
 
 T_AM2000_DropShadow::T_AM2000_DropShadow(HWND menu) : FMenu(menu), FLayered(MenuLayeredWindows())
 {
-    for (HWND& w : FWindows)
-        w = MakeShadowWindow(menu, FLayered);
+    for (int which = 0; which < 2; ++which)
+        FWindows[which] = MakeShadowWindow(menu, FLayered, which);
 }
 
 T_AM2000_DropShadow::~T_AM2000_DropShadow()

@@ -129,3 +129,90 @@ TEST(DropShadow, ANewColourRepaintsAShownShadowAtOnce)
     DestroyWindow(menu);
     ReplaceImport("user32.dll", "UpdateLayeredWindow", reinterpret_cast<void*>(Calls.UpdateLayered));
 }
+
+TEST(DropShadow, EachKindOfShadowWindowHasItsOwnClass)
+{
+    const HWND menu = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_VISIBLE, 100, 100, 120, 80, nullptr,
+                                      nullptr, GetModuleHandleA(nullptr), nullptr);
+    struct TCase {
+        bool Layered;
+        const char* Vertical;
+        const char* Horizontal;
+    } const cases[] = {{false, "TVerticalShadow98", "THorizontalShadow98"},
+                       {true, "TVerticalShadow2000", "THorizontalShadow2000"}};
+    for (const TCase& c : cases) {
+        SetMenuLayeredWindows(c.Layered);
+        if (MenuLayeredWindows() != c.Layered)
+            continue;  // no layered windows here
+        T_AM2000_DropShadow shadow(menu);
+        char name[64] = {};
+        GetClassNameA(shadow.Vertical(), name, sizeof name);
+        EXPECT_STREQ(name, c.Vertical);
+        GetClassNameA(shadow.Horizontal(), name, sizeof name);
+        EXPECT_STREQ(name, c.Horizontal);
+        const auto style = GetClassLongPtrA(shadow.Vertical(), GCL_STYLE);
+        EXPECT_TRUE(style & CS_SAVEBITS) << c.Vertical;
+    }
+    SetMenuLayeredWindows(true);
+    DestroyWindow(menu);
+}
+
+// A bar switching between its drop-downs holds the desktop cache: the menu that closes keeps the
+// snapshots, so the next menu's copied-desktop shadow still shows the desktop of before.
+TEST(DropShadow, AHeldDesktopGivesTheNextShadowThePictureOfBefore)
+{
+    SetMenuLayeredWindows(false);
+    T_AM2000_Desktop& desktop = T_AM2000_Desktop::Instance();
+    desktop.Held = false;
+    desktop.Release();
+    const auto pump = [] {
+        MSG m;
+        for (int k = 0; k < 5; ++k, Sleep(10))
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&m);
+    };
+    const auto window = [](const char* cls, DWORD style, int x, int y, int w, int h) {
+        return CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, cls, "", WS_POPUP | WS_VISIBLE | style, x, y, w, h,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    };
+    const HWND white = window("STATIC", SS_WHITERECT, 300, 300, 250, 250);
+    const HWND menu = window("STATIC", 0, 320, 320, 120, 80);
+    pump();
+    const auto shadowPixel = [] {
+        const HDC screen = GetDC(nullptr);
+        const COLORREF c = GetPixel(screen, 440 + 1, 320 + 40);  // inside the right strip
+        ReleaseDC(nullptr, screen);
+        return c;
+    };
+    desktop.Held = true;
+    {
+        T_AM2000_DropShadow first(menu);
+        first.Show(nullptr);
+        pump();
+        first.Hide();
+    }
+    desktop.Release();  // the menu closed: the hold ends, the snapshots stay
+    EXPECT_FALSE(desktop.Held);
+    EXPECT_GT(desktop.SnapshotCount(), 0);
+    const int copies = desktop.ScreenCopies();
+
+    // Something black now stands where the shadow falls; the next shadow shows white darkened.
+    const HWND black = window("STATIC", SS_BLACKRECT, 430, 310, 40, 120);
+    SetWindowPos(menu, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    pump();
+    {
+        T_AM2000_DropShadow second(menu);
+        second.Show(nullptr);
+        pump();
+        EXPECT_EQ(desktop.ScreenCopies(), copies);
+        const COLORREF c = shadowPixel();
+        EXPECT_GT(GetRValue(c), 0x40) << std::hex << c;
+        EXPECT_LT(GetRValue(c), 0xFF) << std::hex << c;
+        second.Hide();
+    }
+    desktop.Release();  // not held: the snapshots go
+    EXPECT_EQ(desktop.SnapshotCount(), 0);
+    for (HWND w : {black, menu, white})
+        DestroyWindow(w);
+    SetMenuLayeredWindows(true);
+}

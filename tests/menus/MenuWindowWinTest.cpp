@@ -101,7 +101,9 @@ struct TShadowWindows {
     {
         char name[64] = {};
         GetClassNameA(wnd, name, sizeof name);
-        if (std::string(name) == "TCustomShadow" && IsWindowVisible(wnd))
+        const std::string kind = name;
+        if ((kind == "TVerticalShadow98" || kind == "THorizontalShadow98" || kind == "TVerticalShadow2000" ||
+             kind == "THorizontalShadow2000") && IsWindowVisible(wnd))
             reinterpret_cast<TShadowWindows*>(param)->Found.push_back(wnd);
         return TRUE;
     }
