@@ -6,7 +6,9 @@
 #include "MenuInputCore.h"
 #include "MenuUtils.h"
 #include "MenuUtilsCore.h"
+#include "PopupMenu2000.h"
 #include "PopupMenu2000Form.h"
+#include "framework/ColorNames.h"
 
 #include <algorithm>
 
@@ -37,6 +39,34 @@ std::vector<uint8_t> CopyBits(HDC source, int x, int y, int w, int h)
     DeleteObject(bitmap);
     DeleteDC(dc);
     return rows;
+}
+
+// The dragged item's drawing state: its menu's margins and selected-item colours, and the font
+// the source picture was written in.
+TDragDrawState MakeDrawState(TMenuItem* item, HDC source)
+{
+    using M = T_AM2000_Margins;
+    using C = T_AM2000_Colors;
+    TDragDrawState state;
+    state.Caption = item ? item->Caption : std::string();
+    state.TextLeft = M::Defaults[M::Left];
+    state.TextRight = M::Defaults[M::Right];
+    TColor brush = clHighlight, text = clHighlightText;
+    auto* skinned = dynamic_cast<TMenuItem2000*>(item);
+    if (TCustomPopupMenu2000* menu = skinned ? skinned->OwningMenu() : nullptr) {
+        T_AM2000_MenuOptions& options = menu->Options();
+        state.TextLeft = options.Margins().Get(M::Left);
+        state.TextRight = options.Margins().Get(M::Right);
+        brush = options.Colors().Get(C::Highlight);
+        text = options.Colors().Get(C::HighlightText);
+    }
+    state.NoBrush = brush == clNone;
+    state.Brush = state.NoBrush ? 0 : static_cast<COLORREF>(ResolveColor(brush));
+    state.Text = static_cast<COLORREF>(ResolveColor(text));
+    const HGDIOBJ font = source ? GetCurrentObject(source, OBJ_FONT) : nullptr;
+    if (!font || GetObjectA(font, sizeof state.Font, &state.Font) != sizeof state.Font)
+        GetObjectA(MenuFont(), sizeof state.Font, &state.Font);
+    return state;
 }
 
 struct TMenuWindowList {
@@ -82,6 +112,8 @@ T_AM2000_DragWindow::T_AM2000_DragWindow(TMenuItem* item, HDC source, const RECT
     FPicture = CopyBits(source, sourceRect.left, sourceRect.top, FWidth, FHeight);
     GetCursorPos(&FLastCursor);
     if (role == drDrag) {
+        FState = MakeDrawState(item, source);
+        FHasState = true;
         delete Current;
         Current = this;
         SetLastHitItem(item);  // the pressed item keeps its plain look while it is dragged
@@ -143,20 +175,76 @@ void T_AM2000_DragWindow::SetOpacity(int percent)
     const HWND wnd = HandleOrNull();
     if (MenuLayeredWindows())
         MenuEntryPoints().SetLayeredWindowAttributes(wnd, 0, static_cast<BYTE>(PercentToAlpha(FOpacity)), LWA_ALPHA);
-    if (FVisible) {
-        const HDC dc = GetDC(wnd);
-        PaintTo(dc);
-        ReleaseDC(wnd, dc);
+    Repaint();
+}
+
+void T_AM2000_DragWindow::SetDrawState(const TDragDrawState& state)
+{
+    FState = state;
+    FHasState = true;
+    Repaint();
+}
+
+void T_AM2000_DragWindow::Repaint()
+{
+    if (!FVisible || !HandleAllocated())
+        return;
+    const HDC dc = GetDC(HandleOrNull());
+    PaintTo(dc);
+    ReleaseDC(HandleOrNull(), dc);
+}
+
+void T_AM2000_DragWindow::DrawItem(HDC dc, const RECT& r) const
+{
+    RECT text{r.left + FState.TextLeft, r.top, r.right, r.bottom};
+    if (text.left >= text.right)
+        return;
+    if (!FState.NoBrush) {
+        const HBRUSH brush = CreateSolidBrush(FState.Brush);
+        FillRect(dc, &text, brush);
+        DeleteObject(brush);
     }
+    const HFONT font = CreateFontIndirectA(&FState.Font);
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColor = SetTextColor(dc, FState.Text);
+    text.left += 2;
+    text.right -= FState.TextRight;
+    DrawTextA(dc, FState.Caption.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    SetTextColor(dc, oldColor);
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+}
+
+// The item's picture with the item drawn over it by the window's own draw message.
+std::vector<uint8_t> T_AM2000_DragWindow::Composed()
+{
+    if (!FHasState || !HandleAllocated())
+        return FPicture;
+    const HDC dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIB24(dc, FWidth, FHeight, bits);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    std::copy(FPicture.begin(), FPicture.end(), static_cast<uint8_t*>(bits));
+    RECT r{0, 0, FWidth, FHeight};
+    SendMessageA(HandleOrNull(), WM_AM2000_DRAWDRAGITEM, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&r));
+    GdiFlush();
+    std::vector<uint8_t> composed(static_cast<const uint8_t*>(bits), static_cast<const uint8_t*>(bits) + FPicture.size());
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return composed;
 }
 
 void T_AM2000_DragWindow::PaintTo(HDC dc)
 {
-    std::vector<uint8_t> shown = FPicture;
-    if (!MenuLayeredWindows() && FOpacity < 100 && FDesktop.size() == FPicture.size()) {
+    const std::vector<uint8_t> picture = Composed();
+    std::vector<uint8_t> shown = picture;
+    if (!MenuLayeredWindows() && FOpacity < 100 && FDesktop.size() == picture.size()) {
         TBlendTable table;
         MakeBlendTable(FOpacity, table);
-        BlendRow(FPicture.data(), FDesktop.data(), shown.data(), 0, shown.size(), table.get());
+        BlendRow(picture.data(), FDesktop.data(), shown.data(), 0, shown.size(), table.get());
     }
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -180,6 +268,14 @@ void T_AM2000_DragWindow::WndProc(TMessage& message)
         message.Result = 0;
         return;
     }
+    case WM_AM2000_DRAWDRAGITEM:
+        if (!FHasState || !message.WParam || !message.LParam) {
+            message.Result = 0;
+            return;
+        }
+        DrawItem(reinterpret_cast<HDC>(message.WParam), *reinterpret_cast<const RECT*>(message.LParam));
+        message.Result = 1;
+        return;
     case WM_MOUSEACTIVATE: message.Result = MA_NOACTIVATE; return;
     case WM_NCHITTEST: message.Result = HTTRANSPARENT; return;
     default: break;

@@ -8,9 +8,25 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 class TMenuItem;
+
+// The drag window's own class answers it by drawing its item in its drawing state into the DC
+// of wParam, in the RECT of lParam; a menu window reads the same number as its show-hidden
+// request, so it is only ever sent to a drag window.
+constexpr UINT WM_AM2000_DRAWDRAGITEM = 0x515;
+
+// How a dragged item is drawn: the menu's margins (the left one cut to where the text starts),
+// the font it was written in and the skin's selected-item colours.
+struct TDragDrawState {
+    int TextLeft = 0, TextRight = 0;
+    LOGFONTA Font{};
+    COLORREF Brush = 0, Text = 0;
+    bool NoBrush = false;  // a selected-item colour of none leaves the picture's background
+    std::string Caption;
+};
 
 class T_AM2000_DragWindow : public TForm {
 public:
@@ -33,6 +49,10 @@ public:
     int Opacity() const { return FOpacity; }
     TMenuItem* Item() const { return FItem; }
     bool Showing() const { return FVisible; }
+    // A dragged item's window draws it in its state over the picture; a fade's window has none.
+    bool HasDrawState() const { return FHasState; }
+    const TDragDrawState& DrawState() const { return FState; }
+    void SetDrawState(const TDragDrawState& state);
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -40,7 +60,12 @@ protected:
 
 private:
     void PaintTo(HDC dc);
+    void Repaint();
+    void DrawItem(HDC dc, const RECT& r) const;
+    std::vector<uint8_t> Composed();
     TMenuItem* FItem;
+    bool FHasState = false;
+    TDragDrawState FState;
     int FWidth, FHeight;
     std::vector<uint8_t> FPicture, FDesktop;  // 24-bit rows, bottom-up
     POINT FLastCursor{};
