@@ -2,6 +2,7 @@
 
 #include "DragWindow.h"
 #include "MenuBar2000.h"
+#include "MenuControls.h"
 #include "MenuUtils.h"
 #include "MenuUtilsCore.h"
 #include "PopupMenu2000.h"
@@ -227,8 +228,15 @@ bool IsMenuFamilyWindowClass(const TWinControl* control)
 
 std::string HintText(TComponent* item)
 {
-    if (auto* skinned = dynamic_cast<TMenuItem2000*>(item))
+    if (auto* skinned = dynamic_cast<TMenuItem2000*>(item)) {
+        // A button array speaks for the cell under the pointer, when that cell has a hint.
+        if (skinned->Control() == ctlButtonArray) {
+            const T_AM2000_ButtonArrayControl& array = skinned->AsButtonArray();
+            if (array.HotIndex >= 0 && array.HotIndex < static_cast<int>(array.Hints.size()))
+                return array.Hints[static_cast<size_t>(array.HotIndex)];
+        }
         return skinned->GetHint();
+    }
     if (auto* control = dynamic_cast<TControl*>(item))
         return control->Hint;
     if (auto* plain = dynamic_cast<TMenuItem*>(item))

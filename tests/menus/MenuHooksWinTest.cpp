@@ -491,3 +491,26 @@ TEST_F(MenuHooks, AKeyTypedIntoAnEditedBoxArrivesOnceAndNotAtTheFocusedControl)
     EXPECT_EQ(Child->Count(WM_CHAR), 0);
     EXPECT_TRUE(menu->IsShowing());
 }
+
+TEST_F(MenuHooks, AButtonArraysHintIsTheHintOfItsHotCell)
+{
+    auto* menu = NewMenu(Form);
+    auto* item = NewComponent<TMenuItem2000>(Form);
+    item->Caption = "Size";
+    item->Hint = "The picture's size";
+    menu->Items()->Add(item);
+    item->SetControl(ctlButtonArray);
+    T_AM2000_ButtonArrayControl& array = item->AsButtonArray();
+    array.Columns = 4;
+    array.Hints = {"Half", "Normal", "Double"};  // the fourth cell has none
+    struct TCase {
+        int Hot;
+        const char* Hint;
+    } const cases[] = {{1, "Normal"}, {2, "Double"}, {-1, "The picture's size"}, {3, "The picture's size"}};
+    for (const TCase& c : cases) {
+        array.HotIndex = c.Hot;
+        ShowItemHint(item, Child);
+        EXPECT_EQ(App.Hint(), c.Hint) << c.Hot;
+        EXPECT_EQ(Child->Hint, c.Hint) << c.Hot;
+    }
+}
