@@ -274,10 +274,14 @@ void TPopupMenu2000Form::HideMenu()
         return;
     Perform(WM_AM2000_STOPTIMER);
     Perform(WM_AM2000_CLOSE, 1);
-    Perform(WM_AM2000_HIDE, 0, 0);
+    Perform(WM_AM2000_HIDE, 0, 1);
 }
 
-bool TPopupMenu2000Form::IsShowing() const { return Width() >= 1 && Height() >= 1 && !State(wsClosing); }
+// A window whose close waits for the end of its animation counts as closed already.
+bool TPopupMenu2000Form::IsShowing() const
+{
+    return Width() >= 1 && Height() >= 1 && !State(wsClosing) && !State(wsClosePending);
+}
 
 void TPopupMenu2000Form::ItemChanged(TMenuItem* item, int kind)
 {
@@ -598,6 +602,7 @@ bool TPopupMenu2000Form::Show()
         FMoveBox = TRect();
         SetState(wsAnimating, true);
         SetState(wsClosing, false);
+        SetState(wsClosePending, false);  // showing again drops a close still waiting
         SetState(wsAnimationDone, false);
         FCancelled = true;
         // 2.
@@ -874,6 +879,7 @@ void TPopupMenu2000Form::UpdateShadowAlpha(int alpha)
 void TPopupMenu2000Form::AnimationStep(WPARAM tick, LPARAM delay)
 {
     // 1. and 2.
+    FStepQueued = false;
     if (State(wsClosing) || !State(wsAnimating))
         return;
     const long remaining = static_cast<long>(delay) - static_cast<long>(GetTickCount() - static_cast<DWORD>(tick));
@@ -927,7 +933,7 @@ void TPopupMenu2000Form::AnimationStep(WPARAM tick, LPARAM delay)
     if (did && !done) {
         const DWORD now = GetTickCount();
         const long rest = std::max(0L, static_cast<long>(AnimationStepDelay) - static_cast<long>(now - FLastTick));
-        PostMessageA(wnd, WM_AM2000_STEP, now, rest);
+        FStepQueued = PostMessageA(wnd, WM_AM2000_STEP, now, rest) != 0;
     } else {
         FinishAnimation();
     }
@@ -961,8 +967,11 @@ void TPopupMenu2000Form::FinishAnimation()
     }
     SetState(wsClosing, false);
     SetState(wsAnimationDone, true);
-    // A row selected while the window grew opens its submenu now, after the usual pause.
-    if (FMenu && FSelection >= 0)
+    // A close that came meanwhile runs now; else a row selected while the window grew opens
+    // its submenu, after the usual pause.
+    if (State(wsClosePending))
+        StartMenuTimer(AnimationStepDelay, RunPendingCloses);
+    else if (FMenu && FSelection >= 0)
         StartMenuTimer(SubmenuDelay, [this] { CheckSubmenu(); });
 }
 
@@ -975,10 +984,6 @@ void TPopupMenu2000Form::CloseMenu()
     const HWND wnd = HandleOrNull();
     // 1.
     StopMenuTimer();
-    // A close during the animation finishes it first.
-    if (State(wsAnimating) && !State(wsAnimationDone) && Width() > 0)
-        FinishAnimation();
-    SetState(wsAnimating, false);
     SetState(wsClosing, true);
     // 2. A submenu closing on its own (Esc, Left) takes its parent's raised row with it.
     if (FRaised)
@@ -995,6 +1000,19 @@ void TPopupMenu2000Form::CloseMenu()
     }
     // 4.
     FShadow.reset();
+    // 5. The animation goes on to its end (a close request may have stopped its steps); the
+    // family's timer then closes the window.
+    if (!State(wsAnimationDone) && Width() > 0 && IsWindowVisible(wnd)) {
+        SetState(wsClosePending, true);
+        SetState(wsClosing, false);
+        SetState(wsAnimating, true);
+        if (!FStepQueued)
+            FStepQueued = PostMessageA(wnd, WM_AM2000_STEP, GetTickCount(), AnimationStepDelay) != 0;
+        StartMenuTimer(AnimationStepDelay, RunPendingCloses);
+        return;
+    }
+    SetState(wsClosePending, false);
+    SetState(wsAnimating, false);
     // 6.
     const bool wasShown = Width() > 0 && Height() > 0;
     if (wasShown) {
@@ -1033,6 +1051,47 @@ void TPopupMenu2000Form::CloseMenu()
         ReleaseCapture();
     FCaptureSaved = nullptr;
     // 12.
+    if (OpenWindows == 0)
+        T_AM2000_Desktop::Instance().Release();
+}
+
+void TPopupMenu2000Form::HideAtOnce()
+{
+    for (TPopupMenu2000Form* w = this; w; w = w->FChild) {
+        // Steps still queued find the window no longer animating.
+        w->SetState(wsAnimating, false);
+        w->SetState(wsClosePending, false);
+        if (w->FRaised)
+            w->FRaised->HideItem();
+        w->FShadow.reset();
+        if (w->HandleAllocated()) {
+            const HWND wnd = w->HandleOrNull();
+            if (w->Width() > 0 || IsWindowVisible(wnd)) {
+                ShowWindow(wnd, SW_HIDE);
+                w->SetBoundsNow(0, 0, 0, 0);
+            }
+            // A hidden window keeps no pointer.
+            if (GetCapture() == wnd) {
+                if (w->FCaptureSaved && IsWindow(w->FCaptureSaved))
+                    SetCapture(w->FCaptureSaved);
+                else
+                    ReleaseCapture();
+            }
+        }
+        w->FCaptureSaved = nullptr;
+        if (w->FCounted) {
+            w->FCounted = false;
+            --OpenWindows;
+        }
+    }
+    // The hidden submenus are no longer open from their parents.
+    for (TPopupMenu2000Form* w = this; w;) {
+        TPopupMenu2000Form* child = w->FChild;
+        w->FChild = nullptr;
+        if (child)
+            child->FParentWindow = nullptr;
+        w = child;
+    }
     if (OpenWindows == 0)
         T_AM2000_Desktop::Instance().Release();
 }

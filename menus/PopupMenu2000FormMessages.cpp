@@ -37,6 +37,7 @@ void TPopupMenu2000Form::ForgetLevel()
     FRoot = nullptr;  // the close reads nothing of the item
     FRootHandle = nullptr;
     FEditing = nullptr;
+    SetState(wsAnimationDone, true);  // its rows go now: the close does not wait for the animation
     if (parent && parent->FChild == this)
         parent->CloseSubmenu();
     else if (IsShowing())
@@ -47,6 +48,24 @@ void TPopupMenu2000Form::ForgetLevel()
     FSelection = FPrevSelection = FPressedRow = -1;
     FFirstRow = 0;
     FLastRow = -1;
+}
+
+void RunPendingCloses()
+{
+    StopMenuTimer();
+    bool waiting = false;
+    // A close runs handlers, which may free windows: each is looked up again before its turn.
+    const std::vector<TPopupMenu2000Form*> list = Windows;
+    for (TPopupMenu2000Form* w : list) {
+        if (!Listed(w) || !w->State(TPopupMenu2000Form::wsClosePending))
+            continue;
+        if (w->State(TPopupMenu2000Form::wsAnimationDone))
+            w->CloseMenu();
+        else
+            waiting = true;
+    }
+    if (waiting)
+        StartMenuTimer(AnimationStepDelay, RunPendingCloses);
 }
 
 void ForgetMenuItemInWindows(const TMenuItem* item)
@@ -250,7 +269,10 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
         return;
     case WM_AM2000_HIDE:
         SetState(wsBit32, true);
-        CloseMenu();
+        if (message.LParam)
+            CloseMenu();
+        else
+            HideAtOnce();
         return;
     case WM_AM2000_STOPTIMER:
         StopMenuTimer();

@@ -20,3 +20,5 @@ void ForgetFloatingWindow(const TPopupMenu2000Form* form);
 // Every menu window, for the notices of items going away.
 void EnterMenuWindowList(TPopupMenu2000Form* form);
 void LeaveMenuWindowList(const TPopupMenu2000Form* form);
+// Runs the closes that waited for their window's animation; waits on while one still animates.
+void RunPendingCloses();

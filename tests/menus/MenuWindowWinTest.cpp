@@ -446,19 +446,103 @@ TEST_F(MenuWindow, ClosesThroughTheFamilysMessagesAndReusesItsWindow)
     EXPECT_EQ(WindowRect(wnd).left, 200);
 }
 
-TEST_F(MenuWindow, ACloseDuringTheAnimationFinishesItFirst)
+TEST_F(MenuWindow, HideWithoutAParameterHidesTheChainAtOnceWithoutTheCloseRoutine)
 {
+    int closes = 0;
+    Menu->OnMenuClose = [&](TObject*, bool) { ++closes; };
+    auto openWithSubmenu = [this] {
+        const HWND wnd = Open(100, 100);
+        Window().SelectRow(5);  // Subtitles
+        Window().OpenSubmenu(true);
+        Pump(20);
+        return wnd;
+    };
+    HWND wnd = openWithSubmenu();
+    TPopupMenu2000Form* child = Window().ChildWindow();
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(IsWindowVisible(child->HandleOrNull()));
+    ASSERT_EQ(OpenMenuWindows(), 2);
+    SendMessageA(wnd, WM_AM2000_HIDE, 0, 0);
+    EXPECT_TRUE(Window().State(TPopupMenu2000Form::wsBit32));
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    EXPECT_FALSE(IsWindowVisible(child->HandleOrNull()));
+    EXPECT_EQ(Window().Width(), 0);
+    EXPECT_EQ(child->Width(), 0);
+    EXPECT_EQ(OpenMenuWindows(), 0);
+    EXPECT_EQ(closes, 0);  // the component hears of no close
+    EXPECT_FALSE(Menu->IsShowing());
+
+    // Opened again, the submenu opens again; a non-zero parameter closes through the routine.
+    wnd = openWithSubmenu();
+    ASSERT_NE(Window().ChildWindow(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(Window().ChildWindow()->HandleOrNull()));
+    EXPECT_EQ(OpenMenuWindows(), 2);
+    SendMessageA(wnd, WM_AM2000_HIDE, 0, 1);
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    EXPECT_EQ(OpenMenuWindows(), 0);
+    EXPECT_EQ(closes, 1);
+
+    // During the animation the window goes at once, and the queued steps leave it hidden.
     Menu->Options().SetAnimation(anVertSlide);
     Menu->ShowPopup(100, 100);
-    TPopupMenu2000Form& w = Window();
-    EXPECT_TRUE(w.State(TPopupMenu2000Form::wsAnimating));
-    SendMessageA(w.HandleOrNull(), WM_AM2000_CLOSE, 0, 0);
-    SendMessageA(w.HandleOrNull(), WM_AM2000_HIDE, 0, 1);
-    EXPECT_TRUE(w.State(TPopupMenu2000Form::wsAnimationDone));
-    EXPECT_FALSE(w.State(TPopupMenu2000Form::wsAnimating));
-    EXPECT_FALSE(IsWindowVisible(w.HandleOrNull()));
-    Pump(50);  // steps still queued do nothing
-    EXPECT_EQ(w.Width(), 0);
+    ASSERT_TRUE(Window().State(TPopupMenu2000Form::wsAnimating));
+    SendMessageA(wnd, WM_AM2000_HIDE, 0, 0);
+    Pump(100);
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    EXPECT_EQ(Window().Width(), 0);
+    EXPECT_EQ(OpenMenuWindows(), 0);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(MenuWindow, ACloseDuringTheAnimationWaitsForItsEndAndThenCloses)
+{
+    int closes = 0;
+    Menu->OnMenuClose = [&](TObject*, bool) { ++closes; };
+    // Through the window's own messages, and through the family's close (which also stops the
+    // shared timer on its way out).
+    for (const bool family : {false, true}) {
+        closes = 0;
+        Sounds.clear();
+        Menu->Options().SetAnimation(anVertSlide);
+        Menu->ShowPopup(100, 100);
+        TPopupMenu2000Form& w = Window();
+        const HWND wnd = w.HandleOrNull();
+        ASSERT_TRUE(w.State(TPopupMenu2000Form::wsAnimating)) << family;
+        const int first = WindowRect(wnd).bottom - WindowRect(wnd).top;
+        if (family) {
+            CloseMenus();
+        } else {
+            SendMessageA(wnd, WM_AM2000_CLOSE, 0, 0);
+            SendMessageA(wnd, WM_AM2000_HIDE, 0, 1);
+        }
+        // Still there, and counted as closed.
+        EXPECT_TRUE(IsWindowVisible(wnd)) << family;
+        EXPECT_FALSE(Menu->IsShowing()) << family;
+        EXPECT_EQ(closes, 0) << family;
+        int tallest = first;
+        for (int i = 0; i < 500 && IsWindowVisible(wnd); ++i) {
+            tallest = std::max(tallest, static_cast<int>(WindowRect(wnd).bottom - WindowRect(wnd).top));
+            Pump(2);
+        }
+        EXPECT_FALSE(IsWindowVisible(wnd)) << family;
+        EXPECT_GT(tallest, first) << family;  // it went on growing to its full height
+        EXPECT_TRUE(w.State(TPopupMenu2000Form::wsAnimationDone)) << family;
+        EXPECT_FALSE(w.State(TPopupMenu2000Form::wsClosePending)) << family;
+        EXPECT_EQ(w.Width(), 0) << family;
+        EXPECT_EQ(OpenMenuWindows(), 0) << family;
+        EXPECT_EQ(closes, 1) << family;
+        Pump(50);  // nothing more runs
+        EXPECT_EQ(closes, 1) << family;
+        EXPECT_FALSE(IsWindowVisible(wnd)) << family;
+    }
+    // Shown again while its close still waits, the window stays.
+    Menu->ShowPopup(100, 100);
+    SendMessageA(Window().HandleOrNull(), WM_AM2000_HIDE, 0, 1);
+    Menu->ShowPopup(120, 100);
+    Pump(400);
+    EXPECT_TRUE(Menu->IsShowing());
+    EXPECT_EQ(WindowRect(Window().HandleOrNull()).left, 120);
+    EXPECT_EQ(OpenMenuWindows(), 1);
 }
 
 TEST_F(MenuWindow, SlidesDownInSteadyStepsFromATenth)
