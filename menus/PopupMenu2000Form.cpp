@@ -305,6 +305,12 @@ void TPopupMenu2000Form::Prepare()
         if (FInitMenuOwner)
             SendMessageA(FInitMenuOwner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(FRootHandle), 0);
     }
+    // 2. A window that already shows its hidden items keeps them shown for the component.
+    if (State(wsHiddenShown) && FMenu && !(FMenu->Options().Flags() & FlagBit(mfHiddenIsVisible))) {
+        BeginMenuUpdate();  // no refresh notice from inside the preparation
+        FMenu->Options().SetFlags(FMenu->Options().Flags() | FlagBit(mfHiddenIsVisible));
+        EndMenuUpdate();
+    }
     // 3. Options: the component's, with the root item's own parts over them.
     if (FMenu)
         FOptions.Assign(FMenu->Options());
