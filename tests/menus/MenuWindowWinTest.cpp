@@ -659,22 +659,39 @@ TEST_F(MenuWindow, ShowsAWindowsSystemMenuInTheSkin)
     EXPECT_TRUE(RowHasColor(RECT{close.right - 60, close.top, close.right - 20, close.bottom}, RGB(255, 255, 255)));
 }
 
-TEST_F(MenuWindow, ScrollsAMenuTallerThanTheMonitor)
+TEST_F(MenuWindow, AMenuTooTallForTheRoomAboveKeepsItsTopAndScrolls)
 {
     Menu->Items()->Clear();
     for (int i = 0; i < 100; ++i)
         Menu->Items()->Add(NewItem2000(Menu, "Item " + std::to_string(i), 0, false, true, nullptr, 0, ""));
     const RECT mon = MonitorOf(POINT{0, 0});
-    const HWND wnd = Open(100, 50);
-    EXPECT_TRUE(Window().State(TPopupMenu2000Form::wsScroll));
-    const RECT r = WindowRect(wnd);
-    EXPECT_EQ(r.top, 50);
-    EXPECT_LE(r.bottom, mon.bottom);
-    SendMessageA(wnd, WM_AM2000_SELECTROW, 99, 0);
-    RECT last{};
-    SendMessageA(wnd, WM_AM2000_ROWRECT, 99, reinterpret_cast<LPARAM>(&last));
-    EXPECT_LE(last.bottom, r.bottom);
-    EXPECT_GE(last.top, r.top);
+    int scrolledWidth = 0;
+    // Near the monitor's top and near its foot: the rest of the monitor below the point.
+    for (const int y : {50, static_cast<int>(mon.bottom) - 150}) {
+        SCOPED_TRACE(y);
+        const HWND wnd = Open(100, y);
+        scrolledWidth = WindowRect(wnd).right - WindowRect(wnd).left;
+        EXPECT_TRUE(Window().State(TPopupMenu2000Form::wsScroll));
+        EXPECT_FALSE(Window().State(TPopupMenu2000Form::wsOpensUpwards));
+        const RECT r = WindowRect(wnd);
+        EXPECT_EQ(r.top, y);
+        EXPECT_EQ(r.bottom, mon.bottom);
+        SendMessageA(wnd, WM_AM2000_SELECTROW, 99, 0);
+        RECT last{};
+        SendMessageA(wnd, WM_AM2000_ROWRECT, 99, reinterpret_cast<LPARAM>(&last));
+        EXPECT_LE(last.bottom, r.bottom);
+        EXPECT_GE(last.top, r.top);
+        CloseMenus();
+    }
+    // With room above the point it opens upwards, unscrolled.
+    while (Menu->Items()->Count() > 20)
+        Menu->Items()->Delete(Menu->Items()->Count() - 1);
+    const HWND wnd = Open(100, mon.bottom - 150);
+    EXPECT_FALSE(Window().State(TPopupMenu2000Form::wsScroll));
+    EXPECT_TRUE(Window().State(TPopupMenu2000Form::wsOpensUpwards));
+    EXPECT_EQ(WindowRect(wnd).bottom, mon.bottom - 150 + 1);
+    // The scroll column made the scrolled window wider.
+    EXPECT_GE(scrolledWidth, WindowRect(wnd).right - WindowRect(wnd).left + GetSystemMetrics(SM_CXVSCROLL));
 }
 
 TEST_F(MenuWindow, DropShadowsFollowTheWindowAndLeaveWithIt)
