@@ -1,6 +1,8 @@
 // The menu window's selection, wheel, hint regions and private messages.
 #include "PopupMenu2000Form.h"
 
+#include "MenuControls.h"
+#include "MenuItemCache.h"
 #include "MenuUtils.h"
 #include "PopupMenu2000FormParts.h"
 #include "ThemeSupport.h"
@@ -222,11 +224,23 @@ void TPopupMenu2000Form::BuildToolRegions()
     FToolTip = std::make_unique<T_AM2000_ToolTipWindow>(HandleOrNull());
     for (int row = FFirstRow; row <= FLastRow && row < RowCount(); ++row) {
         const TRowSource& source = FSources[static_cast<size_t>(FLayout.Rows[static_cast<size_t>(row)].Item)];
+        // The cells of a button array first: the tip takes the first region under the pointer.
+        if (auto* array = dynamic_cast<T_AM2000_ButtonArrayControl*>(RowControl(row)))
+            for (int k = 0; k < array->CellCount() && k < static_cast<int>(array->Hints.size()); ++k)
+                if (!array->Hints[static_cast<size_t>(k)].empty()) {
+                    RECT cell = array->Cell(ItemRectOfRow(row), k);
+                    OffsetRect(&cell, 0, BufferTop());
+                    FToolTip->AddTool(cell, array->Hints[static_cast<size_t>(k)]);
+                }
         std::string hint;
-        if (auto* skinned = dynamic_cast<TMenuItem2000*>(source.Item))
+        if (auto* skinned = dynamic_cast<TMenuItem2000*>(source.Item)) {
             hint = skinned->GetHint();
-        else if (source.Item)
+        } else if (source.Item) {
             hint = source.Item->Hint;
+            if (hint.empty())
+                if (const auto* standard = MenuItemCache().FindItem(source.Item->Caption))
+                    hint = standard->Hint;
+        }
         if (hint.empty())
             continue;
         RECT r = RowRect(row);
