@@ -334,6 +334,22 @@ TEST_F(MenuWindow, PaintsTheSkinsRingBackgroundSelectionAndTexts)
     EXPECT_FALSE(RowHasColor(RECT{first.right - 24, first.top, first.right, first.bottom}, RGB(255, 255, 255)));
 }
 
+TEST_F(MenuWindow, ItemsAssignedFromPlainOnesKeepTheirRadioMarksAndGroups)
+{
+    // The video items came over from plain items: Show and Hide Subtitles are radio items of group 1.
+    TMenuItem2000* subtitles = Menu->Items()->Items(6);
+    for (int i : {0, 1}) {
+        EXPECT_TRUE(subtitles->Items(i)->RadioItem) << i;
+        EXPECT_EQ(subtitles->Items(i)->GroupIndex, 1) << i;
+    }
+    EXPECT_FALSE(subtitles->Items(3)->RadioItem);
+    // And from a skinned item likewise.
+    TMenuItem2000* copy = NewComponent<TMenuItem2000>(Form);
+    copy->Assign(*subtitles->Items(1));
+    EXPECT_TRUE(copy->RadioItem);
+    EXPECT_EQ(copy->GroupIndex, 1);
+}
+
 TEST_F(MenuWindow, ACheckedRadioItemsGlyphBoxTakesTheHighlight)
 {
     Menu->RootItem = static_cast<TMenuItem2000*>(Menu->Items()->Items(6));  // Subtitles
