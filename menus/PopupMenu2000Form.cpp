@@ -40,6 +40,9 @@ std::function<void()> TimerCallback;
 UINT_PTR TimerId = 0;
 const void* TimerObject = nullptr;
 int TimerCode = 0;
+// The windows whose close frees them, and the timer that does.
+std::vector<TPopupMenu2000Form*> ToFree;
+UINT_PTR FreeTimer = 0;
 
 void CALLBACK MenuTimerProc(HWND, UINT, UINT_PTR, DWORD)
 {
@@ -173,6 +176,7 @@ TPopupMenu2000Form::TPopupMenu2000Form(TComponent* owner, TCustomPopupMenu2000* 
 TPopupMenu2000Form::~TPopupMenu2000Form()
 {
     LeaveMenuWindowList(this);
+    ToFree.erase(std::remove(ToFree.begin(), ToFree.end(), this), ToFree.end());
     if (TimerId && HandleAllocated())
         StopMenuTimer();
     // An edit box being edited outlives its window: its caret no longer paints here.
@@ -1059,6 +1063,12 @@ void TPopupMenu2000Form::CloseMenu()
     // 12.
     if (OpenWindows == 0)
         T_AM2000_Desktop::Instance().Release();
+    // 13. Freed once the message that closed it is over.
+    if (State(wsFreeAfterClose) && std::find(ToFree.begin(), ToFree.end(), this) == ToFree.end()) {
+        ToFree.push_back(this);
+        if (!FreeTimer)
+            FreeTimer = SetTimer(nullptr, 0, 0, FreeClosedWindows);
+    }
 }
 
 void TPopupMenu2000Form::HideAtOnce()
@@ -1100,6 +1110,30 @@ void TPopupMenu2000Form::HideAtOnce()
     }
     if (OpenWindows == 0)
         T_AM2000_Desktop::Instance().Release();
+}
+
+void CALLBACK TPopupMenu2000Form::FreeClosedWindows(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    if (timer == FreeTimer)
+        FreeTimer = 0;
+    while (!ToFree.empty()) {
+        TPopupMenu2000Form* w = ToFree.back();
+        ToFree.pop_back();
+        if (w->IsShowing() || !w->State(wsFreeAfterClose))
+            continue;  // shown again meanwhile: it stays
+        // Whoever holds it lets go: its parent window, its component; an owning component
+        // hears of it as it goes.
+        for (TPopupMenu2000Form* p : MenuWindowList()) {
+            if (p->FChildWindow.get() == w)
+                (void)p->FChildWindow.release();
+            if (p->FChild == w)
+                p->FChild = nullptr;
+        }
+        if (w->FMenu && w->FMenu->FPopupForm.get() == w)
+            (void)w->FMenu->FPopupForm.release();
+        delete w;
+    }
 }
 
 void TPopupMenu2000Form::DeferClose(UINT elapse)

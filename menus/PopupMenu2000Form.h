@@ -218,6 +218,9 @@ private:
     // The scroll column of scroll mode, at the rows' right (left when mirrored).
     TScrollBarGeometry ScrollBar() const;
     void CopyToScreen(HDC dc);
+    // Frees the windows whose close asked them to, outside any window procedure; their owners
+    // let go of them first.
+    static void CALLBACK FreeClosedWindows(HWND, UINT, UINT_PTR timer, DWORD);
     // The client area's top left on the screen; the back buffer lies BufferTop() pixels lower.
     POINT ClientOrigin() const;
     int BufferTop() const { return Floating() ? 2 : 0; }

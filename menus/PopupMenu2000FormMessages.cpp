@@ -27,6 +27,7 @@ bool Listed(const TPopupMenu2000Form* form)
 }  // namespace
 
 void EnterMenuWindowList(TPopupMenu2000Form* form) { Windows.push_back(form); }
+std::vector<TPopupMenu2000Form*> MenuWindowList() { return Windows; }
 
 void LeaveMenuWindowList(const TPopupMenu2000Form* form)
 {
@@ -459,6 +460,7 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
         return;
     }
     case WM_CLOSE:
+        SetState(wsFreeAfterClose, true);  // a closed window is done with
         CloseMenu();
         message.Result = 0;
         return;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 struct TNativeEntry {
     UINT Type = 0, State = 0, Id = 0;
@@ -22,3 +23,5 @@ void EnterMenuWindowList(TPopupMenu2000Form* form);
 void LeaveMenuWindowList(const TPopupMenu2000Form* form);
 // Runs the closes that waited for their window's animation; waits on while one still animates.
 void RunPendingCloses();
+// The menu windows there are now.
+std::vector<TPopupMenu2000Form*> MenuWindowList();

@@ -510,6 +510,41 @@ TEST_F(MenuWindow, HideWithoutAParameterHidesTheChainAtOnceWithoutTheCloseRoutin
     EXPECT_EQ(closes, 1);
 }
 
+TEST_F(MenuWindow, AWindowMarkedToBeFreedIsGoneAfterItsClose)
+{
+    // A top window: the component lets it go and makes a new one for the next popup.
+    HWND wnd = Open(100, 100);
+    Window().SetState(TPopupMenu2000Form::wsFreeAfterClose, true);
+    CloseMenus();
+    Pump(50);
+    EXPECT_FALSE(IsWindow(wnd));
+    EXPECT_EQ(Menu->PopupForm(), nullptr);
+    wnd = Open(100, 100);
+    ASSERT_TRUE(IsWindow(wnd));
+    EXPECT_TRUE(Menu->IsShowing());
+
+    // A submenu: its parent lets it go and opens a new one.
+    Window().SelectRow(5);  // Subtitles
+    Window().OpenSubmenu(true);
+    ASSERT_NE(Window().ChildWindow(), nullptr);
+    const HWND sub = Window().ChildWindow()->HandleOrNull();
+    Window().ChildWindow()->SetState(TPopupMenu2000Form::wsFreeAfterClose, true);
+    Window().CloseSubmenu();
+    Pump(50);
+    EXPECT_FALSE(IsWindow(sub));
+    EXPECT_TRUE(Menu->IsShowing());
+    Window().OpenSubmenu(true);
+    ASSERT_NE(Window().ChildWindow(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(Window().ChildWindow()->HandleOrNull()));
+    EXPECT_EQ(OpenMenuWindows(), 2);
+    CloseMenus();
+    EXPECT_EQ(OpenMenuWindows(), 0);
+
+    // Without the mark the window stays for the next popup.
+    Pump(50);
+    EXPECT_TRUE(IsWindow(wnd));
+}
+
 TEST_F(MenuWindow, ACloseDuringTheAnimationWaitsForItsEndAndThenCloses)
 {
     int closes = 0;
@@ -1445,9 +1480,12 @@ TEST_F(MenuWindow, APressOnTheTearOffBarLeavesAFloatingMenuThatKeepsWorking)
     EXPECT_EQ(floating.ChildWindow(), nullptr);
     EXPECT_TRUE(floating.IsShowing());
 
-    // The close button hides it; tearing the level off again replaces it.
+    // The close button hides it and frees it; tearing the level off again makes a new one.
     SendMessageA(tool, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindowVisible(tool));
+    Pump(50);
+    EXPECT_FALSE(IsWindow(tool));
+    EXPECT_TRUE(FloatingMenuWindows().empty());
     TPopupMenu2000Form* again = CreateTearOffWindow(Menu, Menu->Items(), nullptr, 300, 200);
     ASSERT_EQ(FloatingMenuWindows().size(), 1u);
     EXPECT_EQ(FloatingMenuWindows()[0], again);
