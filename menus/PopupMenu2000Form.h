@@ -209,6 +209,7 @@ private:
     void Paint();
     void PaintFrame();
     void PaintRow(int row);
+    void PaintRowBody(int row);
     void PaintControlRow(T_AM2000_MenuControl& control, const RECT& r, T_AM2000_its its);
     // A row's item rectangle in the back buffer, as its painter gets it.
     RECT ItemRectOfRow(int row) const;

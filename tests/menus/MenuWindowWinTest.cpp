@@ -2,6 +2,7 @@
 // media, in the player's skin.
 #include "tests/menus/ScreenParts.h"
 #include "menus/DropShadow.h"
+#include "menus/MenuPersistence.h"
 #include "menus/MenuUtils.h"
 #include "menus/PopupMenu2000Form.h"
 #include "menus/ThemeSupport.h"
@@ -332,6 +333,65 @@ TEST_F(MenuWindow, PaintsTheSkinsRingBackgroundSelectionAndTexts)
     EXPECT_TRUE(RowHasColor(RECT{subtitles.right - 24, subtitles.top, subtitles.right, subtitles.bottom},
                             RGB(255, 255, 255)));
     EXPECT_FALSE(RowHasColor(RECT{first.right - 24, first.top, first.right, first.bottom}, RGB(255, 255, 255)));
+}
+
+TEST_F(MenuWindow, ACustomisingWindowFramesTheDraggedItemAndMarksTheDropPlace)
+{
+    TMenuDragState& drag = MenuDragState();
+    const TMenuDragState saved = drag;
+    TMenuItem* items = Menu->Items();
+    drag.Dragged = items->Items(1);  // Stop, row 1
+    drag.Target = items->Items(3);   // Next, row 3
+    drag.NewParent = items;
+    Window().SetWindowOption(4, 1);
+    HWND wnd = Open(100, 100);
+    auto black = [](int x, int y) { return ScreenPixel(x, y) == RGB(0, 0, 0); };
+    // Hidden rows show while customising: find the rows by their items.
+    auto rowOf = [this](TMenuItem* item) {
+        for (int row = 0; row < Window().RowCount(); ++row)
+            if (Window().ItemAtRow(row) == item)
+                return Row(row);
+        ADD_FAILURE() << "no row";
+        return RECT{};
+    };
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 0, 0);  // no selection look while customising
+    Pump(10);
+    const RECT stop = rowOf(items->Items(1)), next = rowOf(items->Items(3)), play = rowOf(items->Items(0));
+    const RECT last = Row(Window().RowCount() - 1);
+    SaveScreenshot(WindowRect(wnd), "menu_window_customising.bmp");
+    // Two frames round the dragged row.
+    for (const POINT p : {POINT{stop.left, stop.top}, POINT{stop.left + 1, stop.top + 1}, POINT{stop.right - 2, stop.bottom - 2},
+                          POINT{(stop.left + stop.right) / 2, stop.bottom - 1}})
+        EXPECT_TRUE(black(p.x, p.y)) << p.x - stop.left << "," << p.y - stop.top;
+    EXPECT_FALSE(black(stop.left + 2, (stop.top + stop.bottom) / 2));
+    // A thick line along the drop row's top with ticks down at both ends.
+    for (const POINT p : {POINT{(next.left + next.right) / 2, next.top}, POINT{(next.left + next.right) / 2, next.top + 1},
+                          POINT{next.left, next.top + 2}, POINT{next.right - 1, next.top + 2}})
+        EXPECT_TRUE(black(p.x, p.y)) << p.x - next.left << "," << p.y - next.top;
+    EXPECT_FALSE(black((next.left + next.right) / 2, next.top + 2));
+    EXPECT_FALSE(black((next.left + next.right) / 2, next.bottom - 1));
+    EXPECT_EQ(ScreenPixel(play.right - 3, (play.top + play.bottom) / 2), RGB(91, 91, 91));  // not highlighted
+    EXPECT_FALSE(black((last.left + last.right) / 2, last.bottom - 1));
+    CloseMenus();
+
+    // The end of the level: the line runs along the last row's foot.
+    drag.Target = nullptr;
+    drag.TargetCode = TMenuDragState::AppendTarget;
+    Window().SetWindowOption(4, 1);
+    wnd = Open(100, 100);
+    const RECT end = Row(Window().RowCount() - 1);
+    EXPECT_TRUE(black((end.left + end.right) / 2, end.bottom - 1));
+    EXPECT_TRUE(black((end.left + end.right) / 2, end.bottom - 2));
+    EXPECT_TRUE(black(end.left, end.bottom - 3));
+    EXPECT_FALSE(black((end.left + end.right) / 2, end.top));
+    CloseMenus();
+
+    // Out of customising mode nothing is marked.
+    Window().SetWindowOption(4, 0);
+    wnd = Open(100, 100);
+    const RECT plain = Row(1);
+    EXPECT_FALSE(black(plain.left, plain.top));
+    drag = saved;
 }
 
 TEST_F(MenuWindow, ItemsAssignedFromPlainOnesKeepTheirRadioMarksAndGroups)
