@@ -1132,7 +1132,7 @@ void CALLBACK TPopupMenu2000Form::FreeClosedWindows(HWND, UINT, UINT_PTR timer, 
         }
         if (w->FMenu && w->FMenu->FPopupForm.get() == w)
             (void)w->FMenu->FPopupForm.release();
-        delete w;
+        std::unique_ptr<TPopupMenu2000Form>{w}.reset();
     }
 }
 
