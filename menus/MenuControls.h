@@ -133,10 +133,11 @@ public:
     bool AllowAllUp = true;
     // A hint per cell, in cell order.
     std::vector<std::string> Hints;
+    // A cell's rectangle within the item's rectangle.
+    RECT Cell(const RECT& itemRect, int index) const;
 
 private:
     friend void ResetMenuItemGroup(TMenuItem2000* item);
-    RECT Cell(const RECT& itemRect, int index) const;
     SIZE CellSize() const;
     int FItemIndex = -1;
     HBITMAP FBitmap = nullptr;

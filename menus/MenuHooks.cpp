@@ -295,7 +295,7 @@ bool CloseMenus(bool closeBars, BYTE key)
             if (SendMessageA(wnd, WM_AM2000_CLOSE, key, 0) == 0)
                 return false;
             SendMessageA(wnd, WM_AM2000_STOPTIMER, 0, 0);
-            SendMessageA(wnd, WM_AM2000_HIDE, 0, 0);
+            SendMessageA(wnd, WM_AM2000_HIDE, 0, 1);  // through the close routine
         } else {
             Current->PopupForm()->HideMenu();  // a window that is no window of ours
         }

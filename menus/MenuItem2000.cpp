@@ -391,6 +391,10 @@ void TMenuItem2000::Assign(const TPersistent& source)
     Default = item->Default;
     TMenuItem::Checked = item->Checked;
     TMenuItem::Visible = item->Visible;
+    // A radio item stays one, in its group: its mark is a radio mark, and checking it clears
+    // its group's others.
+    RadioItem = item->RadioItem;
+    GroupIndex = item->GroupIndex;
     Hint = item->Hint;
     OnClick = item->OnClick;
     TMenuItem::ImageIndex = item->ImageIndex;

@@ -267,18 +267,13 @@ TPlacement PlaceMenu(const TPlacementInput& in)
             int upTop = in.Top;
             if (fromBar)
                 upTop = in.VerticalBar ? mon.bottom - 1 : in.Top - (in.BarItem.Height() + 1);
-            const int below = mon.bottom - in.Top, above = upTop + 1 - mon.top;
+            // Without room above the anchor the window keeps its top and scrolls in what is left.
             if (h < upTop - mon.top) {
                 p.OpensUpwards = true;
                 p.Top = upTop;
-            } else if (below >= above) {
-                p.Scroll = true;
-                p.Height = below;
             } else {
                 p.Scroll = true;
-                p.OpensUpwards = true;
-                p.Top = upTop;
-                p.Height = above;
+                p.Height = mon.bottom - in.Top;
             }
         } else if (h < mon.bottom - mon.top) {
             p.Top = mon.bottom - h;

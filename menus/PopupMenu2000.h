@@ -83,6 +83,7 @@ private:
     bool OwnerLoadingOrDesigning() const override { return InState(csLoading | csReading) || Designing(); }
     T_AM2000_MenuOptions FOptions;
     std::unique_ptr<IPopupMenuWindow> FPopupForm;
+    friend class TPopupMenu2000Form;  // a window that frees itself lets the component go first
     std::shared_ptr<bool> FAlive;
     TCustomAnimatedSkin2000* FAnimatedSkin = nullptr;
     bool FShowHint = false, FParentShowHint = true;

@@ -40,6 +40,9 @@ std::function<void()> TimerCallback;
 UINT_PTR TimerId = 0;
 const void* TimerObject = nullptr;
 int TimerCode = 0;
+// The windows whose close frees them, and the timer that does.
+std::vector<TPopupMenu2000Form*> ToFree;
+UINT_PTR FreeTimer = 0;
 
 void CALLBACK MenuTimerProc(HWND, UINT, UINT_PTR, DWORD)
 {
@@ -173,6 +176,7 @@ TPopupMenu2000Form::TPopupMenu2000Form(TComponent* owner, TCustomPopupMenu2000* 
 TPopupMenu2000Form::~TPopupMenu2000Form()
 {
     LeaveMenuWindowList(this);
+    ToFree.erase(std::remove(ToFree.begin(), ToFree.end(), this), ToFree.end());
     if (TimerId && HandleAllocated())
         StopMenuTimer();
     // An edit box being edited outlives its window: its caret no longer paints here.
@@ -274,10 +278,14 @@ void TPopupMenu2000Form::HideMenu()
         return;
     Perform(WM_AM2000_STOPTIMER);
     Perform(WM_AM2000_CLOSE, 1);
-    Perform(WM_AM2000_HIDE, 0, 0);
+    Perform(WM_AM2000_HIDE, 0, 1);
 }
 
-bool TPopupMenu2000Form::IsShowing() const { return Width() >= 1 && Height() >= 1 && !State(wsClosing); }
+// A window whose close waits for the end of its animation counts as closed already.
+bool TPopupMenu2000Form::IsShowing() const
+{
+    return Width() >= 1 && Height() >= 1 && !State(wsClosing) && !State(wsClosePending);
+}
 
 void TPopupMenu2000Form::ItemChanged(TMenuItem* item, int kind)
 {
@@ -300,6 +308,12 @@ void TPopupMenu2000Form::Prepare()
             SendMessageA(form->HandleOrNull(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(FRootHandle), 0);
         if (FInitMenuOwner)
             SendMessageA(FInitMenuOwner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(FRootHandle), 0);
+    }
+    // 2. A window that already shows its hidden items keeps them shown for the component.
+    if (State(wsHiddenShown) && FMenu && !(FMenu->Options().Flags() & FlagBit(mfHiddenIsVisible))) {
+        BeginMenuUpdate();  // no refresh notice from inside the preparation
+        FMenu->Options().SetFlags(FMenu->Options().Flags() | FlagBit(mfHiddenIsVisible));
+        EndMenuUpdate();
     }
     // 3. Options: the component's, with the root item's own parts over them.
     if (FMenu)
@@ -598,6 +612,7 @@ bool TPopupMenu2000Form::Show()
         FMoveBox = TRect();
         SetState(wsAnimating, true);
         SetState(wsClosing, false);
+        SetState(wsClosePending, false);  // showing again drops a close still waiting
         SetState(wsAnimationDone, false);
         FCancelled = true;
         // 2.
@@ -874,6 +889,7 @@ void TPopupMenu2000Form::UpdateShadowAlpha(int alpha)
 void TPopupMenu2000Form::AnimationStep(WPARAM tick, LPARAM delay)
 {
     // 1. and 2.
+    FStepQueued = false;
     if (State(wsClosing) || !State(wsAnimating))
         return;
     const long remaining = static_cast<long>(delay) - static_cast<long>(GetTickCount() - static_cast<DWORD>(tick));
@@ -927,7 +943,7 @@ void TPopupMenu2000Form::AnimationStep(WPARAM tick, LPARAM delay)
     if (did && !done) {
         const DWORD now = GetTickCount();
         const long rest = std::max(0L, static_cast<long>(AnimationStepDelay) - static_cast<long>(now - FLastTick));
-        PostMessageA(wnd, WM_AM2000_STEP, now, rest);
+        FStepQueued = PostMessageA(wnd, WM_AM2000_STEP, now, rest) != 0;
     } else {
         FinishAnimation();
     }
@@ -961,8 +977,11 @@ void TPopupMenu2000Form::FinishAnimation()
     }
     SetState(wsClosing, false);
     SetState(wsAnimationDone, true);
-    // A row selected while the window grew opens its submenu now, after the usual pause.
-    if (FMenu && FSelection >= 0)
+    // A close that came meanwhile runs now; else a row selected while the window grew opens
+    // its submenu, after the usual pause.
+    if (State(wsClosePending))
+        StartMenuTimer(AnimationStepDelay, RunPendingCloses);
+    else if (FMenu && FSelection >= 0)
         StartMenuTimer(SubmenuDelay, [this] { CheckSubmenu(); });
 }
 
@@ -975,10 +994,6 @@ void TPopupMenu2000Form::CloseMenu()
     const HWND wnd = HandleOrNull();
     // 1.
     StopMenuTimer();
-    // A close during the animation finishes it first.
-    if (State(wsAnimating) && !State(wsAnimationDone) && Width() > 0)
-        FinishAnimation();
-    SetState(wsAnimating, false);
     SetState(wsClosing, true);
     // 2. A submenu closing on its own (Esc, Left) takes its parent's raised row with it.
     if (FRaised)
@@ -995,6 +1010,19 @@ void TPopupMenu2000Form::CloseMenu()
     }
     // 4.
     FShadow.reset();
+    // 5. The animation goes on to its end (a close request may have stopped its steps); the
+    // family's timer then closes the window.
+    if (!State(wsAnimationDone) && Width() > 0 && IsWindowVisible(wnd)) {
+        SetState(wsClosePending, true);
+        SetState(wsClosing, false);
+        SetState(wsAnimating, true);
+        if (!FStepQueued)
+            FStepQueued = PostMessageA(wnd, WM_AM2000_STEP, GetTickCount(), AnimationStepDelay) != 0;
+        StartMenuTimer(AnimationStepDelay, RunPendingCloses);
+        return;
+    }
+    SetState(wsClosePending, false);
+    SetState(wsAnimating, false);
     // 6.
     const bool wasShown = Width() > 0 && Height() > 0;
     if (wasShown) {
@@ -1035,6 +1063,77 @@ void TPopupMenu2000Form::CloseMenu()
     // 12.
     if (OpenWindows == 0)
         T_AM2000_Desktop::Instance().Release();
+    // 13. Freed once the message that closed it is over.
+    if (State(wsFreeAfterClose) && std::find(ToFree.begin(), ToFree.end(), this) == ToFree.end()) {
+        ToFree.push_back(this);
+        if (!FreeTimer)
+            FreeTimer = SetTimer(nullptr, 0, 0, FreeClosedWindows);
+    }
+}
+
+void TPopupMenu2000Form::HideAtOnce()
+{
+    for (TPopupMenu2000Form* w = this; w; w = w->FChild) {
+        // Steps still queued find the window no longer animating.
+        w->SetState(wsAnimating, false);
+        w->SetState(wsClosePending, false);
+        if (w->FRaised)
+            w->FRaised->HideItem();
+        w->FShadow.reset();
+        if (w->HandleAllocated()) {
+            const HWND wnd = w->HandleOrNull();
+            if (w->Width() > 0 || IsWindowVisible(wnd)) {
+                ShowWindow(wnd, SW_HIDE);
+                w->SetBoundsNow(0, 0, 0, 0);
+            }
+            // A hidden window keeps no pointer.
+            if (GetCapture() == wnd) {
+                if (w->FCaptureSaved && IsWindow(w->FCaptureSaved))
+                    SetCapture(w->FCaptureSaved);
+                else
+                    ReleaseCapture();
+            }
+        }
+        w->FCaptureSaved = nullptr;
+        if (w->FCounted) {
+            w->FCounted = false;
+            --OpenWindows;
+        }
+    }
+    // The hidden submenus are no longer open from their parents.
+    for (TPopupMenu2000Form* w = this; w;) {
+        TPopupMenu2000Form* child = w->FChild;
+        w->FChild = nullptr;
+        if (child)
+            child->FParentWindow = nullptr;
+        w = child;
+    }
+    if (OpenWindows == 0)
+        T_AM2000_Desktop::Instance().Release();
+}
+
+void CALLBACK TPopupMenu2000Form::FreeClosedWindows(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    if (timer == FreeTimer)
+        FreeTimer = 0;
+    while (!ToFree.empty()) {
+        TPopupMenu2000Form* w = ToFree.back();
+        ToFree.pop_back();
+        if (w->IsShowing() || !w->State(wsFreeAfterClose))
+            continue;  // shown again meanwhile: it stays
+        // Whoever holds it lets go: its parent window, its component; an owning component
+        // hears of it as it goes.
+        for (TPopupMenu2000Form* p : MenuWindowList()) {
+            if (p->FChildWindow.get() == w)
+                (void)p->FChildWindow.release();
+            if (p->FChild == w)
+                p->FChild = nullptr;
+        }
+        if (w->FMenu && w->FMenu->FPopupForm.get() == w)
+            (void)w->FMenu->FPopupForm.release();
+        std::unique_ptr<TPopupMenu2000Form>{w}.reset();
+    }
 }
 
 void TPopupMenu2000Form::DeferClose(UINT elapse)

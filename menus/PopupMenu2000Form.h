@@ -100,6 +100,8 @@ public:
         wsHiddenShown, wsHasHidden, wsHiddenAsRegular, wsDragMode, wsAlwaysCues, wsNoInitMenu, wsOneOff,
         wsFreeAfterClose, wsHold, wsClosedByParent, wsBit10, wsBit18, wsBit20, wsBit24, wsBit27, wsBit30,
         wsBit32, wsOwnComponent, wsOpenedSubmenu,
+        // A close came while the window animated: the family's timer closes it once the animation is over.
+        wsClosePending,
         // Bit 24 (0x514 kind 6): a hot-tracking bar's drop-down closes a while after the pointer left.
         wsCloseOnLeave = wsBit24,
     };
@@ -130,8 +132,11 @@ public:
     virtual int FinalLeft();
     virtual int FinalTop();
     virtual bool Show();
-    // Hides the window and its submenus (the close routine).
+    // Hides the window and its submenus (the close routine). During the animation the close
+    // waits for its end and is then run by the family's timer.
     void CloseMenu();
+    // Hides the window and its open submenu windows at once, without the close routine.
+    void HideAtOnce();
     // Hands the close of the whole chain, as cancelled, to the family's timer.
     void DeferClose(UINT elapse);
     T_AM2000_ToolTipWindow* ToolTip() const { return FToolTip.get(); }
@@ -204,6 +209,7 @@ private:
     void Paint();
     void PaintFrame();
     void PaintRow(int row);
+    void PaintRowBody(int row);
     void PaintControlRow(T_AM2000_MenuControl& control, const RECT& r, T_AM2000_its its);
     // A row's item rectangle in the back buffer, as its painter gets it.
     RECT ItemRectOfRow(int row) const;
@@ -213,6 +219,9 @@ private:
     // The scroll column of scroll mode, at the rows' right (left when mirrored).
     TScrollBarGeometry ScrollBar() const;
     void CopyToScreen(HDC dc);
+    // Frees the windows whose close asked them to, outside any window procedure; their owners
+    // let go of them first.
+    static void CALLBACK FreeClosedWindows(HWND, UINT, UINT_PTR timer, DWORD);
     // The client area's top left on the screen; the back buffer lies BufferTop() pixels lower.
     POINT ClientOrigin() const;
     int BufferTop() const { return Floating() ? 2 : 0; }
@@ -224,7 +233,6 @@ private:
     void Showing();
     void AnimationStep(WPARAM tick, LPARAM delay);
     void FinishAnimation();
-    void HideNow();
     void SetBoundsNow(int left, int top, int width, int height);
     void UpdateShadowAlpha(int alpha);
     void RaiseOpener();
@@ -316,6 +324,7 @@ private:
     IAccessible* AnsweredObject();          // what WM_GETOBJECT answers
     bool FCancelled = true;
     bool FCounted = false;
+    bool FStepQueued = false;  // an animation step is posted
     // Input.
     std::unique_ptr<TPopupMenu2000Form> FChildWindow;  // made on the first submenu
     int FParentRow = -1;

@@ -1,6 +1,8 @@
 // The menu window's selection, wheel, hint regions and private messages.
 #include "PopupMenu2000Form.h"
 
+#include "MenuControls.h"
+#include "MenuItemCache.h"
 #include "MenuUtils.h"
 #include "PopupMenu2000FormParts.h"
 #include "ThemeSupport.h"
@@ -25,6 +27,7 @@ bool Listed(const TPopupMenu2000Form* form)
 }  // namespace
 
 void EnterMenuWindowList(TPopupMenu2000Form* form) { Windows.push_back(form); }
+std::vector<TPopupMenu2000Form*> MenuWindowList() { return Windows; }
 
 void LeaveMenuWindowList(const TPopupMenu2000Form* form)
 {
@@ -37,6 +40,7 @@ void TPopupMenu2000Form::ForgetLevel()
     FRoot = nullptr;  // the close reads nothing of the item
     FRootHandle = nullptr;
     FEditing = nullptr;
+    SetState(wsAnimationDone, true);  // its rows go now: the close does not wait for the animation
     if (parent && parent->FChild == this)
         parent->CloseSubmenu();
     else if (IsShowing())
@@ -47,6 +51,24 @@ void TPopupMenu2000Form::ForgetLevel()
     FSelection = FPrevSelection = FPressedRow = -1;
     FFirstRow = 0;
     FLastRow = -1;
+}
+
+void RunPendingCloses()
+{
+    StopMenuTimer();
+    bool waiting = false;
+    // A close runs handlers, which may free windows: each is looked up again before its turn.
+    const std::vector<TPopupMenu2000Form*> list = Windows;
+    for (TPopupMenu2000Form* w : list) {
+        if (!Listed(w) || !w->State(TPopupMenu2000Form::wsClosePending))
+            continue;
+        if (w->State(TPopupMenu2000Form::wsAnimationDone))
+            w->CloseMenu();
+        else
+            waiting = true;
+    }
+    if (waiting)
+        StartMenuTimer(AnimationStepDelay, RunPendingCloses);
 }
 
 void ForgetMenuItemInWindows(const TMenuItem* item)
@@ -203,11 +225,23 @@ void TPopupMenu2000Form::BuildToolRegions()
     FToolTip = std::make_unique<T_AM2000_ToolTipWindow>(HandleOrNull());
     for (int row = FFirstRow; row <= FLastRow && row < RowCount(); ++row) {
         const TRowSource& source = FSources[static_cast<size_t>(FLayout.Rows[static_cast<size_t>(row)].Item)];
+        // The cells of a button array first: the tip takes the first region under the pointer.
+        if (auto* array = dynamic_cast<T_AM2000_ButtonArrayControl*>(RowControl(row)))
+            for (int k = 0; k < array->CellCount() && k < static_cast<int>(array->Hints.size()); ++k)
+                if (!array->Hints[static_cast<size_t>(k)].empty()) {
+                    RECT cell = array->Cell(ItemRectOfRow(row), k);
+                    OffsetRect(&cell, 0, BufferTop());
+                    FToolTip->AddTool(cell, array->Hints[static_cast<size_t>(k)]);
+                }
         std::string hint;
-        if (auto* skinned = dynamic_cast<TMenuItem2000*>(source.Item))
+        if (auto* skinned = dynamic_cast<TMenuItem2000*>(source.Item)) {
             hint = skinned->GetHint();
-        else if (source.Item)
+        } else if (source.Item) {
             hint = source.Item->Hint;
+            if (hint.empty())
+                if (const auto* standard = MenuItemCache().FindItem(source.Item->Caption))
+                    hint = standard->Hint;
+        }
         if (hint.empty())
             continue;
         RECT r = RowRect(row);
@@ -250,7 +284,10 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
         return;
     case WM_AM2000_HIDE:
         SetState(wsBit32, true);
-        CloseMenu();
+        if (message.LParam)
+            CloseMenu();
+        else
+            HideAtOnce();
         return;
     case WM_AM2000_STOPTIMER:
         StopMenuTimer();
@@ -423,6 +460,7 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
         return;
     }
     case WM_CLOSE:
+        SetState(wsFreeAfterClose, true);  // a closed window is done with
         CloseMenu();
         message.Result = 0;
         return;

@@ -2,6 +2,8 @@
 // back buffer; the buffer reaches the screen in one copy.
 #include "PopupMenu2000Form.h"
 
+#include "MenuPersistence.h"
+
 #include "MenuItemCache.h"
 #include "MenuUtils.h"
 #include "SkinPaintCore.h"
@@ -247,11 +249,24 @@ T_AM2000_its TPopupMenu2000Form::RowState(int row) const
         }
         its |= HiddenRowBits(rows, static_cast<size_t>(row - from), FOptions.Draggable());
     }
-    if (row == FSelection)
-        its |= ItsBit(isSelected);
-    if (row == FSelection && !(its & ItsBit(isDisabled)) &&
-        ((GetKeyState(VK_LBUTTON) < 0 || GetKeyState(VK_RBUTTON) < 0) || row == FPressedRow))
-        its |= ItsBit(isPressed);
+    if (State(wsCustomising)) {
+        // Instead of the selection: the dragged item and the drop place (before an item, or
+        // after the last row for the end of the level).
+        const TMenuDragState& drag = MenuDragState();
+        if (s.Item && s.Item == drag.Dragged)
+            its |= ItsBit(isFramed);
+        if (s.Item && s.Item == drag.Target)
+            its |= ItsBit(isInsertBefore);
+        if (!drag.Target && drag.TargetCode == TMenuDragState::AppendTarget && drag.NewParent && drag.NewParent == FRoot &&
+            row == RowCount() - 1)
+            its |= ItsBit(isInsertAfter);
+    } else {
+        if (row == FSelection)
+            its |= ItsBit(isSelected);
+        if (row == FSelection && !(its & ItsBit(isDisabled)) &&
+            ((GetKeyState(VK_LBUTTON) < 0 || GetKeyState(VK_RBUTTON) < 0) || row == FPressedRow))
+            its |= ItsBit(isPressed);
+    }
     if (State(wsAlwaysCues) || CuesShown())
         its |= ItsBit(isShowAccelerators);
     if (State(wsThreeD))
@@ -391,6 +406,37 @@ RECT TPopupMenu2000Form::ItemRectOfRow(int row) const
 }
 
 void TPopupMenu2000Form::PaintRow(int row)
+{
+    PaintRowBody(row);
+    // Customising: the dragged item framed, the drop place marked above or below its row.
+    const T_AM2000_its its = RowState(row);
+    if (!(its & (ItsBit(isFramed) | ItsBit(isInsertBefore) | ItsBit(isInsertAfter))))
+        return;
+    const HDC dc = FBufferDC;
+    RECT r = ItemRectOfRow(row);
+    const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    if (its & ItsBit(isFramed)) {
+        const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        FrameRect(dc, &r, black);
+        InflateRect(&r, -1, -1);
+        FrameRect(dc, &r, black);
+        InflateRect(&r, 1, 1);
+    }
+    // A line two pixels thick with two-pixel ticks into the row at both ends.
+    auto edge = [&](int y, int inward) {
+        const POINT line[6] = {{r.left, y + 2 * inward}, {r.left, y},
+                               {r.right - 1, y},         {r.right - 1, y + 2 * inward},
+                               {r.right - 1, y + inward}, {r.left, y + inward}};
+        Polyline(dc, line, 6);
+    };
+    if (its & ItsBit(isInsertBefore))
+        edge(r.top, 1);
+    if (its & ItsBit(isInsertAfter))
+        edge(r.bottom - 1, -1);
+    SelectObject(dc, oldPen);
+}
+
+void TPopupMenu2000Form::PaintRowBody(int row)
 {
     const HDC dc = FBufferDC;
     const TMenuRow& r = FLayout.Rows[static_cast<size_t>(row)];

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 struct TNativeEntry {
     UINT Type = 0, State = 0, Id = 0;
@@ -20,3 +21,7 @@ void ForgetFloatingWindow(const TPopupMenu2000Form* form);
 // Every menu window, for the notices of items going away.
 void EnterMenuWindowList(TPopupMenu2000Form* form);
 void LeaveMenuWindowList(const TPopupMenu2000Form* form);
+// Runs the closes that waited for their window's animation; waits on while one still animates.
+void RunPendingCloses();
+// The menu windows there are now.
+std::vector<TPopupMenu2000Form*> MenuWindowList();

@@ -3,10 +3,12 @@
 #include "menus/MenuItem2000.h"
 #include "menus/MenuUtils.h"
 #include "menus/PopupMenu2000Form.h"
+#include "menus/ThemeSupport.h"
 #include "tests/menus/InputParts.h"
 #include "tests/support/WineGraph.h"
 #include "tests/menus/ScreenParts.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -568,6 +570,70 @@ TEST_F(MenuHostedControls, AButtonArraysCellsAreHotTrackedAndPressedDown)
     Pump(50);
     EXPECT_EQ(array.ItemIndex(), -1);
     EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(MenuHostedControls, HintsGetARegionPerButtonOfAnArrayBesideTheTearOffBarAndTheExpandButton)
+{
+    TMenuItem2000* speed = Add("Speed");
+    speed->SetControl(ctlButtonArray);
+    T_AM2000_ButtonArrayControl& array = speed->AsButtonArray();
+    array.Columns = 3;
+    array.Hints = {"Slower", "", "Faster"};  // the middle cell has none
+    const HDC screen = GetDC(nullptr);
+    array.SetBitmap(CreateCompatibleBitmap(screen, 48, 16));
+    ReleaseDC(nullptr, screen);
+    Add("Hidden")->SetHidden(true);
+    Menu->SetShowHint(true);
+    Menu->Options().SetDraggable(true);
+    const HWND wnd = Open();
+    ASSERT_NE(Window().ToolTip(), nullptr);
+    const HWND tip = Window().ToolTip()->Handle();
+    struct TTool {
+        std::string Text;
+        RECT Rect;
+    };
+    std::vector<TTool> tools;
+    const int count = static_cast<int>(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0));
+    for (int k = 0; k < count; ++k) {
+        char text[128] = {};
+        TOOLINFOA info{};
+        info.cbSize = sizeof info;
+        info.lpszText = text;
+        ASSERT_TRUE(SendMessageA(tip, TTM_ENUMTOOLSA, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(&info)));
+        tools.push_back({text, info.rect});
+    }
+    auto find = [&tools](const std::string& text) -> const TTool* {
+        for (const TTool& t : tools)
+            if (t.Text == text)
+                return &t;
+        return nullptr;
+    };
+    // The cells' regions lie on the array's row, side by side, each as wide as its glyph.
+    POINT origin{0, 0};
+    ClientToScreen(wnd, &origin);
+    RECT row = Row(4);
+    OffsetRect(&row, -origin.x, -origin.y);
+    const TTool* slower = find("Slower");
+    const TTool* faster = find("Faster");
+    ASSERT_NE(slower, nullptr);
+    ASSERT_NE(faster, nullptr);
+    EXPECT_EQ(find(""), nullptr);
+    for (const TTool* cell : {slower, faster}) {
+        EXPECT_GE(cell->Rect.top, row.top) << cell->Text;
+        EXPECT_LE(cell->Rect.bottom, row.bottom) << cell->Text;
+        EXPECT_GE(cell->Rect.left, row.left) << cell->Text;
+        EXPECT_LE(cell->Rect.right, row.right) << cell->Text;
+    }
+    EXPECT_EQ(faster->Rect.left - slower->Rect.left, 2 * (slower->Rect.right - slower->Rect.left));
+    EXPECT_EQ(faster->Rect.top, slower->Rect.top);
+    // The tear-off bar at the top, 9 pixels high; the expand button at the foot.
+    const TTool* drag = find("Drag to make this menu float");
+    const TTool* expand = find("Expand (Ctrl+Down)");
+    ASSERT_NE(drag, nullptr);
+    ASSERT_NE(expand, nullptr);
+    EXPECT_EQ(drag->Rect.bottom - drag->Rect.top, 9);
+    EXPECT_LT(drag->Rect.bottom, Row(0).top - origin.y + 1);
+    EXPECT_GE(expand->Rect.top, Row(4).bottom - origin.y);
 }
 
 TEST_F(MenuHostedControls, ATextRowPaintsInItsOwnColoursAndFontsAndTheSelectedOnes)

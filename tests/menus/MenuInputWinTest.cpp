@@ -485,8 +485,15 @@ TEST_F(MenuInput, HiddenItemsShowByTheExpandButtonAndPastTheLastRow)
     ClickHere();
     EXPECT_TRUE(WaitFor([this] { return Window().RowCount() == 7; }, 1000));
     EXPECT_TRUE(Menu->IsShowing());
+    // The component keeps them shown: opened again, the menu shows them at once.
+    EXPECT_TRUE(Menu->Options().Flags() & FlagBit(mfHiddenIsVisible));
+    CloseMenus();
+    Open();
+    EXPECT_EQ(Window().RowCount(), 7);
     CloseMenus();
 
+    // Down past the last row expands them too.
+    Menu->Options().SetFlags(Menu->Options().Flags() & ~FlagBit(mfHiddenIsVisible));
     wnd = Open();
     ASSERT_EQ(Window().RowCount(), 6);
     SendMessageA(wnd, WM_AM2000_SELECTROW, 5, 0);
@@ -494,6 +501,7 @@ TEST_F(MenuInput, HiddenItemsShowByTheExpandButtonAndPastTheLastRow)
     EXPECT_EQ(Window().RowCount(), 7);
     EXPECT_EQ(Window().Selection(), -1);
     EXPECT_TRUE(Menu->IsShowing());
+    EXPECT_TRUE(Menu->Options().Flags() & FlagBit(mfHiddenIsVisible));
 }
 
 TEST_F(MenuInput, ExpandedHiddenItemsGrowTheWindowOnceFromItsHeightLessTheExpandBand)

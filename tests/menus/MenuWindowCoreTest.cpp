@@ -256,7 +256,9 @@ TEST(MenuPlacement, FlipsScrollsAndOverlaps)
         {"leftwards asked", asked, {300, 100, 100, true, false, false}},
         {"leftwards without room", askedNoRoom, {100, 100, 100, false, false, false}},
         {"scroll below", top(screen, 100, 400, 200, 1500), {100, 400, 624, false, false, true}},
-        {"scroll above", top(screen, 100, 700, 200, 1500), {100, 700, 701, false, true, true}},
+        {"scroll near the foot keeps the top", top(screen, 100, 700, 200, 1500), {100, 700, 324, false, false, true}},
+        {"fits just above the anchor", top(screen, 100, 700, 200, 699), {100, 700, 699, false, true, false}},
+        {"one pixel too tall for above", top(screen, 100, 700, 200, 700), {100, 700, 324, false, false, true}},
         {"submenu right", sub(screen, 500, 100, 200, 300, 300, 200, false), {500, 100, 300, false, false, false}},
         {"submenu overlaps 6", sub(screen, 1150, 100, 200, 300, 1000, 150, false), {1006, 100, 300, true, false, false}},
         {"submenu of leftward parent", sub(screen, 700, 100, 200, 300, 500, 200, true), {506, 100, 300, true, false, false}},
@@ -289,6 +291,7 @@ TEST(MenuPlacement, BarDropDownsStayOffTheBar)
         {"vertical near the bottom ends there", true, true, {1200, 900, 1220, 960}, 200, 300, {1199, 1023, 300, true, true, false}},
         {"horizontal at the right edge", false, false, {1200, 0, 1260, 20}, 200, 300, {1080, 20, 300, false, false, false}},
         {"horizontal near the bottom opens above", false, false, {100, 980, 160, 1000}, 200, 300, {100, 979, 300, false, true, false}},
+        {"horizontal near the bottom, too tall, scrolls below", false, false, {100, 980, 160, 1000}, 200, 1200, {100, 1000, 24, false, false, true}},
         {"right-to-left without room", false, true, {10, 0, 70, 20}, 200, 300, {199, 20, 300, true, false, false}},
     };
     for (const Case& c : cases) {

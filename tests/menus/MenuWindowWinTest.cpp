@@ -2,6 +2,7 @@
 // media, in the player's skin.
 #include "tests/menus/ScreenParts.h"
 #include "menus/DropShadow.h"
+#include "menus/MenuPersistence.h"
 #include "menus/MenuUtils.h"
 #include "menus/PopupMenu2000Form.h"
 #include "menus/ThemeSupport.h"
@@ -336,6 +337,81 @@ TEST_F(MenuWindow, PaintsTheSkinsRingBackgroundSelectionAndTexts)
     EXPECT_FALSE(RowHasColor(RECT{first.right - 24, first.top, first.right, first.bottom}, RGB(255, 255, 255)));
 }
 
+TEST_F(MenuWindow, ACustomisingWindowFramesTheDraggedItemAndMarksTheDropPlace)
+{
+    TMenuDragState& drag = MenuDragState();
+    const TMenuDragState saved = drag;
+    TMenuItem* items = Menu->Items();
+    drag.Dragged = items->Items(1);  // Stop, row 1
+    drag.Target = items->Items(3);   // Next, row 3
+    drag.NewParent = items;
+    Window().SetWindowOption(4, 1);
+    HWND wnd = Open(100, 100);
+    auto black = [](int x, int y) { return ScreenPixel(x, y) == RGB(0, 0, 0); };
+    // Hidden rows show while customising: find the rows by their items.
+    auto rowOf = [this](TMenuItem* item) {
+        for (int row = 0; row < Window().RowCount(); ++row)
+            if (Window().ItemAtRow(row) == item)
+                return Row(row);
+        ADD_FAILURE() << "no row";
+        return RECT{};
+    };
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 0, 0);  // no selection look while customising
+    Pump(10);
+    const RECT stop = rowOf(items->Items(1)), next = rowOf(items->Items(3)), play = rowOf(items->Items(0));
+    const RECT last = Row(Window().RowCount() - 1);
+    SaveScreenshot(WindowRect(wnd), "menu_window_customising.bmp");
+    // Two frames round the dragged row.
+    for (const POINT p : {POINT{stop.left, stop.top}, POINT{stop.left + 1, stop.top + 1}, POINT{stop.right - 2, stop.bottom - 2},
+                          POINT{(stop.left + stop.right) / 2, stop.bottom - 1}})
+        EXPECT_TRUE(black(p.x, p.y)) << p.x - stop.left << "," << p.y - stop.top;
+    EXPECT_FALSE(black(stop.left + 2, (stop.top + stop.bottom) / 2));
+    // A thick line along the drop row's top with ticks down at both ends.
+    for (const POINT p : {POINT{(next.left + next.right) / 2, next.top}, POINT{(next.left + next.right) / 2, next.top + 1},
+                          POINT{next.left, next.top + 2}, POINT{next.right - 1, next.top + 2}})
+        EXPECT_TRUE(black(p.x, p.y)) << p.x - next.left << "," << p.y - next.top;
+    EXPECT_FALSE(black((next.left + next.right) / 2, next.top + 2));
+    EXPECT_FALSE(black((next.left + next.right) / 2, next.bottom - 1));
+    EXPECT_EQ(ScreenPixel(play.right - 3, (play.top + play.bottom) / 2), RGB(91, 91, 91));  // not highlighted
+    EXPECT_FALSE(black((last.left + last.right) / 2, last.bottom - 1));
+    CloseMenus();
+
+    // The end of the level: the line runs along the last row's foot.
+    drag.Target = nullptr;
+    drag.TargetCode = TMenuDragState::AppendTarget;
+    Window().SetWindowOption(4, 1);
+    wnd = Open(100, 100);
+    const RECT end = Row(Window().RowCount() - 1);
+    EXPECT_TRUE(black((end.left + end.right) / 2, end.bottom - 1));
+    EXPECT_TRUE(black((end.left + end.right) / 2, end.bottom - 2));
+    EXPECT_TRUE(black(end.left, end.bottom - 3));
+    EXPECT_FALSE(black((end.left + end.right) / 2, end.top));
+    CloseMenus();
+
+    // Out of customising mode nothing is marked.
+    Window().SetWindowOption(4, 0);
+    wnd = Open(100, 100);
+    const RECT plain = Row(1);
+    EXPECT_FALSE(black(plain.left, plain.top));
+    drag = saved;
+}
+
+TEST_F(MenuWindow, ItemsAssignedFromPlainOnesKeepTheirRadioMarksAndGroups)
+{
+    // The video items came over from plain items: Show and Hide Subtitles are radio items of group 1.
+    TMenuItem2000* subtitles = Menu->Items()->Items(6);
+    for (int i : {0, 1}) {
+        EXPECT_TRUE(subtitles->Items(i)->RadioItem) << i;
+        EXPECT_EQ(subtitles->Items(i)->GroupIndex, 1) << i;
+    }
+    EXPECT_FALSE(subtitles->Items(3)->RadioItem);
+    // And from a skinned item likewise.
+    TMenuItem2000* copy = NewComponent<TMenuItem2000>(Form);
+    copy->Assign(*subtitles->Items(1));
+    EXPECT_TRUE(copy->RadioItem);
+    EXPECT_EQ(copy->GroupIndex, 1);
+}
+
 TEST_F(MenuWindow, ACheckedRadioItemsGlyphBoxTakesTheHighlight)
 {
     Menu->RootItem = static_cast<TMenuItem2000*>(Menu->Items()->Items(6));  // Subtitles
@@ -448,19 +524,138 @@ TEST_F(MenuWindow, ClosesThroughTheFamilysMessagesAndReusesItsWindow)
     EXPECT_EQ(WindowRect(wnd).left, 200);
 }
 
-TEST_F(MenuWindow, ACloseDuringTheAnimationFinishesItFirst)
+TEST_F(MenuWindow, HideWithoutAParameterHidesTheChainAtOnceWithoutTheCloseRoutine)
 {
+    int closes = 0;
+    Menu->OnMenuClose = [&](TObject*, bool) { ++closes; };
+    auto openWithSubmenu = [this] {
+        const HWND wnd = Open(100, 100);
+        Window().SelectRow(5);  // Subtitles
+        Window().OpenSubmenu(true);
+        Pump(20);
+        return wnd;
+    };
+    HWND wnd = openWithSubmenu();
+    TPopupMenu2000Form* child = Window().ChildWindow();
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(IsWindowVisible(child->HandleOrNull()));
+    ASSERT_EQ(OpenMenuWindows(), 2);
+    SendMessageA(wnd, WM_AM2000_HIDE, 0, 0);
+    EXPECT_TRUE(Window().State(TPopupMenu2000Form::wsBit32));
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    EXPECT_FALSE(IsWindowVisible(child->HandleOrNull()));
+    EXPECT_EQ(Window().Width(), 0);
+    EXPECT_EQ(child->Width(), 0);
+    EXPECT_EQ(OpenMenuWindows(), 0);
+    EXPECT_EQ(closes, 0);  // the component hears of no close
+    EXPECT_FALSE(Menu->IsShowing());
+
+    // Opened again, the submenu opens again; a non-zero parameter closes through the routine.
+    wnd = openWithSubmenu();
+    ASSERT_NE(Window().ChildWindow(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(Window().ChildWindow()->HandleOrNull()));
+    EXPECT_EQ(OpenMenuWindows(), 2);
+    SendMessageA(wnd, WM_AM2000_HIDE, 0, 1);
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    EXPECT_EQ(OpenMenuWindows(), 0);
+    EXPECT_EQ(closes, 1);
+
+    // During the animation the window goes at once, and the queued steps leave it hidden.
     Menu->Options().SetAnimation(anVertSlide);
     Menu->ShowPopup(100, 100);
-    TPopupMenu2000Form& w = Window();
-    EXPECT_TRUE(w.State(TPopupMenu2000Form::wsAnimating));
-    SendMessageA(w.HandleOrNull(), WM_AM2000_CLOSE, 0, 0);
-    SendMessageA(w.HandleOrNull(), WM_AM2000_HIDE, 0, 1);
-    EXPECT_TRUE(w.State(TPopupMenu2000Form::wsAnimationDone));
-    EXPECT_FALSE(w.State(TPopupMenu2000Form::wsAnimating));
-    EXPECT_FALSE(IsWindowVisible(w.HandleOrNull()));
-    Pump(50);  // steps still queued do nothing
-    EXPECT_EQ(w.Width(), 0);
+    ASSERT_TRUE(Window().State(TPopupMenu2000Form::wsAnimating));
+    SendMessageA(wnd, WM_AM2000_HIDE, 0, 0);
+    Pump(100);
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    EXPECT_EQ(Window().Width(), 0);
+    EXPECT_EQ(OpenMenuWindows(), 0);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(MenuWindow, AWindowMarkedToBeFreedIsGoneAfterItsClose)
+{
+    // A top window: the component lets it go and makes a new one for the next popup.
+    HWND wnd = Open(100, 100);
+    Window().SetState(TPopupMenu2000Form::wsFreeAfterClose, true);
+    CloseMenus();
+    Pump(50);
+    EXPECT_FALSE(IsWindow(wnd));
+    EXPECT_EQ(Menu->PopupForm(), nullptr);
+    wnd = Open(100, 100);
+    ASSERT_TRUE(IsWindow(wnd));
+    EXPECT_TRUE(Menu->IsShowing());
+
+    // A submenu: its parent lets it go and opens a new one.
+    Window().SelectRow(5);  // Subtitles
+    Window().OpenSubmenu(true);
+    ASSERT_NE(Window().ChildWindow(), nullptr);
+    const HWND sub = Window().ChildWindow()->HandleOrNull();
+    Window().ChildWindow()->SetState(TPopupMenu2000Form::wsFreeAfterClose, true);
+    Window().CloseSubmenu();
+    Pump(50);
+    EXPECT_FALSE(IsWindow(sub));
+    EXPECT_TRUE(Menu->IsShowing());
+    Window().OpenSubmenu(true);
+    ASSERT_NE(Window().ChildWindow(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(Window().ChildWindow()->HandleOrNull()));
+    EXPECT_EQ(OpenMenuWindows(), 2);
+    CloseMenus();
+    EXPECT_EQ(OpenMenuWindows(), 0);
+
+    // Without the mark the window stays for the next popup.
+    Pump(50);
+    EXPECT_TRUE(IsWindow(wnd));
+}
+
+TEST_F(MenuWindow, ACloseDuringTheAnimationWaitsForItsEndAndThenCloses)
+{
+    int closes = 0;
+    Menu->OnMenuClose = [&](TObject*, bool) { ++closes; };
+    // Through the window's own messages, and through the family's close (which also stops the
+    // shared timer on its way out).
+    for (const bool family : {false, true}) {
+        closes = 0;
+        Sounds.clear();
+        Menu->Options().SetAnimation(anVertSlide);
+        Menu->ShowPopup(100, 100);
+        TPopupMenu2000Form& w = Window();
+        const HWND wnd = w.HandleOrNull();
+        ASSERT_TRUE(w.State(TPopupMenu2000Form::wsAnimating)) << family;
+        const int first = WindowRect(wnd).bottom - WindowRect(wnd).top;
+        if (family) {
+            CloseMenus();
+        } else {
+            SendMessageA(wnd, WM_AM2000_CLOSE, 0, 0);
+            SendMessageA(wnd, WM_AM2000_HIDE, 0, 1);
+        }
+        // Still there, and counted as closed.
+        EXPECT_TRUE(IsWindowVisible(wnd)) << family;
+        EXPECT_FALSE(Menu->IsShowing()) << family;
+        EXPECT_EQ(closes, 0) << family;
+        int tallest = first;
+        for (int i = 0; i < 500 && IsWindowVisible(wnd); ++i) {
+            tallest = std::max(tallest, static_cast<int>(WindowRect(wnd).bottom - WindowRect(wnd).top));
+            Pump(2);
+        }
+        EXPECT_FALSE(IsWindowVisible(wnd)) << family;
+        EXPECT_GT(tallest, first) << family;  // it went on growing to its full height
+        EXPECT_TRUE(w.State(TPopupMenu2000Form::wsAnimationDone)) << family;
+        EXPECT_FALSE(w.State(TPopupMenu2000Form::wsClosePending)) << family;
+        EXPECT_EQ(w.Width(), 0) << family;
+        EXPECT_EQ(OpenMenuWindows(), 0) << family;
+        EXPECT_EQ(closes, 1) << family;
+        Pump(50);  // nothing more runs
+        EXPECT_EQ(closes, 1) << family;
+        EXPECT_FALSE(IsWindowVisible(wnd)) << family;
+    }
+    // Shown again while its close still waits, the window stays.
+    Menu->ShowPopup(100, 100);
+    SendMessageA(Window().HandleOrNull(), WM_AM2000_HIDE, 0, 1);
+    Menu->ShowPopup(120, 100);
+    Pump(400);
+    EXPECT_TRUE(Menu->IsShowing());
+    EXPECT_EQ(WindowRect(Window().HandleOrNull()).left, 120);
+    EXPECT_EQ(OpenMenuWindows(), 1);
 }
 
 TEST_F(MenuWindow, SlidesDownInSteadyStepsFromATenth)
@@ -577,22 +772,39 @@ TEST_F(MenuWindow, ShowsAWindowsSystemMenuInTheSkin)
     EXPECT_TRUE(RowHasColor(RECT{close.right - 60, close.top, close.right - 20, close.bottom}, RGB(255, 255, 255)));
 }
 
-TEST_F(MenuWindow, ScrollsAMenuTallerThanTheMonitor)
+TEST_F(MenuWindow, AMenuTooTallForTheRoomAboveKeepsItsTopAndScrolls)
 {
     Menu->Items()->Clear();
     for (int i = 0; i < 100; ++i)
         Menu->Items()->Add(NewItem2000(Menu, "Item " + std::to_string(i), 0, false, true, nullptr, 0, ""));
     const RECT mon = MonitorOf(POINT{0, 0});
-    const HWND wnd = Open(100, 50);
-    EXPECT_TRUE(Window().State(TPopupMenu2000Form::wsScroll));
-    const RECT r = WindowRect(wnd);
-    EXPECT_EQ(r.top, 50);
-    EXPECT_LE(r.bottom, mon.bottom);
-    SendMessageA(wnd, WM_AM2000_SELECTROW, 99, 0);
-    RECT last{};
-    SendMessageA(wnd, WM_AM2000_ROWRECT, 99, reinterpret_cast<LPARAM>(&last));
-    EXPECT_LE(last.bottom, r.bottom);
-    EXPECT_GE(last.top, r.top);
+    int scrolledWidth = 0;
+    // Near the monitor's top and near its foot: the rest of the monitor below the point.
+    for (const int y : {50, static_cast<int>(mon.bottom) - 150}) {
+        SCOPED_TRACE(y);
+        const HWND wnd = Open(100, y);
+        scrolledWidth = WindowRect(wnd).right - WindowRect(wnd).left;
+        EXPECT_TRUE(Window().State(TPopupMenu2000Form::wsScroll));
+        EXPECT_FALSE(Window().State(TPopupMenu2000Form::wsOpensUpwards));
+        const RECT r = WindowRect(wnd);
+        EXPECT_EQ(r.top, y);
+        EXPECT_EQ(r.bottom, mon.bottom);
+        SendMessageA(wnd, WM_AM2000_SELECTROW, 99, 0);
+        RECT last{};
+        SendMessageA(wnd, WM_AM2000_ROWRECT, 99, reinterpret_cast<LPARAM>(&last));
+        EXPECT_LE(last.bottom, r.bottom);
+        EXPECT_GE(last.top, r.top);
+        CloseMenus();
+    }
+    // With room above the point it opens upwards, unscrolled.
+    while (Menu->Items()->Count() > 20)
+        Menu->Items()->Delete(Menu->Items()->Count() - 1);
+    const HWND wnd = Open(100, mon.bottom - 150);
+    EXPECT_FALSE(Window().State(TPopupMenu2000Form::wsScroll));
+    EXPECT_TRUE(Window().State(TPopupMenu2000Form::wsOpensUpwards));
+    EXPECT_EQ(WindowRect(wnd).bottom, mon.bottom - 150 + 1);
+    // The scroll column made the scrolled window wider.
+    EXPECT_GE(scrolledWidth, WindowRect(wnd).right - WindowRect(wnd).left + GetSystemMetrics(SM_CXVSCROLL));
 }
 
 TEST_F(MenuWindow, DropShadowsFollowTheWindowAndLeaveWithIt)
@@ -1330,9 +1542,12 @@ TEST_F(MenuWindow, APressOnTheTearOffBarLeavesAFloatingMenuThatKeepsWorking)
     EXPECT_EQ(floating.ChildWindow(), nullptr);
     EXPECT_TRUE(floating.IsShowing());
 
-    // The close button hides it; tearing the level off again replaces it.
+    // The close button hides it and frees it; tearing the level off again makes a new one.
     SendMessageA(tool, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindowVisible(tool));
+    Pump(50);
+    EXPECT_FALSE(IsWindow(tool));
+    EXPECT_TRUE(FloatingMenuWindows().empty());
     TPopupMenu2000Form* again = CreateTearOffWindow(Menu, Menu->Items(), nullptr, 300, 200);
     ASSERT_EQ(FloatingMenuWindows().size(), 1u);
     EXPECT_EQ(FloatingMenuWindows()[0], again);
