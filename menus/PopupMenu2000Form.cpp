@@ -980,7 +980,7 @@ void TPopupMenu2000Form::FinishAnimation()
     // A close that came meanwhile runs now; else a row selected while the window grew opens
     // its submenu, after the usual pause.
     if (State(wsClosePending))
-        StartMenuTimer(AnimationStepDelay, RunPendingCloses);
+        ArmPendingCloses();
     else if (FMenu && FSelection >= 0)
         StartMenuTimer(SubmenuDelay, [this] { CheckSubmenu(); });
 }
@@ -1018,7 +1018,7 @@ void TPopupMenu2000Form::CloseMenu()
         SetState(wsAnimating, true);
         if (!FStepQueued)
             FStepQueued = PostMessageA(wnd, WM_AM2000_STEP, GetTickCount(), AnimationStepDelay) != 0;
-        StartMenuTimer(AnimationStepDelay, RunPendingCloses);
+        ArmPendingCloses();
         return;
     }
     SetState(wsClosePending, false);

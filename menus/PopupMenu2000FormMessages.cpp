@@ -53,9 +53,28 @@ void TPopupMenu2000Form::ForgetLevel()
     FLastRow = -1;
 }
 
+namespace {
+// Waiting closes keep a timer of their own: the family's timer is restarted by hovering and
+// scrolling, which would otherwise drop a close and leave its window on the screen.
+UINT_PTR CloseTimer = 0;
+
+void CALLBACK PendingClosesProc(HWND, UINT, UINT_PTR, DWORD)
+{
+    CallGuarded(RunPendingCloses);
+}
+}  // namespace
+
+void ArmPendingCloses()
+{
+    if (!CloseTimer)
+        CloseTimer = SetTimer(nullptr, 0, AnimationStepDelay, PendingClosesProc);
+}
+
 void RunPendingCloses()
 {
-    StopMenuTimer();
+    if (CloseTimer)
+        KillTimer(nullptr, CloseTimer);
+    CloseTimer = 0;
     bool waiting = false;
     // A close runs handlers, which may free windows: each is looked up again before its turn.
     const std::vector<TPopupMenu2000Form*> list = Windows;
@@ -68,7 +87,7 @@ void RunPendingCloses()
             waiting = true;
     }
     if (waiting)
-        StartMenuTimer(AnimationStepDelay, RunPendingCloses);
+        ArmPendingCloses();
 }
 
 void ForgetMenuItemInWindows(const TMenuItem* item)

@@ -23,5 +23,7 @@ void EnterMenuWindowList(TPopupMenu2000Form* form);
 void LeaveMenuWindowList(const TPopupMenu2000Form* form);
 // Runs the closes that waited for their window's animation; waits on while one still animates.
 void RunPendingCloses();
+// Runs them after the next animation step, on a timer of their own.
+void ArmPendingCloses();
 // The menu windows there are now.
 std::vector<TPopupMenu2000Form*> MenuWindowList();

@@ -632,11 +632,17 @@ TEST_F(MenuWindow, ACloseDuringTheAnimationWaitsForItsEndAndThenCloses)
         EXPECT_TRUE(IsWindowVisible(wnd)) << family;
         EXPECT_FALSE(Menu->IsShowing()) << family;
         EXPECT_EQ(closes, 0) << family;
+        // The steps are driven here, so that the family's timer can be restarted (as hovering
+        // does) between the animation's end and the close: the close must survive it.
         int tallest = first;
-        for (int i = 0; i < 500 && IsWindowVisible(wnd); ++i) {
+        for (int i = 0; i < 200 && !w.State(TPopupMenu2000Form::wsAnimationDone); ++i) {
+            SendMessageA(wnd, WM_AM2000_STEP, GetTickCount(), 0);
             tallest = std::max(tallest, static_cast<int>(WindowRect(wnd).bottom - WindowRect(wnd).top));
-            Pump(2);
         }
+        EXPECT_TRUE(IsWindowVisible(wnd)) << family;
+        StartMenuTimer(5000, [] {});
+        for (int i = 0; i < 500 && IsWindowVisible(wnd); ++i)
+            Pump(2);
         EXPECT_FALSE(IsWindowVisible(wnd)) << family;
         EXPECT_GT(tallest, first) << family;  // it went on growing to its full height
         EXPECT_TRUE(w.State(TPopupMenu2000Form::wsAnimationDone)) << family;
