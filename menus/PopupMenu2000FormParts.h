@@ -25,5 +25,9 @@ void LeaveMenuWindowList(const TPopupMenu2000Form* form);
 void RunPendingCloses();
 // Runs them after the next animation step, on a timer of their own.
 void ArmPendingCloses();
+// The count of shown menu windows, kept by showing and closing.
+void AddOpenMenuWindows(int delta);
+// A window going away is no longer freed by the close timer.
+void ForgetWindowToFree(const TPopupMenu2000Form* form);
 // The menu windows there are now.
 std::vector<TPopupMenu2000Form*> MenuWindowList();

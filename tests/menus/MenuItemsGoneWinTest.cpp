@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,10 +34,16 @@ template <class T>
 class TSpoiled : public T {
 public:
     using T::T;
+    static void* operator new(std::size_t size)
+    {
+        if (void* p = std::malloc(size))
+            return p;
+        throw std::bad_alloc();
+    }
     static void operator delete(void* p, std::size_t size)
     {
         std::memset(p, 0xDD, size);
-        ::operator delete(p);
+        std::free(p);
     }
 };
 

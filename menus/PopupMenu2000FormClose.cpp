@@ -1,0 +1,281 @@
+#include "PopupMenu2000Form.h"
+
+#include "DragWindow.h"
+#include "DropShadow.h"
+#include "MenuBar2000.h"
+#include "MenuUtils.h"
+#include "PopupMenu2000FormParts.h"
+#include "RaisedItemForm.h"
+#include "ThemeSupport.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+// The windows whose close frees them, and the timer that does.
+std::vector<TPopupMenu2000Form*> ToFree;
+UINT_PTR FreeTimer = 0;
+}  // namespace
+
+void ForgetWindowToFree(const TPopupMenu2000Form* form)
+{
+    ToFree.erase(std::remove(ToFree.begin(), ToFree.end(), form), ToFree.end());
+}
+
+// ---- Close ----
+
+void TPopupMenu2000Form::CloseMenu()
+{
+    if (!HandleAllocated())
+        return;
+    const HWND wnd = HandleOrNull();
+    // 1.
+    StopMenuTimer();
+    SetState(wsClosing, true);
+    // 2. A submenu closing on its own (Esc, Left) takes its parent's raised row with it.
+    if (FRaised)
+        FRaised->HideItem();
+    if (FParentWindow && FParentWindow->FRaised)
+        FParentWindow->FRaised->HideItem();
+    // 3.
+    if (FChild) {
+        TPopupMenu2000Form* child = FChild;
+        child->SetState(wsClosedByParent, true);
+        child->FParentWindow = nullptr;
+        FChild = nullptr;
+        child->CloseMenu();
+    }
+    // 4.
+    FShadow.reset();
+    // 5. The animation goes on to its end (a close request may have stopped its steps); a
+    // timer then closes the window.
+    if (!State(wsAnimationDone) && Width() > 0 && IsWindowVisible(wnd)) {
+        SetState(wsClosePending, true);
+        SetState(wsClosing, false);
+        SetState(wsAnimating, true);
+        if (!FStepQueued)
+            FStepQueued = PostMessageA(wnd, WM_AM2000_STEP, GetTickCount(), AnimationStepDelay) != 0;
+        ArmPendingCloses();
+        return;
+    }
+    SetState(wsClosePending, false);
+    SetState(wsAnimating, false);
+    // 6.
+    const bool wasShown = Width() > 0 && Height() > 0;
+    if (wasShown) {
+        ShowWindow(wnd, SW_HIDE);
+        SetBoundsNow(0, 0, 0, 0);
+    }
+    if (FCounted) {
+        FCounted = false;
+        AddOpenMenuWindows(-1);
+    }
+    // 7.
+    if (auto* root = dynamic_cast<TMenuItem2000*>(FRoot); root && root->OnExit && !State(wsKeepOpen))
+        root->OnExit(root);
+    // 8.
+    EndEditing();
+    FSelection = FPrevSelection = -1;
+    SetState(wsOpenedSubmenu, false);
+    FImage.clear();
+    FDeltas.clear();
+    FDesktopCopy.clear();
+    // 9. and 10.
+    if (wasShown)
+        PlayMenuSound(MenuCloseSound);
+    FToolTip.reset();
+    AllocateBuffer(1, 1);
+    if (wasShown && !FParentWindow && !State(wsClosedByParent) && !Floating() && FMenu &&
+        !FMenu->InState(csDestroying))
+        FMenu->DoMenuClose();
+    // 11.
+    T_AM2000_DragWindow* drag = CurrentDragWindow();
+    if (FCaptureSaved && IsWindow(FCaptureSaved))
+        SetCapture(FCaptureSaved);
+    else if (drag && drag->Showing())
+        SetCapture(drag->HandleOrNull());  // the drag goes on over other menus
+    else if (GetCapture() == wnd)
+        ReleaseCapture();
+    FCaptureSaved = nullptr;
+    // 12.
+    if (OpenMenuWindows() == 0)
+        T_AM2000_Desktop::Instance().Release();
+    // 13. Freed once the message that closed it is over.
+    if (State(wsFreeAfterClose) && std::find(ToFree.begin(), ToFree.end(), this) == ToFree.end()) {
+        ToFree.push_back(this);
+        if (!FreeTimer)
+            FreeTimer = SetTimer(nullptr, 0, 0, FreeClosedWindows);
+    }
+}
+
+void TPopupMenu2000Form::HideAtOnce()
+{
+    for (TPopupMenu2000Form* w = this; w; w = w->FChild) {
+        // Steps still queued find the window no longer animating.
+        w->SetState(wsAnimating, false);
+        w->SetState(wsClosePending, false);
+        if (w->FRaised)
+            w->FRaised->HideItem();
+        w->FShadow.reset();
+        if (w->HandleAllocated()) {
+            const HWND wnd = w->HandleOrNull();
+            if (w->Width() > 0 || IsWindowVisible(wnd)) {
+                ShowWindow(wnd, SW_HIDE);
+                w->SetBoundsNow(0, 0, 0, 0);
+            }
+            // A hidden window keeps no pointer.
+            if (GetCapture() == wnd) {
+                if (w->FCaptureSaved && IsWindow(w->FCaptureSaved))
+                    SetCapture(w->FCaptureSaved);
+                else
+                    ReleaseCapture();
+            }
+        }
+        w->FCaptureSaved = nullptr;
+        if (w->FCounted) {
+            w->FCounted = false;
+            AddOpenMenuWindows(-1);
+        }
+    }
+    // The hidden submenus are no longer open from their parents.
+    for (TPopupMenu2000Form* w = this; w;) {
+        TPopupMenu2000Form* child = w->FChild;
+        w->FChild = nullptr;
+        if (child)
+            child->FParentWindow = nullptr;
+        w = child;
+    }
+    if (OpenMenuWindows() == 0)
+        T_AM2000_Desktop::Instance().Release();
+}
+
+void CALLBACK TPopupMenu2000Form::FreeClosedWindows(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    if (timer == FreeTimer)
+        FreeTimer = 0;
+    while (!ToFree.empty()) {
+        TPopupMenu2000Form* w = ToFree.back();
+        ToFree.pop_back();
+        if (w->IsShowing() || !w->State(wsFreeAfterClose))
+            continue;  // shown again meanwhile: it stays
+        // Whoever holds it lets go: its parent window, its component; an owning component
+        // hears of it as it goes.
+        for (TPopupMenu2000Form* p : MenuWindowList()) {
+            if (p->FChildWindow.get() == w)
+                (void)p->FChildWindow.release();
+            if (p->FChild == w)
+                p->FChild = nullptr;
+        }
+        if (w->FMenu && w->FMenu->FPopupForm.get() == w)
+            (void)w->FMenu->FPopupForm.release();
+        std::unique_ptr<TPopupMenu2000Form>{w}.reset();
+    }
+}
+
+void TPopupMenu2000Form::DeferClose(UINT elapse)
+{
+    StartMenuTimer(elapse, [this] {
+        StopMenuTimer();
+        // The pointer went on to an item of a menu bar: the bar decides what opens next.
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        for (int i = 0; i < MenuBarCount(); ++i)
+            if (TMenuBar2000* bar = MenuBarAt(i); bar->HandleAllocated() && IsWindowVisible(bar->HandleOrNull())) {
+                POINT client = cursor;
+                ScreenToClient(bar->HandleOrNull(), &client);
+                if (WindowFromPoint(cursor) == bar->HandleOrNull() && bar->HitTest(TPoint(client)))
+                    return;
+            }
+        TPopupMenu2000Form* top = this;
+        while (top->FParentWindow)
+            top = top->FParentWindow;
+        top->FCancelled = true;
+        CloseMenus(true, 0);
+        if (top->IsShowing())
+            top->CloseMenu();
+    });
+}
+
+void TPopupMenu2000Form::CopyDesktopUnder(int left, int top)
+{
+    const size_t stride = static_cast<size_t>((FTargetWidth * 3 + 3) & ~3);
+    FDesktopCopy.assign(stride * static_cast<size_t>(FTargetHeight), 0);
+    void* bits = nullptr;
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HBITMAP copy = CreateDIB24(dc, FTargetWidth, FTargetHeight, bits);
+    const HGDIOBJ old = SelectObject(dc, copy);
+    T_AM2000_Desktop::Instance().CopyRect(dc, left, top, FTargetWidth, FTargetHeight, false);
+    GdiFlush();
+    std::copy_n(static_cast<uint8_t*>(bits), FDesktopCopy.size(), FDesktopCopy.begin());
+    SelectObject(dc, old);
+    DeleteObject(copy);
+    DeleteDC(dc);
+}
+
+void TPopupMenu2000Form::RebuildItems()
+{
+    if (!HandleAllocated() || !IsShowing())
+        return;
+    const int oldRight = Left() + Width(), oldBottom = Top() + Height();
+    // An open submenu keeps its place beside its item.
+    const bool childOpen = FChild && FChild->IsShowing() && !State(wsAnimating) && FChild->FParentRow >= 0 &&
+                           FChild->FParentRow < RowCount();
+    TMenuItem* childItem = childOpen ? RowItem(FChild->FParentRow) : nullptr;
+    const POINT childAt = childOpen ? SubmenuPoint(FChild->FParentRow) : POINT{};
+    Prepare();
+    FillRows();
+    FTargetWidth = WindowWidth();
+    FTargetHeight = State(wsScroll) ? std::min(WindowHeight(), FTargetHeight) : WindowHeight();
+    const int left = State(wsOpensLeftwards) ? oldRight - FTargetWidth : Left();
+    const int top = State(wsOpensUpwards) ? oldBottom - FTargetHeight : Top();
+    // The software blend needs the desktop under the new size (snapshots keep what lay under the menu).
+    if (!MenuLayeredWindows() && FOptions.Opacity() != 100 && !State(wsAnimating))
+        CopyDesktopUnder(Floating() ? Left() : left, Floating() ? Top() : top);
+    if (Floating())
+        SizeFloating(Left(), Top());
+    else if (!State(wsAnimating))
+        SetBoundsNow(left, top, FTargetWidth, FTargetHeight);
+    AllocateBuffer(FTargetWidth, FTargetHeight);
+    if (FSelection >= RowCount())
+        FSelection = -1;
+    if (FEditing) {
+        bool shown = false;
+        for (int row = 0; row < RowCount() && !shown; ++row)
+            shown = RowItem(row) == FEditing;
+        if (!shown)
+            EndEditing();
+    }
+    // Rows may have gone while the menu was scrolled down.
+    FFirstRow = State(wsScroll) ? ClampFirstRow(FLayout, FLayoutInput, FTargetHeight, FFirstRow) : 0;
+    FLastRow = State(wsScroll) ? LastRowThatFits(FLayout, FLayoutInput, FTargetHeight, FFirstRow) : RowCount() - 1;
+    if (FShadow)
+        FShadow->Update();
+    BuildToolRegions();
+    Repaint();
+    if (childOpen && FChild && FChild->IsShowing()) {
+        int row = childItem ? -1 : FChild->FParentRow;
+        for (int r = 0; r < RowCount() && row < 0; ++r)
+            if (RowItem(r) == childItem)
+                row = r;
+        if (row >= 0 && row < RowCount()) {
+            FChild->FParentRow = row;
+            const POINT at = SubmenuPoint(row);
+            FChild->SetBoundsNow(FChild->Left() + at.x - childAt.x, FChild->Top() + at.y - childAt.y,
+                                 FChild->Width(), FChild->Height());
+            FChild->RebuildItems();
+        }
+    }
+}
+
+void TPopupMenu2000Form::Repaint()
+{
+    if (!HandleAllocated() || State(wsAnimating) || InState(csLoading | csDestroying))
+        return;
+    SetState(wsFullRepaint, true);
+    Paint();
+    if (FChild)
+        FChild->Repaint();
+}
+
