@@ -392,9 +392,10 @@ void TMenuItem2000::Assign(const TPersistent& source)
     TMenuItem::Checked = item->Checked;
     TMenuItem::Visible = item->Visible;
     // A radio item stays one, in its group: its mark is a radio mark, and checking it clears
-    // its group's others.
+    // its group's others; an item that checks itself on a click goes on doing so.
     RadioItem = item->RadioItem;
     GroupIndex = item->GroupIndex;
+    AutoCheck = item->AutoCheck;
     Hint = item->Hint;
     OnClick = item->OnClick;
     TMenuItem::ImageIndex = item->ImageIndex;

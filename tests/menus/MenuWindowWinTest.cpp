@@ -405,11 +405,18 @@ TEST_F(MenuWindow, ItemsAssignedFromPlainOnesKeepTheirRadioMarksAndGroups)
         EXPECT_EQ(subtitles->Items(i)->GroupIndex, 1) << i;
     }
     EXPECT_FALSE(subtitles->Items(3)->RadioItem);
-    // And from a skinned item likewise.
+    // And from a skinned item likewise; one that checks itself on a click goes on doing so.
+    subtitles->Items(1)->AutoCheck = true;
     TMenuItem2000* copy = NewComponent<TMenuItem2000>(Form);
     copy->Assign(*subtitles->Items(1));
     EXPECT_TRUE(copy->RadioItem);
     EXPECT_EQ(copy->GroupIndex, 1);
+    EXPECT_TRUE(copy->AutoCheck);
+    auto* plain = NewComponent<TMenuItem>(Form);
+    plain->AutoCheck = true;
+    TMenuItem2000* fromPlain = NewComponent<TMenuItem2000>(Form);
+    fromPlain->Assign(*plain);
+    EXPECT_TRUE(fromPlain->AutoCheck);
 }
 
 TEST_F(MenuWindow, ACheckedRadioItemsGlyphBoxTakesTheHighlight)
