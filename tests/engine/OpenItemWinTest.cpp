@@ -17,8 +17,10 @@
 #include "tests/support/WavWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 using namespace pvltest;
 
@@ -246,6 +248,35 @@ TEST_F(OpenItemTest, StartThatFailsAfterAGoodBuildShowsItsPageAndLeavesNoGraph)
         EXPECT_TRUE(PlaysToTheEnd());
         e.ClosePlayingFile();
     }
+}
+
+// The platform writes the sound devices' keys anew whenever any program lists them (a graph
+// that renders a file does); the default device is still found by an open meanwhile.
+TEST_F(OpenItemTest, DefaultSoundDeviceIsFoundWhileAnotherThreadListsTheDevices)
+{
+    std::atomic<bool> quit{false};
+    std::atomic<int> listings{0};
+    std::thread lister([&] {
+        const TComInit com;
+        ComPtr<ICreateDevEnum> devices;
+        if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devices))))
+            return;
+        while (!quit) {
+            ComPtr<IEnumMoniker> monikers;
+            devices->CreateClassEnumerator(CLSID_AudioRendererCategory, &monikers, 0);
+            ++listings;
+        }
+    });
+    TCommonModule& e = Engine();
+    const std::string wav = Wav();
+    std::vector<HRESULT> failures;
+    for (int i = 0; i < 40; ++i)
+        if (!e.PlayInList(Add({wav}), false))
+            failures.push_back(RenderResult.Results.back());
+    quit = true;
+    lister.join();
+    EXPECT_GT(listings.load(), 40) << "the devices were listed all along";
+    EXPECT_EQ(failures, std::vector<HRESULT>{}) << "the device's key was missing while it was written anew";
 }
 
 struct TRenderCase {
