@@ -183,7 +183,8 @@ public:
 
     // Opens play-list entry `index`: closes what plays, builds the graph, records the outcome
     // in the entry, fills the title lines, shows the render result, offers to resume and runs
-    // the graph when autoPlay is set. True when a graph was built (fully or in part). Does
+    // the graph when autoPlay is set. True when a graph was built (fully or in part) and, with
+    // autoPlay, started; a start that fails is a failed open like a failed build. Does
     // nothing (False) while an earlier call waits in a modal page or between Next's tries.
     virtual bool PlayInList(int index, bool autoPlay);
     // An open is under way (its build, its page or question, or Next between its tries).

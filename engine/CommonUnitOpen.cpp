@@ -79,22 +79,29 @@ bool TCommonModule::PlayInList(int index, bool autoPlay)
     if (entry >= 0)
         list->GetItem(entry, item);
 
-    // 6. Failure.
-    if (FAILED(hr)) {
-        item.State = EntryStateFromResult(hr);
-        if (entry >= 0) {
-            list->SetItem(entry, item);
-            list->SetPlayingIndex(entry);
+    // 6. Failure, of the build or of the start after it: the entry marked, the page for the
+    // code, and no graph left. The pages pump messages, so the entry is looked for again.
+    const std::string fileName = item.FileName;
+    const auto failedOpen = [&](HRESULT result, int hint) {
+        IPlayList* now = PlayList();
+        if (const int at = now ? FindEntryAgain(*now, hint, fileName) : -1; at >= 0) {
+            TPlayListItem failed;
+            now->GetItem(at, failed);
+            failed.State = EntryStateFromResult(result);
+            now->SetItem(at, failed);
+            now->SetPlayingIndex(at);
         }
         if (Services.ControlForm) {
             Services.ControlForm->NewFileLoaded();
             Services.ControlForm->ClearTitleInfo();
         }
         if (Services.RenderResultForm)
-            Services.RenderResultForm->ShowRenderResult(hr, AnsiToWide(item.FileName));
+            Services.RenderResultForm->ShowRenderResult(result, AnsiToWide(fileName));
         FlushGraph();
         return false;
-    }
+    };
+    if (FAILED(hr))
+        return failedOpen(hr, entry >= 0 ? entry : index);
 
     // 5.1-5.2 Success: the entry and the title lines.
     const int64_t duration = GetDurication();
@@ -143,8 +150,17 @@ bool TCommonModule::PlayInList(int index, bool autoPlay)
         Services.ControlForm->SetAudioDelay(found ? delay : 0);
     if (resume)
         SetPosition(lastPosition);
-    if (ComPtr<IMediaControl> control; autoPlay && Graph && SUCCEEDED(Graph.As(&control)))
-        control->Run();
+    // A graph that will not start has not opened either.
+    if (ComPtr<IMediaControl> control; autoPlay && Graph && SUCCEEDED(Graph.As(&control))) {
+        const HRESULT run = control->Run();
+        if (FAILED(run)) {
+            // Filters it paused before the failure would keep their pins, and the graph's
+            // release would wait on them.
+            if (StopGraphAfterFailedStart(control.Get()) == VFW_E_TIMEOUT)
+                AbandonGraph();
+            return failedOpen(run, entry >= 0 ? entry : index);
+        }
+    }
 
     // 5.8
     ShowOSDText(!item.Title.empty() ? item.Title : ExtractFileName(PlayingFileName), 7);

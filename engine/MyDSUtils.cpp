@@ -405,22 +405,13 @@ HRESULT DisconnectPair(IGraphBuilder* graph, IPin* pin)
     return result;
 }
 
-HRESULT StopGraph(IMediaControl* control)
+namespace {
+
+// The splitters told to stop on a thread of their own while their stream threads still wait in
+// the renderers, then the renderers (see StopGraph); VFW_E_TIMEOUT when a splitter has not
+// stopped after StopGraphTimeoutMs.
+HRESULT StopSplittersThenRenderers(IMediaControl* control)
 {
-    if (!control)
-        return E_POINTER;
-    OAFilterState state = State_Stopped;
-    control->GetState(0, &state);
-    if (state == State_Stopped)
-        return control->Stop();
-    // Paused and settled, every stream thread of a splitter waits in a renderer with its sample.
-    // The splitters are told to stop then, from a thread of their own since they wait for
-    // their stream threads, and only after that are the renderers stopped and the threads
-    // freed: each then finds its splitter stopping and ends, instead of asking the parser for
-    // one more buffer, which can wait for ever once the other stream's thread has gone.
-    if (state == State_Running)
-        control->Pause();
-    control->GetState(2000, &state);
     auto splitters = std::make_unique<std::vector<ComPtr<IBaseFilter>>>();
     std::vector<ComPtr<IBaseFilter>> renderers;
     SplittersAndRenderers(control, *splitters, renderers);
@@ -437,6 +428,29 @@ HRESULT StopGraph(IMediaControl* control)
                 return VFW_E_TIMEOUT;
         }
     }
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT StopGraph(IMediaControl* control)
+{
+    if (!control)
+        return E_POINTER;
+    OAFilterState state = State_Stopped;
+    control->GetState(0, &state);
+    if (state == State_Stopped)
+        return control->Stop();
+    // Paused and settled, every stream thread of a splitter waits in a renderer with its sample.
+    // The splitters are told to stop then, from a thread of their own since they wait for
+    // their stream threads, and only after that are the renderers stopped and the threads
+    // freed: each then finds its splitter stopping and ends, instead of asking the parser for
+    // one more buffer, which can wait for ever once the other stream's thread has gone.
+    if (state == State_Running)
+        control->Pause();
+    control->GetState(2000, &state);
+    if (StopSplittersThenRenderers(control) == VFW_E_TIMEOUT)
+        return VFW_E_TIMEOUT;
     // The graph's stop stops each filter again: this platform's parser then waits for its
     // stream thread, which a decoder can hold for ever (after an MP3 it did, and the player
     // never closed). It is given up like a splitter that does not stop.
@@ -452,6 +466,30 @@ HRESULT StopGraph(IMediaControl* control)
         GetExitCodeThread(stopper, &result);
     CloseHandle(stopper);
     return waited == WAIT_OBJECT_0 ? static_cast<HRESULT>(result) : VFW_E_TIMEOUT;
+}
+
+HRESULT StopGraphAfterFailedStart(IMediaControl* control)
+{
+    if (!control)
+        return E_POINTER;
+    if (StopSplittersThenRenderers(control) == VFW_E_TIMEOUT)
+        return VFW_E_TIMEOUT;
+    auto all = std::make_unique<std::vector<ComPtr<IBaseFilter>>>();
+    ComPtr<IFilterGraph> graph;
+    ComPtr<IEnumFilters> filters;
+    if (SUCCEEDED(control->QueryInterface(IID_PPV_ARGS(&graph))) && SUCCEEDED(graph->EnumFilters(&filters))) {
+        ComPtr<IBaseFilter> filter;
+        while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK)
+            all->push_back(filter);
+    }
+    // Each filter stopped in its turn, given up like the graph's own stop.
+    const HANDLE stopper = CreateThread(nullptr, 0, StopOwnedFilters, all.get(), 0, nullptr);
+    if (!stopper)
+        return E_FAIL;
+    all.release();  // the thread's now
+    const DWORD waited = WaitForSingleObject(stopper, GraphStopTimeoutMs);
+    CloseHandle(stopper);
+    return waited == WAIT_OBJECT_0 ? S_OK : VFW_E_TIMEOUT;
 }
 
 HRESULT SeekGraph(IMediaControl* control, IMediaSeeking* seeking, LONGLONG position)

@@ -31,6 +31,11 @@ HRESULT RemoveAllFilters(IGraphBuilder* graph);
 constexpr DWORD StopGraphTimeoutMs = 5000;
 constexpr DWORD GraphStopTimeoutMs = 3000;
 HRESULT StopGraph(IMediaControl* control);
+// A start that failed part way leaves the graph stopped in its own eyes while some of its
+// filters are paused: its stop then stops none of them, and a paused filter keeps its pins.
+// Stops every filter by hand, the splitters first as StopGraph does; VFW_E_TIMEOUT when one of
+// them has not stopped in time (the graph must then be left alone, as after StopGraph).
+HRESULT StopGraphAfterFailedStart(IMediaControl* control);
 // Moves a graph to an absolute position (100 ns units) and leaves it in the state it had.
 // A running or paused graph is stopped for the seek: this platform's splitter wakes only one
 // of its stream threads when a seek's flush ends, and a later stop waits for the other one

@@ -9,14 +9,18 @@
 #include "engine/MovieMemory.h"
 #include "playlist/ExtAviTag.h"
 #include "tests/engine/AudioChainFixture.h"
+#include "tests/support/ComDoubles.h"
 #include "tests/support/DirectVobSubDouble.h"
 #include "tests/support/SurroundEffectDoubles.h"
 #include "tests/support/TagWriter.h"
+#include "tests/support/TestFilters.h"
 #include "tests/support/WavWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 using namespace pvltest;
 
@@ -187,6 +191,92 @@ TEST_F(OpenItemTest, BuildThatThrowsShowsTheUnknownErrorPageAndLeavesNoGraph)
     EXPECT_TRUE(e.Next()) << "the next entry opens";
     EXPECT_EQ(Item(index + 1).State, plsOpened);
     e.ClosePlayingFile();
+}
+
+// A renderer that connects and then refuses to start with the code it is given, as one whose
+// device has gone does.
+class TRendererThatWillNotStart : public TTestSink {
+public:
+    explicit TRendererThatWillNotStart(HRESULT result) : FResult(result) {}
+    HRESULT STDMETHODCALLTYPE Pause() override { return FResult; }
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME) override { return FResult; }
+
+private:
+    HRESULT FResult;
+};
+
+// A good build whose graph will not start has not opened: the page for the start's code
+// (a device that is not ready is "not found", anything else unknown), the entry marked, no
+// graph, the filters the start paused stopped again; and the next entry opens as usual.
+TEST_F(OpenItemTest, StartThatFailsAfterAGoodBuildShowsItsPageAndLeavesNoGraph)
+{
+    const struct {
+        const char* Name;
+        HRESULT Result;
+        int32_t State;
+    } cases[] = {
+        {"an unknown failure", E_FAIL, static_cast<int32_t>(E_FAIL)},
+        {"a device not ready", HRESULT_FROM_WIN32(ERROR_NOT_READY), plsNotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The "AudioRender" device made by the double.
+        auto renderer = std::make_unique<TClassRegistration>(CLSID_VideoRenderer, [&c](IUnknown* outer, REFIID iid, void** object) {
+            return outer ? CLASS_E_NOAGGREGATION : NewComObject<TRendererThatWillNotStart>(c.Result)->QueryInterface(iid, object);
+        });
+        ASSERT_EQ(renderer->Result(), S_OK);
+        TCommonModule& e = Engine();
+        e.AudioRender = VideoRendererDevice;
+        const int index = Add({Wav("start.wav"), Wav("after.wav")});
+        RenderResult.Results.clear();
+        Log.Calls.clear();
+        EXPECT_FALSE(e.PlayInList(index, true));
+        EXPECT_EQ(RenderResult.Results, (std::vector<HRESULT>{S_OK, c.Result})) << "the start's page after the build's";
+        EXPECT_EQ(Item(index).State, c.State);
+        EXPECT_EQ(List.PlayingIndex, index);
+        EXPECT_EQ(e.GetFilterState(), esNoGraph);
+        ASSERT_GE(Log.IndexOf("SetTitleInfo"), 0);
+        EXPECT_GT(Log.IndexOf("ClearTitleInfo"), Log.IndexOf("SetTitleInfo")) << "the title lines go again";
+
+        // Opened without starting, the graph stands; the next entry plays.
+        EXPECT_TRUE(e.PlayInList(index, false));
+        EXPECT_EQ(Item(index).State, plsOpened);
+        renderer.reset();
+        e.AudioRender = DefaultAudioRender;
+        EXPECT_TRUE(e.Next());
+        EXPECT_EQ(Item(index + 1).State, plsOpened);
+        EXPECT_TRUE(PlaysToTheEnd());
+        e.ClosePlayingFile();
+    }
+}
+
+// The platform writes the sound devices' keys anew whenever any program lists them (a graph
+// that renders a file does); the default device is still found by an open meanwhile.
+TEST_F(OpenItemTest, DefaultSoundDeviceIsFoundWhileAnotherThreadListsTheDevices)
+{
+    std::atomic<bool> quit{false};
+    std::atomic<int> listings{0};
+    std::thread lister([&] {
+        const TComInit com;
+        ComPtr<ICreateDevEnum> devices;
+        if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devices))))
+            return;
+        while (!quit) {
+            ComPtr<IEnumMoniker> monikers;
+            devices->CreateClassEnumerator(CLSID_AudioRendererCategory, &monikers, 0);
+            ++listings;
+        }
+    });
+    TCommonModule& e = Engine();
+    const std::string wav = Wav();
+    std::vector<HRESULT> failures;
+    for (int i = 0; i < 40; ++i)
+        if (!e.PlayInList(Add({wav}), false))
+            failures.push_back(RenderResult.Results.back());
+    quit = true;
+    lister.join();
+    EXPECT_GT(listings.load(), 40) << "the devices were listed all along";
+    EXPECT_EQ(failures, std::vector<HRESULT>{}) << "the device's key was missing while it was written anew";
 }
 
 struct TRenderCase {
