@@ -55,8 +55,8 @@ private:
 
 // Loads the platform's sound-device libraries on a thread of its own while the splash and the
 // windows come up, by the same enumeration the engine makes when it is created (audio
-// renderers); that then finds everything loaded. On another thread, not waited for until the
-// end, it loads the decoder that every graph build makes. Nothing is kept.
+// renderers); that then finds everything loaded. Asked, it loads on another thread, not waited
+// for until the end, the decoder that every graph build makes. Nothing is kept.
 class TPlatformWarmUp {
 public:
     TPlatformWarmUp();
@@ -65,6 +65,9 @@ public:
     TPlatformWarmUp& operator=(const TPlatformWarmUp&) = delete;
 
     void Wait();  // the sound-device libraries
+    // Started once the engine is made: loading the media framework meanwhile would hold up
+    // the libraries the windows and the engine load.
+    void LoadDecoders();
 
 private:
     std::thread FThread;
