@@ -39,7 +39,14 @@ BOOL WINAPI EnumMonitorsCallback(GUID* guid, LPSTR description, LPSTR driverName
 HRESULT TCommonModule::EnumerateScreens()
 {
     TMonitorEnumContext context{&MonitorList, S_OK};
-    const HRESULT result = DirectDrawEnumerateExA(EnumMonitorsCallback, &context, DDENUM_ATTACHEDSECONDARYDEVICES);
+    // The display library is loaded for the list alone, when the list is first asked for.
+    using TEnumerateEx = HRESULT(WINAPI*)(LPDDENUMCALLBACKEXA, LPVOID, DWORD);
+    static const HMODULE library = LoadLibraryA("ddraw.dll");
+    static const auto enumerate = library ? reinterpret_cast<TEnumerateEx>(
+                                                reinterpret_cast<void*>(GetProcAddress(library, "DirectDrawEnumerateExA")))
+                                          : nullptr;
+    const HRESULT result =
+        enumerate ? enumerate(EnumMonitorsCallback, &context, DDENUM_ATTACHEDSECONDARYDEVICES) : E_NOTIMPL;
     // With a device per monitor listed, the entries without a device (the primary display
     // driver) go; the last entry is never examined.
     if (MonitorList.size() >= 2) {

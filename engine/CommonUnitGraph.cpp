@@ -240,11 +240,11 @@ HRESULT TCommonModule::BuildGraph(const WideString& FileName, TBuildAttempt& att
             if (FAILED(GraphConfig->AddFilterToCache(AC3Filter1->Filter())) && Services.ShowMessage)
                 Services.ShowMessage("Failed to add AC3 Filter to Graph Cache");
         }
-        if (CanCreateFilter(CLSID_MP3Decoder)) {
-            ComPtr<IBaseFilter> decoder;
-            if (SUCCEEDED(CoCreateInstance(CLSID_MP3Decoder, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&decoder))))
-                GraphConfig->AddFilterToCache(decoder.Get());
-        }
+        // The creation is the test that it can be created: made once, not twice.
+        constexpr DWORD kInProcess = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
+        if (ComPtr<IBaseFilter> decoder;
+            CoCreateInstance(CLSID_MP3Decoder, nullptr, kInProcess, IID_PPV_ARGS(&decoder)) == S_OK && decoder)
+            GraphConfig->AddFilterToCache(decoder.Get());
     }
 
     // 8. Splitter, by the stream's type.

@@ -10,6 +10,31 @@
 
 namespace {
 
+// The dialog library is loaded when a dialog is first shown, not with the program: it brings
+// the printing stack with it, which a start need not wait for.
+template <typename T>
+T DialogEntry(const char* name)
+{
+    static const HMODULE library = LoadLibraryA("comdlg32.dll");
+    return library ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
+}
+
+BOOL OpenFileNameA(OPENFILENAMEA* open, bool save)
+{
+    using TEntry = BOOL(WINAPI*)(OPENFILENAMEA*);
+    static const TEntry openEntry = DialogEntry<TEntry>("GetOpenFileNameA");
+    static const TEntry saveEntry = DialogEntry<TEntry>("GetSaveFileNameA");
+    const TEntry entry = save ? saveEntry : openEntry;
+    return entry ? entry(open) : FALSE;
+}
+
+BOOL OpenFileNameW(OPENFILENAMEW* open)
+{
+    using TEntry = BOOL(WINAPI*)(OPENFILENAMEW*);
+    static const TEntry entry = DialogEntry<TEntry>("GetOpenFileNameW");
+    return entry ? entry(open) : FALSE;
+}
+
 // The dialog's options as the system's flags, the several-files choice only where it is asked.
 DWORD DialogFlags(const TOpenDialog& Dialog, bool several)
 {
@@ -51,7 +76,7 @@ bool RunFileDialog(const TOpenDialog& Dialog, HWND Owner, bool Save, std::string
     open.lpstrTitle = Dialog.Title.empty() ? nullptr : Dialog.Title.c_str();
     open.lpstrDefExt = Dialog.DefaultExt.empty() ? nullptr : Dialog.DefaultExt.c_str();
     open.Flags = DialogFlags(Dialog, FileNames != nullptr);
-    const BOOL chosen = Save ? GetSaveFileNameA(&open) : GetOpenFileNameA(&open);
+    const BOOL chosen = OpenFileNameA(&open, Save);
     if (!chosen)
         return false;
     FileName = name.data();
@@ -98,7 +123,7 @@ bool RunOpenDialog(const TOpenDialog& Dialog, HWND Owner, std::vector<std::strin
     open.lpstrTitle = title.empty() ? nullptr : title.c_str();
     open.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
     open.Flags = DialogFlags(Dialog, Multiple);
-    if (!GetOpenFileNameW(&open))
+    if (!OpenFileNameW(&open))
         return false;
     // Several files: the folder, then each name, each ending in a zero, then one more.
     std::vector<std::wstring> chosen;

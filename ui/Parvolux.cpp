@@ -258,6 +258,7 @@ int RunParvolux()
         control->PvlSprocessor = processor;
         control->SRS_TS1 = engine->SRS_TS1;
         control->SRS_CS1 = engine->SRS_CS1;
+        warmUp.LoadDecoders();
         AddSplashProgressDot(splash);
         auto* video = app.CreateForm<TVideoForm>();
         video->Engine = engineLink.get();

@@ -165,22 +165,47 @@ void EnumerateAudioRenderers()
     while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
     }
 }
+
+// Runs `work` with COM on the calling thread.
+template <typename TWork>
+void WithCom(TWork work)
+{
+    if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+        work();
+        CoUninitialize();
+    }
+}
 }
 
 TPlatformWarmUp::TPlatformWarmUp()
     : FThread([] {
-          if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
-              EnumerateAudioRenderers();
-              CoUninitialize();
-          }
+          WithCom(EnumerateAudioRenderers);
           NoteStartupStep("platform libraries loaded");
       })
 {
 }
 
+void TPlatformWarmUp::LoadDecoders()
+{
+    if (FDecoders.joinable())
+        return;
+    FDecoders = std::thread([] {
+        // The decoder every graph build puts in its cache: its first creation loads the
+        // platform's media framework and its decoders.
+        WithCom([] {
+            const CLSID mp3Decoder = {0x38BE3000, 0xDBF4, 0x11D0, {0x86, 0x0E, 0x00, 0xA0, 0x24, 0xCF, 0xEF, 0x6D}};
+            ComPtr<IBaseFilter> decoder;
+            CoCreateInstance(mp3Decoder, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&decoder));
+        });
+        NoteStartupStep("decoders loaded");
+    });
+}
+
 TPlatformWarmUp::~TPlatformWarmUp()
 {
     Wait();
+    if (FDecoders.joinable())
+        FDecoders.join();
 }
 
 void TPlatformWarmUp::Wait()

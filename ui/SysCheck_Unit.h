@@ -55,7 +55,8 @@ private:
 
 // Loads the platform's sound-device libraries on a thread of its own while the splash and the
 // windows come up, by the same enumeration the engine makes when it is created (audio
-// renderers); that then finds everything loaded. Nothing is kept.
+// renderers); that then finds everything loaded. Asked, it loads on another thread, not waited
+// for until the end, the decoder that every graph build makes. Nothing is kept.
 class TPlatformWarmUp {
 public:
     TPlatformWarmUp();
@@ -63,10 +64,14 @@ public:
     TPlatformWarmUp(const TPlatformWarmUp&) = delete;
     TPlatformWarmUp& operator=(const TPlatformWarmUp&) = delete;
 
-    void Wait();
+    void Wait();  // the sound-device libraries
+    // Started once the engine is made: loading the media framework meanwhile would hold up
+    // the libraries the windows and the engine load.
+    void LoadDecoders();
 
 private:
     std::thread FThread;
+    std::thread FDecoders;
 };
 // The four words of the program file's "FileVersion"; False without a version resource.
 bool GetProgramVersion(TVersionWords& words);
