@@ -153,8 +153,8 @@ void TCommonModule::DataModuleCreate()
     // 7.
     PreferredRenderers.Clear();
     MediaIDFolder = InstallFolder() + "MediaID";
-    // 8.
-    EnumAudioRenderers(CLSID_AudioRendererCategory, &AudioDevices);
+    // 8. On first use (AudioDeviceList()).
+    FAudioDevicesListed = false;
     // 9.
     BufferMode = 1;
     BufferSecs = 5;
@@ -176,6 +176,7 @@ void TCommonModule::DataModuleDestroy()
 {
     FlushGraph();
     AudioDevices.clear();
+    FAudioDevicesListed = false;
     MonitorList.clear();
     FMonitorsListed = false;
     PreferredRenderers.Clear();

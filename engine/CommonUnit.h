@@ -99,6 +99,8 @@ public:
     std::vector<TStreamInfo> ChapterStreams;
     std::vector<std::unique_ptr<TVideoRenderItem>> VideoRenderers;
     TStringList PreferredRenderers;  // objects: TVideoRenderItem of VideoRenderers, in preference order
+    // Filled when first asked for (AudioDeviceList()): listing binds every device's
+    // renderer, which nothing before the first settings page needs.
     std::vector<TAudioDeviceItem> AudioDevices;
     // Filled when first asked for (Monitors()): listing them loads the display stack,
     // which only the full-screen code needs.
@@ -222,6 +224,8 @@ public:
     HRESULT EnumerateScreens();
     // MonitorList, listed on the first call after the module's creation.
     const std::vector<TMonitorItem>& Monitors();
+    // AudioDevices, listed on the first call after the module's creation.
+    const std::vector<TAudioDeviceItem>& AudioDeviceList();
     // Kind hkFiles or hkURLs; other kinds do nothing.
     void AddToHistory(const WideString& name, int kind);
     void WriteHistory(int kind);
@@ -236,6 +240,7 @@ public:
 
 private:
     bool FMonitorsListed = false;
+    bool FAudioDevicesListed = false;
     std::atomic<bool> FVisualFlushed{false};
     mutable std::mutex FFormatLock;
     TDSStream FSoundProcessorFormat{};

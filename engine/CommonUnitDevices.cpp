@@ -70,6 +70,15 @@ const std::vector<TMonitorItem>& TCommonModule::Monitors()
     return MonitorList;
 }
 
+const std::vector<TAudioDeviceItem>& TCommonModule::AudioDeviceList()
+{
+    if (!FAudioDevicesListed) {
+        FAudioDevicesListed = true;
+        EnumAudioRenderers(CLSID_AudioRendererCategory, &AudioDevices);
+    }
+    return AudioDevices;
+}
+
 HRESULT EnumAudioRenderers(const GUID& category, std::vector<TAudioDeviceItem>* list)
 {
     if (!list)

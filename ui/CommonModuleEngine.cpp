@@ -322,7 +322,7 @@ std::vector<TRect> TCommonModuleEngine::MonitorBounds()
 std::vector<TAudioDeviceRow> TCommonModuleEngine::AudioDevices()
 {
     std::vector<TAudioDeviceRow> rows;
-    for (const TAudioDeviceItem& device : FModule.AudioDevices)
+    for (const TAudioDeviceItem& device : FModule.AudioDeviceList())
         rows.push_back({WideToAnsi(device.FriendlyName), WideToAnsi(device.DisplayName), device.Spdif});
     return rows;
 }

@@ -300,9 +300,12 @@ TEST_F(EngineMemoryTest, MonitorsOfThisDisplay)
 TEST_F(EngineMemoryTest, AudioRenderersIncludeTheDefaultDirectSoundDevice)
 {
     TCommonModule& e = Engine();
-    const auto found = std::find_if(e.AudioDevices.begin(), e.AudioDevices.end(),
+    EXPECT_TRUE(e.AudioDevices.empty());  // not listed before it is asked for
+    const std::vector<TAudioDeviceItem>& devices = e.AudioDeviceList();
+    EXPECT_EQ(&devices, &e.AudioDevices);
+    const auto found = std::find_if(devices.begin(), devices.end(),
                                     [](const TAudioDeviceItem& item) { return item.DisplayName == DefaultAudioRender; });
-    ASSERT_NE(found, e.AudioDevices.end());
+    ASSERT_NE(found, devices.end());
     EXPECT_EQ(found->FriendlyName, L"Default DirectSound Device");
     EXPECT_TRUE(found->Moniker);
 
