@@ -5,6 +5,7 @@
 #include "engine/History.h"
 #include "engine/HistoryStore.h"
 #include "engine/MyDSUtils.h"
+#include "framework/WinHandles.h"
 
 #include <ddraw.h>
 
@@ -41,10 +42,7 @@ HRESULT TCommonModule::EnumerateScreens()
     TMonitorEnumContext context{&MonitorList, S_OK};
     // The display library is loaded for the list alone, when the list is first asked for.
     using TEnumerateEx = HRESULT(WINAPI*)(LPDDENUMCALLBACKEXA, LPVOID, DWORD);
-    static const HMODULE library = LoadLibraryA("ddraw.dll");
-    static const auto enumerate = library ? reinterpret_cast<TEnumerateEx>(
-                                                reinterpret_cast<void*>(GetProcAddress(library, "DirectDrawEnumerateExA")))
-                                          : nullptr;
+    static const auto enumerate = EntryPoint<TEnumerateEx>(LoadLibraryA("ddraw.dll"), "DirectDrawEnumerateExA");
     const HRESULT result =
         enumerate ? enumerate(EnumMonitorsCallback, &context, DDENUM_ATTACHEDSECONDARYDEVICES) : E_NOTIMPL;
     // With a device per monitor listed, the entries without a device (the primary display

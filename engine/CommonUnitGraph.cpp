@@ -18,8 +18,6 @@
 
 namespace {
 
-// The platform's MPEG Layer-3 audio decoder.
-const CLSID CLSID_MP3Decoder = {0x38BE3000, 0xDBF4, 0x11D0, {0x86, 0x0E, 0x00, 0xA0, 0x24, 0xCF, 0xEF, 0x6D}};
 // The colour controls some decoders offer.
 const IID IID_DecoderColorControl = {0xD132EE97, 0x3E38, 0x4030, {0x8B, 0x17, 0x59, 0x16, 0x3B, 0x30, 0xA1, 0xF5}};
 // Network sources' interfaces (dual interfaces; their properties are set by name).

@@ -11,6 +11,8 @@
 // "FriendlyName" ("Unknown" when that cannot be read). Result: that of the name's read, or of
 // the step before it that failed.
 HRESULT GetFriendlyNameFromDisplayName(const WideString& displayName, ComPtr<IBaseFilter>& filter, WideString& friendlyName);
+// The platform's MPEG Layer-3 audio decoder.
+inline constexpr CLSID CLSID_MP3Decoder = {0x38BE3000, 0xDBF4, 0x11D0, {0x86, 0x0E, 0x00, 0xA0, 0x24, 0xCF, 0xEF, 0x6D}};
 // True when an instance of the class can be created in process (it is released at once).
 bool CanCreateFilter(const CLSID& classId);
 // The first input pin that accepts Dolby AC3 over S/PDIF; E_FAIL without a filter or pin.

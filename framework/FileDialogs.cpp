@@ -2,6 +2,7 @@
 
 #include "CodePageNames.h"
 #include "SysUtils.h"
+#include "WinHandles.h"
 
 #include <commdlg.h>
 
@@ -16,7 +17,7 @@ template <typename T>
 T DialogEntry(const char* name)
 {
     static const HMODULE library = LoadLibraryA("comdlg32.dll");
-    return library ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
+    return EntryPoint<T>(library, name);
 }
 
 BOOL OpenFileNameA(OPENFILENAMEA* open, bool save)

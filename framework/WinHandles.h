@@ -107,3 +107,16 @@ private:
     HDC FDC;
     HGDIOBJ FOld;
 };
+
+// An entry point of a loaded library, as the caller's function type; null without the library
+// or without the entry (the platform's optional parts are bound this way, by name).
+template <class F>
+F EntryPoint(HMODULE library, const char* name)
+{
+    return library ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
+}
+template <class F>
+void BindEntryPoint(F& entry, HMODULE library, const char* name)
+{
+    entry = EntryPoint<F>(library, name);
+}

@@ -1,15 +1,11 @@
 #include "graphics/ThemeNexus.h"
 
+#include "framework/WinHandles.h"
+
 #include <memory>
 
 namespace {
 const char* const kClassName = "TPvlThemeNexus";
-
-template <class F>
-void Bind(HMODULE library, F& entry, const char* name)
-{
-    entry = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
 }
 
 TThemeNexus::TThemeNexus()
@@ -44,17 +40,17 @@ void TThemeNexus::Refresh()
         FLibrary.Reset(LoadLibraryA("uxtheme.dll"));
         if (FLibrary) {
             const HMODULE lib = FLibrary.Get();
-            Bind(lib, FApi.OpenThemeData, "OpenThemeData");
-            Bind(lib, FApi.CloseThemeData, "CloseThemeData");
-            Bind(lib, FApi.DrawThemeBackground, "DrawThemeBackground");
-            Bind(lib, FApi.DrawThemeEdge, "DrawThemeEdge");
-            Bind(lib, FApi.GetThemeColor, "GetThemeColor");
-            Bind(lib, FApi.GetThemeMetric, "GetThemeMetric");
-            Bind(lib, FApi.GetThemeMargins, "GetThemeMargins");
-            Bind(lib, FApi.SetWindowTheme, "SetWindowTheme");
-            Bind(lib, FApi.IsThemeActive, "IsThemeActive");
-            Bind(lib, FApi.IsAppThemed, "IsAppThemed");
-            Bind(lib, FApi.EnableTheming, "EnableTheming");
+            BindEntryPoint(FApi.OpenThemeData, lib, "OpenThemeData");
+            BindEntryPoint(FApi.CloseThemeData, lib, "CloseThemeData");
+            BindEntryPoint(FApi.DrawThemeBackground, lib, "DrawThemeBackground");
+            BindEntryPoint(FApi.DrawThemeEdge, lib, "DrawThemeEdge");
+            BindEntryPoint(FApi.GetThemeColor, lib, "GetThemeColor");
+            BindEntryPoint(FApi.GetThemeMetric, lib, "GetThemeMetric");
+            BindEntryPoint(FApi.GetThemeMargins, lib, "GetThemeMargins");
+            BindEntryPoint(FApi.SetWindowTheme, lib, "SetWindowTheme");
+            BindEntryPoint(FApi.IsThemeActive, lib, "IsThemeActive");
+            BindEntryPoint(FApi.IsAppThemed, lib, "IsAppThemed");
+            BindEntryPoint(FApi.EnableTheming, lib, "EnableTheming");
             if (!FApi.OpenThemeData || !FApi.CloseThemeData || !FApi.IsThemeActive || !FApi.IsAppThemed ||
                 !FApi.EnableTheming) {
                 FApi = TUxTheme{};

@@ -9,6 +9,7 @@
 #include "framework/Forms.h"
 #include "framework/Graphics.h"
 #include "framework/SysUtils.h"
+#include "framework/WinHandles.h"
 
 #include <mmsystem.h>
 
@@ -45,16 +46,6 @@ struct TScreenDC {
 
 }  // namespace
 
-namespace {
-
-template <typename T>
-void Bind(T& entry, HMODULE library, const char* name)
-{
-    entry = library ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
-}
-
-}  // namespace
-
 const TMenuEntryPoints& MenuEntryPoints()
 {
     static const struct TBound {
@@ -62,12 +53,12 @@ const TMenuEntryPoints& MenuEntryPoints()
         TMenuEntryPoints Points;
         TBound()
         {
-            Bind(Points.SetLayeredWindowAttributes, User, "SetLayeredWindowAttributes");
-            Bind(Points.UpdateLayeredWindow, User, "UpdateLayeredWindow");
-            Bind(Points.NotifyWinEvent, User, "NotifyWinEvent");
-            Bind(Points.LresultFromObject, Oleacc, "LresultFromObject");
-            Bind(Points.ObjectFromLresult, Oleacc, "ObjectFromLresult");
-            Bind(Points.CreateStdAccessibleObject, Oleacc, "CreateStdAccessibleObject");
+            BindEntryPoint(Points.SetLayeredWindowAttributes, User, "SetLayeredWindowAttributes");
+            BindEntryPoint(Points.UpdateLayeredWindow, User, "UpdateLayeredWindow");
+            BindEntryPoint(Points.NotifyWinEvent, User, "NotifyWinEvent");
+            BindEntryPoint(Points.LresultFromObject, Oleacc, "LresultFromObject");
+            BindEntryPoint(Points.ObjectFromLresult, Oleacc, "ObjectFromLresult");
+            BindEntryPoint(Points.CreateStdAccessibleObject, Oleacc, "CreateStdAccessibleObject");
         }
         ~TBound()
         {

@@ -26,7 +26,6 @@ using C = T_AM2000_Colors;
 namespace {
 
 using TSetLayered = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
-using TNotifyWinEvent = void(WINAPI*)(DWORD, HWND, LONG, LONG);
 
 TSetLayered BoundSetLayered()
 {
@@ -76,9 +75,7 @@ void PlayMenuSound(const std::string& name)
 
 void NotifyMenuEvent(DWORD event, HWND wnd, LONG child)
 {
-    static const auto entry = reinterpret_cast<TNotifyWinEvent>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "NotifyWinEvent")));
-    if (entry)
+    if (const auto entry = MenuEntryPoints().NotifyWinEvent)
         entry(event, wnd, OBJID_MENU, child);
 }
 

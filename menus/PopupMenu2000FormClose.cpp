@@ -9,7 +9,6 @@
 #include "ThemeSupport.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -170,7 +169,7 @@ void CALLBACK TPopupMenu2000Form::FreeClosedWindows(HWND, UINT, UINT_PTR timer, 
         }
         if (w->FMenu && w->FMenu->FPopupForm.get() == w)
             (void)w->FMenu->FPopupForm.release();
-        std::unique_ptr<TPopupMenu2000Form>{w}.reset();
+        delete w;
     }
 }
 

@@ -2,9 +2,8 @@
 // back buffer; the buffer reaches the screen in one copy.
 #include "PopupMenu2000Form.h"
 
-#include "MenuPersistence.h"
-
 #include "MenuItemCache.h"
+#include "MenuPersistence.h"
 #include "MenuUtils.h"
 #include "SkinPaintCore.h"
 #include "SkinPictures.h"
@@ -409,6 +408,8 @@ void TPopupMenu2000Form::PaintRow(int row)
 {
     PaintRowBody(row);
     // Customising: the dragged item framed, the drop place marked above or below its row.
+    if (!State(wsCustomising))
+        return;
     const T_AM2000_its its = RowState(row);
     if (!(its & (ItsBit(isFramed) | ItsBit(isInsertBefore) | ItsBit(isInsertAfter))))
         return;

@@ -1,5 +1,7 @@
 #include "ThemeSupport.h"
 
+#include "framework/WinHandles.h"
+
 #include <commctrl.h>
 
 namespace {
@@ -32,8 +34,7 @@ struct TThemeLibrary {
     ~TThemeLibrary()
     {
         if (TestOverride || !Bound) {
-            Close = Library ? reinterpret_cast<TCloseThemeData>(reinterpret_cast<void*>(GetProcAddress(Library, "CloseThemeData")))
-                            : nullptr;
+            Close = EntryPoint<TCloseThemeData>(Library, "CloseThemeData");
         }
         for (HANDLE& handle : Handles)
             if (handle) {
@@ -98,7 +99,7 @@ long CloseThemeHandle(HANDLE theme)
     if (!library)
         return 6;
     if (!t.Bound) {
-        t.Close = reinterpret_cast<TCloseThemeData>(reinterpret_cast<void*>(GetProcAddress(library, "CloseThemeData")));
+        t.Close = EntryPoint<TCloseThemeData>(library, "CloseThemeData");
         t.Bound = true;
     }
     if (!t.Close)

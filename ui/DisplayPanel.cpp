@@ -354,8 +354,7 @@ void TDisplayPanel::ScrLabel_PaintBoxPaintBuffer()
     d.Still = FScroller.State == TTitleScroller::tsHold || FScroller.State == TTitleScroller::tsIdle;
     d.State = FScroller.State;
     d.Offset = FScroller.Offset;
-    if (d.Current != FScroller.Current)
-        d.Current = FScroller.Current;
+    d.Current = FScroller.Current;
 }
 
 void DrawTitleLine(TTitleScroller& scroller, TBitmap32& title, TBitmap32& target, const TRect& box, uint32_t backColor)

@@ -9,6 +9,7 @@
 #include <shellapi.h>
 // After <intrin.h>: the DirectShow headers bring string functions it declares again.
 #include "dshow/DShow.h"
+#include "engine/MyDSUtils.h"
 
 
 #include <cmath>
@@ -192,11 +193,7 @@ void TPlatformWarmUp::LoadDecoders()
     FDecoders = std::thread([] {
         // The decoder every graph build puts in its cache: its first creation loads the
         // platform's media framework and its decoders.
-        WithCom([] {
-            const CLSID mp3Decoder = {0x38BE3000, 0xDBF4, 0x11D0, {0x86, 0x0E, 0x00, 0xA0, 0x24, 0xCF, 0xEF, 0x6D}};
-            ComPtr<IBaseFilter> decoder;
-            CoCreateInstance(mp3Decoder, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&decoder));
-        });
+        WithCom([] { CanCreateFilter(CLSID_MP3Decoder); });
         NoteStartupStep("decoders loaded");
     });
 }
