@@ -9,6 +9,7 @@
 
 namespace {
 const char* const kControlProp = "PvlControl";
+constexpr int kControlSlot = 0;  // the extra bytes of our own window classes
 
 std::function<void(const std::exception&)>& ExceptionHook()
 {
@@ -119,9 +120,12 @@ void TControl::Invalidate()
 
 // ---- window procedures ----
 
+// A window of our own classes keeps its control in the class's extra bytes as well: reading
+// them stays in the process, where a property lookup is a round trip to the window server on
+// every message.
 LRESULT CALLBACK StdWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto* control = static_cast<TWinControl*>(GetPropA(wnd, kControlProp));
+    auto* control = reinterpret_cast<TWinControl*>(GetWindowLongPtrA(wnd, kControlSlot));
     if (!control && msg == WM_NCCREATE) {
         const auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
         void* param = create->lpCreateParams;
@@ -130,6 +134,7 @@ LRESULT CALLBACK StdWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
             param = reinterpret_cast<void*>(static_cast<MDICREATESTRUCTA*>(param)->lParam);
         control = static_cast<TWinControl*>(param);
         if (control) {
+            SetWindowLongPtrA(wnd, kControlSlot, reinterpret_cast<LONG_PTR>(control));
             SetPropA(wnd, kControlProp, control);
             control->FHandle = wnd;
             control->FDefWndProc = DefWindowProcA;
@@ -157,11 +162,18 @@ void TWinControl::Dispatch(TMessage& message)
     const HWND wnd = FHandle;
     CallGuarded([&] { WndProc(message); });
     if (message.Msg == WM_NCDESTROY && wnd) {
-        RemovePropA(wnd, kControlProp);
+        Detach(wnd);
         if (!FOwnClass && FDefWndProc)
             SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDefWndProc));
         FHandle = nullptr;
     }
+}
+
+void TWinControl::Detach(HWND wnd)
+{
+    RemovePropA(wnd, kControlProp);
+    if (FOwnClass)
+        SetWindowLongPtrA(wnd, kControlSlot, 0);
 }
 
 TWinControl* TWinControl::FromHandle(HWND wnd)
@@ -184,7 +196,7 @@ TWinControl::~TWinControl()
     if (FHandle) {
         // Detach first: the window's last messages must not reach a half-destroyed object.
         const HWND wnd = FHandle;
-        RemovePropA(wnd, kControlProp);
+        Detach(wnd);
         if (!FOwnClass && FDefWndProc)
             SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDefWndProc));
         FHandle = nullptr;
@@ -235,6 +247,7 @@ void TWinControl::CreateWnd()
         cls.cbSize = sizeof cls;
         cls.style = params.ClassStyle;
         cls.lpfnWndProc = StdWndProc;
+        cls.cbWndExtra = sizeof(LONG_PTR);
         cls.hInstance = instance;
         cls.hCursor = params.Cursor ? params.Cursor : LoadCursorA(nullptr, IDC_ARROW);
         cls.hbrBackground = params.Background;

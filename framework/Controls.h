@@ -188,6 +188,8 @@ protected:
 
 private:
     void Dispatch(TMessage& message);
+    // Lets the window go: its later messages no longer reach this object.
+    void Detach(HWND wnd);
     void PaintHandler(TMessage& message);
     bool MouseMessage(const TMessage& message);
     bool ContextPopup(const TMessage& message);

@@ -26,7 +26,22 @@ TRect TCustomPaintBox32::GetViewportRect() const
 void TCustomPaintBox32::Invalidate()
 {
     FBufferValid = false;
-    TCustomControl::Invalidate();
+    // No erase: the buffer covers the whole control, and an erase costs the paint a sent message.
+    if (HandleAllocated())
+        InvalidateRect(HandleOrNull(), nullptr, FALSE);
+}
+
+void TCustomPaintBox32::PaintNow()
+{
+    if (!HandleAllocated() || !IsWindowVisible(HandleOrNull())) {
+        Invalidate();
+        return;
+    }
+    FBufferValid = false;
+    if (const HDC dc = GetDC(HandleOrNull())) {
+        Paint(dc);
+        ReleaseDC(HandleOrNull(), dc);
+    }
 }
 
 void TCustomPaintBox32::SetBounds(int left, int top, int width, int height)

@@ -22,6 +22,9 @@ public:
     virtual TRect GetViewportRect() const;
 
     void Invalidate() override;
+    // Shows the control's picture at once through its window's DC, without a paint message:
+    // for pictures that change many times a second.
+    void PaintNow();
     void SetBounds(int left, int top, int width, int height) override;
     void Paint(HDC dc) override;
 

@@ -117,6 +117,18 @@ THookAction KeyToMenus(const MSG& msg)
     return haPass;
 }
 
+// The messages GetMessageAction can do anything with.
+bool IsActedOn(UINT message)
+{
+    return IsMouseDown(message) || message == WM_MOUSEWHEEL || message == WM_MOUSEMOVE || IsKeyMessage(message);
+}
+
+bool IsActiveWindowIconic()
+{
+    const HWND active = GetActiveWindow();
+    return active && IsIconic(active);
+}
+
 THookAction GetMessageAction(MSG& msg)
 {
     if (IsMouseDown(msg.message)) {
@@ -143,8 +155,10 @@ THookAction GetMessageAction(MSG& msg)
 LRESULT CALLBACK GetMessageProc(int code, WPARAM wParam, LPARAM lParam)
 {
     auto* msg = reinterpret_cast<MSG*>(lParam);
-    const HWND active = GetActiveWindow();
-    if (code >= HC_ACTION && wParam == PM_REMOVE && Application && Application->Active() && !(active && IsIconic(active))) {
+    // Only pointer and key messages can be acted on; the rest (timers, paints) pass at once,
+    // without asking the window server for the active window.
+    if (code >= HC_ACTION && wParam == PM_REMOVE && IsActedOn(msg->message) && Application && Application->Active() &&
+        !IsActiveWindowIconic()) {
         THookAction action = haPass;
         CallGuarded([&] { action = GetMessageAction(*msg); });
         if (action == haZero)

@@ -38,5 +38,5 @@ void TVisualisation::VisualData(const void* buffer, int32_t size, const TDSStrea
         return;
     if (bits)
         FShown.assign(bits, bits + count);
-    FBox.Invalidate();
+    FBox.PaintNow();
 }

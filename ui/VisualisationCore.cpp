@@ -12,6 +12,17 @@
 namespace {
 constexpr int kMaxChannels = TVisualBuffers::Channels;
 
+// nearbyint's result under the default rounding mode (halves to even), without the library's
+// save and restore of the floating-point state on every call: the spectrum rounds 1024 values
+// a tick. Adding and taking away 2^52 leaves the nearest whole number in SSE arithmetic.
+double RoundHalfEven(double x)
+{
+    if (!(std::fabs(x) < 0x1p52))
+        return x;  // already whole, or not a number
+    const double shift = std::copysign(0x1p52, x);
+    return (x + shift) - shift;
+}
+
 // What a block holds, when it holds at least one whole frame of a depth we read.
 struct TBlock {
     const uint8_t* Bytes = nullptr;
@@ -255,9 +266,9 @@ bool ProcessSpectrumBuffer(TVisualBuffers& visual, TVisualState& state, TDCFFT& 
         fft.FFT();
         int32_t* out = visual.Analysis.data() + static_cast<ptrdiff_t>(t) * TVisualBuffers::ChannelValues;
         for (int k = 0; k < points / 2; ++k) {
-            const double m = std::nearbyint(ComplexMagnitude(data[k].Re, data[k].Im));
+            const double m = RoundHalfEven(ComplexMagnitude(data[k].Re, data[k].Im));
             const double v = std::max(0.0, m * scale - 50000.0);
-            out[k] = static_cast<int32_t>(std::nearbyint(state.Base + std::sqrt(range * (range * v / 700000.0))));
+            out[k] = static_cast<int32_t>(RoundHalfEven(state.Base + std::sqrt(range * (range * v / 700000.0))));
         }
     }
     return true;

@@ -78,6 +78,29 @@ TEST(PaintBox, RepaintsFromItsBufferAfterBeingCovered)
     EXPECT_EQ(ScreenPixel(plain->Handle(), 3, 3), RGB(0x10, 0xE0, 0x20));
 }
 
+TEST(PaintBox, PaintNowShowsTheNewPictureWithoutWaitingForAPaintMessage)
+{
+    TApplication app;
+    app.ShowExceptions = false;
+    TForm* form = PlainForm(app, 120, 80);
+    auto* box = NewComponent<TPaintBox32>(form);
+    box->SetBounds(10, 10, 100, 60);
+    box->SetParent(form);
+    TColor32 colour = 0xFF3060C0;
+    box->OnPaintBuffer = [&](TObject*) { box->Buffer()->Clear(colour); };
+
+    form->Show();
+    pvltest::PumpMessages(150);
+    ASSERT_EQ(ScreenPixel(box->Handle(), 50, 30), RGB(0x30, 0x60, 0xC0));
+
+    // The screen changes before any message is handled, and no paint is left waiting.
+    colour = 0xFF10E020;
+    box->PaintNow();
+    EXPECT_EQ(ScreenPixel(box->Handle(), 50, 30), RGB(0x10, 0xE0, 0x20));
+    RECT pending;
+    EXPECT_FALSE(GetUpdateRect(box->Handle(), &pending, FALSE));
+}
+
 TEST(PaintBox, BufferGrowsWithTheControlAndShrinksOnlyPastTheOversize)
 {
     TApplication app;
