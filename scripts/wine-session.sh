@@ -36,6 +36,9 @@ start)
   fi
   # ALSA reads ~/.asoundrc of the private HOME; the player asks for the null device only without a sound card.
   if [ -n "${PVL_REAL_AUDIO:-}" ]; then rm -f "$home/.asoundrc"; else printf 'pcm.!default { type null }\n' > "$home/.asoundrc"; fi
+  # A desktop's X resources, empty: without any, the X library reads the resource files again
+  # on every lookup the X driver makes, a few times each time a window paints.
+  touch "$home/.Xdefaults"
   display=${PVL_DISPLAY:-}
   if [ -z "$display" ]; then
     # -displayfd picks a free display number, so parallel runs never collide. Wine keeps some
