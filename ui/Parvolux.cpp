@@ -186,6 +186,9 @@ int RunParvolux()
         }
     }
 
+    // The processor is measured while the program starts; the check decides whether it counts.
+    TProcessorMeasurement cpuMeasurement;
+    cpuMeasurement.Begin();
     // The libraries the engine's creation loads come in meanwhile.
     TPlatformWarmUp warmUp;
     TApplication app;
@@ -198,7 +201,6 @@ int RunParvolux()
     // 4.
     std::string installPath;
     TVersionWords programVersion{};
-    TProcessorMeasurement cpuMeasurement;
     TControlForm* control = nullptr;
     TCommonModule* engine = nullptr;
     std::unique_ptr<TCommonModuleEngine> engineLink;

@@ -136,15 +136,21 @@ TProcessorMeasurement::~TProcessorMeasurement()
         FThread.join();
 }
 
-void TProcessorMeasurement::Start()
+void TProcessorMeasurement::Begin()
 {
-    if (FStarted)
+    if (FBegun)
         return;
-    FStarted = true;
+    FBegun = true;
     FThread = std::thread([this] {
         FMhz = MeasureCpuMhz();
         NoteStartupStep("processor measured");
     });
+}
+
+void TProcessorMeasurement::Start()
+{
+    FStarted = true;
+    Begin();
 }
 
 bool TProcessorMeasurement::Slow()

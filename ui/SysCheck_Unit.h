@@ -34,7 +34,7 @@ private:
 // The processor's speed in MHz, from its time-stamp counter over half a second.
 int MeasureCpuMhz();
 
-// `MeasureCpuMhz` on a thread of its own, started by the system check and waited for where the
+// `MeasureCpuMhz` on a thread of its own, asked for by the system check and waited for where the
 // flag is first needed, so that its half second overlaps the creation of the windows.
 class TProcessorMeasurement {
 public:
@@ -43,13 +43,17 @@ public:
     TProcessorMeasurement(const TProcessorMeasurement&) = delete;
     TProcessorMeasurement& operator=(const TProcessorMeasurement&) = delete;
 
+    // Measures ahead, before the check has asked: the half second then also overlaps the
+    // check and the splash. The result counts only once Start has asked for it.
+    void Begin();
     void Start();
-    // The slow-processor flag: a measurement below 1000 MHz; False when none was started.
+    // The slow-processor flag: a measurement below 1000 MHz; False when none was asked for.
     bool Slow();
 
 private:
     std::thread FThread;
     std::atomic<int> FMhz{0};
+    bool FBegun = false;
     bool FStarted = false;
 };
 

@@ -350,6 +350,21 @@ TEST(SystemCheckParts, ProcessorSpeedIsMeasuredAtNormalPriority)
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), threadPriority);
 }
 
+TEST(SystemCheckParts, AMeasurementBegunAheadCountsOnlyOnceAskedForAndRunsOnce)
+{
+    {
+        TProcessorMeasurement ahead;
+        ahead.Begin();
+        EXPECT_FALSE(ahead.Slow());  // measured, but the check never asked
+    }
+    // Asked for while it runs, and asked again: the one measurement answers.
+    TProcessorMeasurement asked;
+    asked.Begin();
+    asked.Start();
+    asked.Start();
+    EXPECT_EQ(asked.Slow(), MeasureCpuMhz() < 1000);
+}
+
 TEST(SystemCheckParts, ProgramWithoutVersionResourceKeepsItsWords)
 {
     TVersionWords words{9, 8, 7, 6};
