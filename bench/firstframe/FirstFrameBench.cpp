@@ -1,7 +1,8 @@
 // The whole player against a bare graph program, as a person starts them: each started with the
 // same uncompressed 320x240 AVI, timed from the process start to its first frame on the screen
 // (the screen grabbed every few milliseconds), then its resident memory after 10 s of playback
-// and its processor time over those 10 s. Both show the video through the plain Video Renderer.
+// and its processor time over those 10 s, with the main thread's share beside it (the player's
+// windows and timers run there). Both show the video through the plain Video Renderer.
 // The two run in interleaved pairs (the order alternates); the figures are medians and the
 // ratios medians of the pairs' ratios. The player also writes when each start-up step happened,
 // printed as a timeline. PVL_BENCH_RUNS sets the pairs (at least 5).
@@ -339,6 +340,7 @@ struct TRun {
     double FirstFrameMs = 0;
     double ResidentMB = 0;
     double CpuMs = 0;      // user and kernel time over the 10 s after the first frame
+    double MainCpuMs = 0;  // the same for the main thread alone (the player's windows run there)
     bool StillShows = false;
     std::vector<std::pair<std::string, double>> Steps;  // the player's notes, ms from the start
 };
@@ -386,6 +388,14 @@ double CpuMs(const std::string& hostFolder)
             system = std::atof(field.c_str());
     }
     return (user + system) * 10.0;  // the host counts in hundredths of a second
+}
+
+// The host keeps each thread's times under the process's folder; the main thread's has the
+// process's own number.
+std::string MainThreadFolder(const std::string& hostFolder)
+{
+    const std::string trimmed = hostFolder.substr(0, hostFolder.size() - 1);
+    return hostFolder + "task\\" + trimmed.substr(trimmed.rfind('\\') + 1) + "\\";
 }
 
 double ResidentMB(const std::string& hostFolder)
@@ -447,13 +457,16 @@ TRun RunOnce(const std::string& program, const std::string& file, const std::str
         const std::string host = FindHostProcess(program);
         const uint64_t cpuFrom = NowTicks();
         const double cpuAtFrame = CpuMs(host);
+        const double mainCpuAtFrame = CpuMs(MainThreadFolder(host));
         const DWORD waited = WaitForSingleObject(process.Get(), kPlaybackMs);
         if (host.empty()) {
             run.Failure = "the host process of " + program + " not found";
         } else if (waited == WAIT_OBJECT_0) {
             run.Failure = "the process ended while playing";
         } else {
-            run.CpuMs = (CpuMs(host) - cpuAtFrame) * (kPlaybackMs * 1e4 / static_cast<double>(NowTicks() - cpuFrom));
+            const double scale = kPlaybackMs * 1e4 / static_cast<double>(NowTicks() - cpuFrom);
+            run.CpuMs = (CpuMs(host) - cpuAtFrame) * scale;
+            run.MainCpuMs = (CpuMs(MainThreadFolder(host)) - mainCpuAtFrame) * scale;
             run.ResidentMB = ResidentMB(host);
             run.StillShows = screen.ShowsFrame();
             run.Ok = true;
@@ -549,7 +562,8 @@ int main()
         std::printf("cores: %lu; %d interleaved pairs after one warm-up pair; uncompressed %dx%d AVI, %d fps, %d s; "
                     "both through the plain Video Renderer\n",
                     system.dwNumberOfProcessors, pairs, kWidth, kHeight, kFramesPerSecond, kSeconds);
-        std::printf("%-6s %-7s %14s %12s %12s  %s\n", "pair", "program", "first frame", "resident", "cpu 10 s", "");
+        std::printf("%-6s %-7s %14s %12s %12s %12s  %s\n", "pair", "program", "first frame", "resident", "cpu 10 s",
+                    "main thread", "");
         TScreenWatch screen;
         RunOnce(player, avi, timeline, screen);
         RunOnce(bare, avi, timeline, screen);
@@ -559,8 +573,8 @@ int main()
             for (int k = 0; k < 2; ++k) {
                 const bool isPlayer = (k == 0) == playerFirst;
                 TRun run = RunOnce(isPlayer ? player : bare, avi, timeline, screen);
-                std::printf("%-6d %-7s %11.1f ms %9.1f MB %9.1f ms  %s\n", p + 1, isPlayer ? "player" : "bare",
-                            run.FirstFrameMs, run.ResidentMB, run.CpuMs,
+                std::printf("%-6d %-7s %11.1f ms %9.1f MB %9.1f ms %9.1f ms  %s\n", p + 1, isPlayer ? "player" : "bare",
+                            run.FirstFrameMs, run.ResidentMB, run.CpuMs, run.MainCpuMs,
                             run.Ok ? (run.StillShows ? "" : "(video gone at the end)") : run.Failure.c_str());
                 std::fflush(stdout);
                 (isPlayer ? players : bares).push_back(std::move(run));
@@ -579,6 +593,7 @@ int main()
             {"start to first frame on the screen", &TRun::FirstFrameMs, 1.3, "ms"},
             {"resident memory after 10 s of playback", &TRun::ResidentMB, 1.2, "MB"},
             {"processor time over 10 s of playback", &TRun::CpuMs, 1.1, "ms"},
+            {"  of it the main thread's (no goal)", &TRun::MainCpuMs, 0, "ms"},
         };
         std::printf("\n%-42s %12s %12s %8s %8s %8s\n", "figure (medians)", "player", "bare", "ratio", "min", "max");
         bool allMet = true;
@@ -597,6 +612,10 @@ int main()
                 continue;
             }
             const double ratio = Median(ratios);
+            if (f.Goal <= 0) {
+                std::printf("%-42s %9.1f %s %9.1f %s\n", f.Name, Median(a), f.Unit, Median(b), f.Unit);
+                continue;
+            }
             allMet = allMet && ratio <= f.Goal;
             std::printf("%-42s %9.1f %s %9.1f %s %8.2f %8.2f %8.2f   goal <= %.1f: %s\n", f.Name, Median(a), f.Unit,
                         Median(b), f.Unit, ratio, *std::min_element(ratios.begin(), ratios.end()),
