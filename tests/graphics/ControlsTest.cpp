@@ -38,23 +38,38 @@ public:
     using TImage32::TImage32;
     using TImage32::PaintToBuffer;
 };
+
+// A shown form with a paint box at (10, 10) of 100 x 60 whose handler fills it with Colour.
+struct TColourBox {
+    TApplication App;
+    TForm* Form = nullptr;
+    TPaintBox32* Box = nullptr;
+    TColor32 Colour = 0xFF3060C0;
+    int Paints = 0;
+
+    TColourBox()
+    {
+        App.ShowExceptions = false;
+        Form = PlainForm(App, 120, 80);
+        Box = NewComponent<TPaintBox32>(Form);
+        Box->SetBounds(10, 10, 100, 60);
+        Box->SetParent(Form);
+        Box->OnPaintBuffer = [this](TObject*) {
+            ++Paints;
+            Box->Buffer()->Clear(Colour);
+        };
+        Form->Show();
+        pvltest::PumpMessages(150);
+    }
+};
 }
 
 TEST(PaintBox, RepaintsFromItsBufferAfterBeingCovered)
 {
-    TApplication app;
-    app.ShowExceptions = false;
-    TForm* form = PlainForm(app, 120, 80);
-    auto* box = NewComponent<TPaintBox32>(form);
-    box->SetBounds(10, 10, 100, 60);
-    box->SetParent(form);
-    int paints = 0;
-    box->OnPaintBuffer = [&](TObject*) {
-        ++paints;
-        box->Buffer()->Clear(0xFF3060C0);
-    };
-    form->Show();
-    pvltest::PumpMessages(150);
+    TColourBox shown;
+    TForm* form = shown.Form;
+    TPaintBox32* box = shown.Box;
+    const int& paints = shown.Paints;
     ASSERT_GE(paints, 1);
     EXPECT_EQ(ScreenPixel(box->Handle(), 50, 30), RGB(0x30, 0x60, 0xC0));
 
@@ -80,25 +95,16 @@ TEST(PaintBox, RepaintsFromItsBufferAfterBeingCovered)
 
 TEST(PaintBox, PaintNowShowsTheNewPictureWithoutWaitingForAPaintMessage)
 {
-    TApplication app;
-    app.ShowExceptions = false;
-    TForm* form = PlainForm(app, 120, 80);
-    auto* box = NewComponent<TPaintBox32>(form);
-    box->SetBounds(10, 10, 100, 60);
-    box->SetParent(form);
-    TColor32 colour = 0xFF3060C0;
-    box->OnPaintBuffer = [&](TObject*) { box->Buffer()->Clear(colour); };
-
-    form->Show();
-    pvltest::PumpMessages(150);
-    ASSERT_EQ(ScreenPixel(box->Handle(), 50, 30), RGB(0x30, 0x60, 0xC0));
+    TColourBox shown;
+    const HWND box = shown.Box->Handle();
+    ASSERT_EQ(ScreenPixel(box, 50, 30), RGB(0x30, 0x60, 0xC0));
 
     // The screen changes before any message is handled, and no paint is left waiting.
-    colour = 0xFF10E020;
-    box->PaintNow();
-    EXPECT_EQ(ScreenPixel(box->Handle(), 50, 30), RGB(0x10, 0xE0, 0x20));
+    shown.Colour = 0xFF10E020;
+    shown.Box->PaintNow();
+    EXPECT_EQ(ScreenPixel(box, 50, 30), RGB(0x10, 0xE0, 0x20));
     RECT pending;
-    EXPECT_FALSE(GetUpdateRect(box->Handle(), &pending, FALSE));
+    EXPECT_FALSE(GetUpdateRect(box, &pending, FALSE));
 }
 
 TEST(PaintBox, BufferGrowsWithTheControlAndShrinksOnlyPastTheOversize)
