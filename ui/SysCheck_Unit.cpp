@@ -142,7 +142,7 @@ void TProcessorMeasurement::Begin()
         return;
     FBegun = true;
     FThread = std::thread([this] {
-        FMhz = MeasureCpuMhz();
+        FMhz = FMeasure();
         NoteStartupStep("processor measured");
     });
 }

@@ -38,7 +38,8 @@ int MeasureCpuMhz();
 // flag is first needed, so that its half second overlaps the creation of the windows.
 class TProcessorMeasurement {
 public:
-    TProcessorMeasurement() = default;
+    // `measure` stands in for MeasureCpuMhz in tests.
+    explicit TProcessorMeasurement(int (*measure)() = MeasureCpuMhz) : FMeasure(measure) {}
     ~TProcessorMeasurement();
     TProcessorMeasurement(const TProcessorMeasurement&) = delete;
     TProcessorMeasurement& operator=(const TProcessorMeasurement&) = delete;
@@ -51,6 +52,7 @@ public:
     bool Slow();
 
 private:
+    int (*FMeasure)();
     std::thread FThread;
     std::atomic<int> FMhz{0};
     bool FBegun = false;

@@ -12,17 +12,6 @@
 namespace {
 constexpr int kMaxChannels = TVisualBuffers::Channels;
 
-// nearbyint's result under the default rounding mode (halves to even), without the library's
-// save and restore of the floating-point state on every call: the spectrum rounds 1024 values
-// a tick. Adding and taking away 2^52 leaves the nearest whole number in SSE arithmetic.
-double RoundHalfEven(double x)
-{
-    if (!(std::fabs(x) < 0x1p52))
-        return x;  // already whole, or not a number
-    const double shift = std::copysign(0x1p52, x);
-    return (x + shift) - shift;
-}
-
 // What a block holds, when it holds at least one whole frame of a depth we read.
 struct TBlock {
     const uint8_t* Bytes = nullptr;
@@ -217,6 +206,15 @@ void DrawVUPeaks(const TVisualBuffers& visual, TCustomBitmap32& bitmap, int chan
 }
 
 // ---- analysis ----
+
+double RoundHalfEven(double x)
+{
+    if (!(std::fabs(x) < 0x1p52))
+        return x;  // already whole, or not a number
+    // Adding and taking away 2^52 leaves the nearest whole number in SSE arithmetic.
+    const double shift = std::copysign(0x1p52, x);
+    return (x + shift) - shift;
+}
 
 bool ProcessVisual(TVisualBuffers& visual, TVisualState& state, TDCFFT& fft, const void* buffer, int32_t size,
                    bool isFloat, int32_t channels, int32_t bits)

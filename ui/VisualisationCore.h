@@ -31,6 +31,11 @@ struct TVisualState {
     int32_t LastChannels = 0;
 };
 
+// nearbyint's result under the default rounding mode (halves to even, the sign of a zero
+// aside), without the C library's save and restore of the floating-point state on every call:
+// the spectrum rounds 1024 values a tick.
+double RoundHalfEven(double x);
+
 // The drawing colour: white at 230.
 inline constexpr uint32_t kVisualColor = 0xE6FFFFFF;
 

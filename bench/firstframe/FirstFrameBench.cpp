@@ -394,6 +394,8 @@ double CpuMs(const std::string& hostFolder)
 // process's own number.
 std::string MainThreadFolder(const std::string& hostFolder)
 {
+    if (hostFolder.empty())
+        return {};
     const std::string trimmed = hostFolder.substr(0, hostFolder.size() - 1);
     return hostFolder + "task\\" + trimmed.substr(trimmed.rfind('\\') + 1) + "\\";
 }
@@ -456,8 +458,9 @@ TRun RunOnce(const std::string& program, const std::string& file, const std::str
         run.FirstFrameMs = static_cast<double>(firstFrame - start) / 1e4;
         const std::string host = FindHostProcess(program);
         const uint64_t cpuFrom = NowTicks();
+        const std::string mainThread = MainThreadFolder(host);
         const double cpuAtFrame = CpuMs(host);
-        const double mainCpuAtFrame = CpuMs(MainThreadFolder(host));
+        const double mainCpuAtFrame = CpuMs(mainThread);
         const DWORD waited = WaitForSingleObject(process.Get(), kPlaybackMs);
         if (host.empty()) {
             run.Failure = "the host process of " + program + " not found";
@@ -466,7 +469,7 @@ TRun RunOnce(const std::string& program, const std::string& file, const std::str
         } else {
             const double scale = kPlaybackMs * 1e4 / static_cast<double>(NowTicks() - cpuFrom);
             run.CpuMs = (CpuMs(host) - cpuAtFrame) * scale;
-            run.MainCpuMs = (CpuMs(MainThreadFolder(host)) - mainCpuAtFrame) * scale;
+            run.MainCpuMs = (CpuMs(mainThread) - mainCpuAtFrame) * scale;
             run.ResidentMB = ResidentMB(host);
             run.StillShows = screen.ShowsFrame();
             run.Ok = true;

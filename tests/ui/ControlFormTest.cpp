@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <string>
@@ -350,19 +351,34 @@ TEST(SystemCheckParts, ProcessorSpeedIsMeasuredAtNormalPriority)
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), threadPriority);
 }
 
+namespace {
+std::atomic<int> SlowMeasurements{0};
+int SlowProcessor()
+{
+    ++SlowMeasurements;
+    return 500;
+}
+}
+
 TEST(SystemCheckParts, AMeasurementBegunAheadCountsOnlyOnceAskedForAndRunsOnce)
 {
     {
-        TProcessorMeasurement ahead;
+        TProcessorMeasurement ahead(SlowProcessor);
         ahead.Begin();
         EXPECT_FALSE(ahead.Slow());  // measured, but the check never asked
     }
     // Asked for while it runs, and asked again: the one measurement answers.
-    TProcessorMeasurement asked;
+    SlowMeasurements = 0;
+    TProcessorMeasurement asked(SlowProcessor);
     asked.Begin();
     asked.Start();
     asked.Start();
-    EXPECT_EQ(asked.Slow(), MeasureCpuMhz() < 1000);
+    EXPECT_TRUE(asked.Slow());
+    EXPECT_EQ(SlowMeasurements, 1);
+    // Asked for without a measurement ahead, it measures then.
+    TProcessorMeasurement plain(SlowProcessor);
+    plain.Start();
+    EXPECT_TRUE(plain.Slow());
 }
 
 TEST(SystemCheckParts, ProgramWithoutVersionResourceKeepsItsWords)

@@ -109,6 +109,18 @@ const TFormat& Format16()
 }
 }
 
+TEST(VisualSpectrum, RoundingGivesWhatNearbyintGives)
+{
+    // Halves either way, both signs, the last doubles with a fraction, whole numbers past them.
+    const double values[] = {0.0,      0.4999999999999999, 0.5,  1.5,         2.5,          -0.5,
+                             -2.5,     -3.5,               2.4,  2.6,         -2.6,         123456.5,
+                             0x1p52 - 0.5, -(0x1p52 - 1.5), 0x1p52, 0x1p53 + 2, -0x1p60,    1e300};
+    for (const double x : values)
+        EXPECT_EQ(RoundHalfEven(x), std::nearbyint(x)) << x;
+    EXPECT_TRUE(std::isnan(RoundHalfEven(std::nan(""))));
+    EXPECT_EQ(RoundHalfEven(HUGE_VAL), HUGE_VAL);
+}
+
 TEST(VisualSpectrum, SineLandsInItsBinAtStrideOneAndTen)
 {
     const struct {
