@@ -276,7 +276,7 @@ uint8_t TCommonModule::GetFilterState()
 
 void TCommonModule::SetFilterState(uint8_t state)
 {
-    if (!Graph || state == GetFilterState())
+    if (CancelNetworkWait() || !Graph || state == GetFilterState())
         return;
     ComPtr<IMediaControl> control;
     if (FAILED(Graph.As(&control)))
@@ -302,7 +302,7 @@ void TCommonModule::SetFilterState(uint8_t state)
 void TCommonModule::Play()
 {
     ComPtr<IMediaControl> control;
-    if (!Graph || FAILED(Graph.As(&control)))
+    if (NetworkWaiting() || !Graph || FAILED(Graph.As(&control)))
         return;
     ShowOSDText("Play", 3);
     control->Run();
@@ -311,7 +311,7 @@ void TCommonModule::Play()
 void TCommonModule::Pause()
 {
     ComPtr<IMediaControl> control;
-    if (!Graph || FAILED(Graph.As(&control)))
+    if (NetworkWaiting() || !Graph || FAILED(Graph.As(&control)))
         return;
     ShowOSDText("Pause", 3);
     control->Pause();
@@ -320,15 +320,22 @@ void TCommonModule::Pause()
 void TCommonModule::Stop()
 {
     ComPtr<IMediaControl> control;
-    if (!Graph || FAILED(Graph.As(&control)))
+    if (CancelNetworkWait() || !Graph || FAILED(Graph.As(&control)))
         return;
     ShowOSDText("Stop", 5);
+    // A stream without end cannot go back to its start: Play opens it anew.
+    if (EndlessStream()) {
+        ClosePlayingFile();
+        return;
+    }
     if (StopPlayingGraph())
         SetPosition(0);
 }
 
 void TCommonModule::PlayPause()
 {
+    if (NetworkWaiting())
+        return;
     if (!Graph) {
         IPlayList* list = PlayList();
         if (!list || list->ItemCount() <= 0)
@@ -353,11 +360,15 @@ void TCommonModule::PlayPause()
 
 bool TCommonModule::Next()
 {
+    if (CancelNetworkWait([this] { Next(); }))
+        return false;
     return StepThroughPlayList(true);
 }
 
 bool TCommonModule::Prev()
 {
+    if (CancelNetworkWait([this] { Prev(); }))
+        return false;
     return StepThroughPlayList(false);
 }
 
@@ -390,7 +401,8 @@ bool TCommonModule::StepThroughPlayList(bool forward)
 
 int64_t TCommonModule::GetDurication()
 {
-    if (!Graph || !MediaSeeking)
+    // A stream without end has no length, whatever its splitter guesses.
+    if (!Graph || !MediaSeeking || EndlessStream())
         return 0;
     if (FGraphStuck)
         return FKnownDuration;
@@ -431,9 +443,10 @@ void TCommonModule::ForgetPlace()
 bool TCommonModule::SetPosition(int64_t position)
 {
     ComPtr<IMediaControl> control;
-    if (!Graph || !MediaSeeking || FAILED(Graph.As(&control)))
+    if (!Graph || !MediaSeeking || EndlessStream() || FAILED(Graph.As(&control)))
         return false;
     NotePlace();
+    const TReadsReleased released(NetSource.Get());
     const HRESULT result = SeekGraph(control.Get(), MediaSeeking.Get(), position);
     if (result == VFW_E_TIMEOUT)
         CloseStuckGraph();
@@ -466,6 +479,9 @@ void TCommonModule::SetVolume(int32_t volume)
 
 void TCommonModule::FlushGraph()
 {
+    // An address's reads end at once, so that nothing in the graph waits on the network.
+    if (NetSource)
+        NetSource->EndReads();
     if (ComPtr<IMediaControl> control; Graph && SUCCEEDED(Graph.As(&control)) && StopGraph(control.Get()) == VFW_E_TIMEOUT)
         AbandonGraph();
     if (Graph)
@@ -493,6 +509,7 @@ void TCommonModule::FlushGraph()
     NetShowConfig.Reset();
     NetworkStatus.Reset();
     NetShowExProps.Reset();
+    NetSource.Reset();
     Buffering = false;
     AudioChainInput.Reset();
     AudioRenderer.Reset();
@@ -518,6 +535,9 @@ void TCommonModule::LeaveGraphRecords()
 
 void TCommonModule::AbandonGraph()
 {
+    // The graph is kept for ever: its address's download ends now.
+    if (NetSource)
+        NetSource->Abort();
     KeepAbandonedGraph(Graph);
     LeaveGraphRecords();
     for (IBaseFilter* filter : {SRS_CS1 ? SRS_CS1->Filter() : nullptr, SRS_TS1 ? SRS_TS1->Filter() : nullptr,
@@ -534,7 +554,7 @@ bool TCommonModule::StopPlayingGraph()
     if (!Graph || FAILED(Graph.As(&control)))
         return true;
     NotePlace();
-    if (StopGraph(control.Get()) != VFW_E_TIMEOUT)
+    if (const TReadsReleased released(NetSource.Get()); StopGraph(control.Get()) != VFW_E_TIMEOUT)
         return true;
     CloseStuckGraph();
     return false;
@@ -561,9 +581,12 @@ void TCommonModule::KeepMovieInfo()
 
 void TCommonModule::ClosePlayingFile()
 {
+    if (CancelNetworkWait())
+        return;
     if (Graph && GetFilterState() != esNoGraph) {
         ComPtr<IMediaControl> control;
         NotePlace();
+        const TReadsReleased released(NetSource.Get());
         const bool stuck = SUCCEEDED(Graph.As(&control)) && StopGraph(control.Get()) == VFW_E_TIMEOUT;
         FGraphStuck = stuck;
         KeepMovieInfo();

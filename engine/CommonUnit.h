@@ -14,6 +14,7 @@
 #include "engine/ExternalFilterCntl.h"
 #include "engine/GraphBuildCore.h"
 #include "engine/GraphBuilderCallback.h"
+#include "engine/NetworkSource.h"
 #include "engine/SRS_CircleSurroundII.h"
 #include "engine/SRS_TruSurroundXT.h"
 #include "DSFilters/PvlEqCore.h"
@@ -91,6 +92,14 @@ public:
     // A network source buffers (set by the main window from the graph's events); the graph's
     // own, so it ends with the graph.
     bool Buffering = false;
+    // The program's own source of the open address, where the platform's graph builder opened
+    // none; empty otherwise.
+    ComPtr<TNetworkSource> NetSource;
+    // An address's network work runs on a worker while this thread keeps the windows alive:
+    // true meanwhile. What a person does then that would reach the graph ends that work first.
+    bool NetworkWaiting() const { return FNetworkWait != nullptr; }
+    // The open stream has no end (an internet radio): no length, no seeking; Stop closes it.
+    bool EndlessStream() const { return NetSource && NetSource->Endless(); }
 
     // Lists built with the graph, and the lists of the program's life.
     std::vector<TPinItem> VideoPins;
@@ -282,6 +291,46 @@ private:
         bool Ended = false;  // no step failed before the result
     };
     HRESULT BuildGraph(const WideString& FileName, TBuildAttempt& attempt);
+    // PlayInList's steps; `listAt` (when given) takes the entry an address's play list replaced.
+    bool OpenListEntry(int index, bool autoPlay, int* listAt);
+    // Network addresses (CommonUnitNet.cpp).
+    HRESULT AddNetworkSource(const WideString& address, ComPtr<IBaseFilter>& source);
+    HRESULT OpenNetworkSource();
+    // Runs `job` on a worker and serves this thread's messages until it ends; E_ABORT when the
+    // wait was cancelled (CancelNetworkWait, or the program closing).
+    HRESULT WhileNetworkWorks(const std::function<HRESULT()>& job);
+    // Ends the network work under way: true when there was some. `after` runs once the open
+    // that waited has returned (a newer request of the person's replaces an older one).
+    bool CancelNetworkWait(std::function<void()> after = nullptr);
+    void RunAfterNetworkWait();
+    // For a scope in which the graph stops: reads waiting on the network give way meanwhile.
+    class TReadsReleased {
+    public:
+        explicit TReadsReleased(TNetworkSource* source) : FSource(source)
+        {
+            if (FSource)
+                FSource->ReleaseReads(true);
+        }
+        ~TReadsReleased()
+        {
+            if (FSource)
+                FSource->ReleaseReads(false);
+        }
+        TReadsReleased(const TReadsReleased&) = delete;
+        TReadsReleased& operator=(const TReadsReleased&) = delete;
+
+    private:
+        ComPtr<TNetworkSource> FSource;
+    };
+    // The list at an address in place of its entry; false when it named nothing.
+    bool ExpandAddressList(int entry);
+    struct TNetworkWait;
+    TNetworkWait* FNetworkWait = nullptr;
+    // The graph being built, also while a network wait keeps it aside.
+    IGraphBuilder* BuildingGraph() const;
+    std::function<void()> FAfterNetworkWait;
+    // The download of an address, kept from one build attempt for the next.
+    std::shared_ptr<TNetDownload> FKeptDownload;
     int32_t UndecodedPins = 0;  // of the attempt being built
     // Steps of the graph build.
     HRESULT ClassifyOutputPins(IBaseFilter* splitter, bool followSplitters);

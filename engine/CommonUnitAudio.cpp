@@ -31,7 +31,8 @@ bool TCommonModule::SearchSubtitles(const std::string& movieFile, std::string& s
 HRESULT TCommonModule::AddPerferedMPEG2Splitter(IPin* sourcePin, ComPtr<IBaseFilter>& splitter)
 {
     splitter.Reset();
-    if (!Graph)
+    IGraphBuilder* graph = BuildingGraph();
+    if (!graph)
         return E_POINTER;
     for (const TPreferredSplitter& choice : PreferredMPEG2Splitters) {
         if (!CanCreateFilter(choice.ClassID))
@@ -44,12 +45,12 @@ HRESULT TCommonModule::AddPerferedMPEG2Splitter(IPin* sourcePin, ComPtr<IBaseFil
         result = filter->FindPin(choice.InputPin, &input);
         if (FAILED(result))
             return result;
-        result = Graph->AddFilter(filter.Get(), L"Perfered MPEG2 Splitter");
+        result = graph->AddFilter(filter.Get(), L"Perfered MPEG2 Splitter");
         if (FAILED(result))
             return result;
-        result = Graph->Connect(sourcePin, input.Get());
+        result = graph->Connect(sourcePin, input.Get());
         if (FAILED(result)) {
-            Graph->RemoveFilter(filter.Get());
+            graph->RemoveFilter(filter.Get());
             return result;
         }
         splitter = filter;

@@ -8,6 +8,7 @@
 #include "engine/GraphBuildCore.h"
 #include "engine/LocaleNames.h"
 #include "engine/MyDSUtils.h"
+#include "engine/NetAddress.h"
 #include "engine/StreamDescriptions.h"
 
 #include <oleauto.h>
@@ -149,16 +150,24 @@ HRESULT TCommonModule::Renderfile(const WideString& FileName)
     const std::vector<std::string> skip{first.SplitterKey};
     if (FAILED(FindWildcardRegisteredSplitters(*first.StreamType, skip, others)) || others.empty())
         return firstResult;
+    // An address is not fetched again for the next attempt.
+    const std::shared_ptr<TNetDownload> download = NetSource ? NetSource->Download() : nullptr;
+    FKeptDownload = download;
     FlushGraph();
     TBuildAttempt second;
     second.Search = TSplitterSearch::WildcardRegistered;
     second.Skip = skip;
     const HRESULT secondResult = BuildGraph(FileName, second);
-    if (second.Ended && KeepSecondAttempt(first.Counts, second.Counts))
+    if (second.Ended && KeepSecondAttempt(first.Counts, second.Counts)) {
+        FKeptDownload.reset();
         return secondResult;
+    }
+    FKeptDownload = download;
     FlushGraph();
     TBuildAttempt again;
-    return BuildGraph(FileName, again);
+    const HRESULT result = BuildGraph(FileName, again);
+    FKeptDownload.reset();
+    return result;
 }
 
 HRESULT TCommonModule::BuildGraph(const WideString& FileName, TBuildAttempt& attempt)
@@ -189,9 +198,11 @@ HRESULT TCommonModule::BuildGraph(const WideString& FileName, TBuildAttempt& att
     const HWND window = Services.ControlForm ? Services.ControlForm->Handle() : nullptr;
     MediaEvent->SetNotifyWindow(reinterpret_cast<OAHWND>(window), WM_PLAYEVENT, reinterpret_cast<LONG_PTR>(MediaEvent.Get()));
 
-    // 4. Source.
+    // 4. Source. An address the platform opens no source for gets the program's own.
     ComPtr<IBaseFilter> source;
     hr = Graph->AddSourceFilter(FileName.c_str(), FileName.c_str(), &source);
+    if (FAILED(hr) && IsNetworkAddress(movieFile))
+        hr = AddNetworkSource(FileName, source);
     if (FAILED(hr))
         return hr;
     source->QueryInterface(IID_IAMNetShowConfig, reinterpret_cast<void**>(NetShowConfig.ReleaseAndGetAddressOf()));
@@ -216,6 +227,13 @@ HRESULT TCommonModule::BuildGraph(const WideString& FileName, TBuildAttempt& att
         PutProperty(config, L"EnableUDP", Variant(UDP));
         PutProperty(config, L"EnableTCP", Variant(TCP));
         PutProperty(config, L"EnableHTTP", Variant(HTTP));
+    }
+    // The program's own source connects with those settings, and the start of the stream is in
+    // before the splitter is chosen by it.
+    if (NetSource) {
+        hr = OpenNetworkSource();
+        if (FAILED(hr))
+            return hr;
     }
 
     // 6. Stream pin: the last output pin that offers a byte stream.
@@ -245,21 +263,32 @@ HRESULT TCommonModule::BuildGraph(const WideString& FileName, TBuildAttempt& att
             GraphConfig->AddFilterToCache(decoder.Get());
     }
 
-    // 8. Splitter, by the stream's type.
+    // 8. Splitter, by the stream's type. The splitter reads as it connects: an address's bytes
+    // are waited for on a worker.
     ComPtr<IBaseFilter> splitter;
     if (!streamPin) {
         splitter = source;
     } else {
         TMediaTypePtr& type = attempt.StreamType;
-        if (SUCCEEDED(GetPinMediaType(streamPin.Get(), type)) && attempt.Search == TSplitterSearch::ExactThenWildcard) {
-            if (type->subtype == MEDIASUBTYPE_MPEG1Audio)
-                AddMPEG1Splitter(Graph.Get(), streamPin.Get(), splitter);
-            else if (type->subtype == MEDIASUBTYPE_MPEG2_PROGRAM)
-                AddPerferedMPEG2Splitter(streamPin.Get(), splitter);
-        }
-        if (!splitter &&
-            (FAILED(ConnectMatchingSplitter(Graph.Get(), streamPin.Get(), splitter, attempt.Search, attempt.Skip)) || !splitter))
-            return VFW_E_UNSUPPORTED_STREAM;
+        IGraphBuilder* graph = Graph.Get();
+        const auto chooseSplitter = [&]() -> HRESULT {
+            std::vector<std::string> skip = attempt.Skip;
+            if (SUCCEEDED(GetPinMediaType(streamPin.Get(), type)) && type->subtype == MEDIASUBTYPE_MPEG1Audio &&
+                MPEG1SplitterFailsHere())
+                skip.push_back(FilterKey(CLSID_MPEG1Splitter));
+            else if (SUCCEEDED(GetPinMediaType(streamPin.Get(), type)) && attempt.Search == TSplitterSearch::ExactThenWildcard) {
+                if (type->subtype == MEDIASUBTYPE_MPEG1Audio)
+                    AddMPEG1Splitter(graph, streamPin.Get(), splitter);
+                else if (type->subtype == MEDIASUBTYPE_MPEG2_PROGRAM)
+                    AddPerferedMPEG2Splitter(streamPin.Get(), splitter);
+            }
+            if (!splitter && (FAILED(ConnectMatchingSplitter(graph, streamPin.Get(), splitter, attempt.Search, skip)) || !splitter))
+                return VFW_E_UNSUPPORTED_STREAM;
+            return S_OK;
+        };
+        hr = NetSource ? WhileNetworkWorks(chooseSplitter) : chooseSplitter();
+        if (FAILED(hr))
+            return hr;
         attempt.SplitterKey = FilterKey(splitter.Get());
     }
 
@@ -325,6 +354,10 @@ HRESULT TCommonModule::BuildGraph(const WideString& FileName, TBuildAttempt& att
     // 20. Streams the splitter offers for selection.
     if (streamSelectFilter)
         ReadStreamSelect(streamSelectFilter.Get());
+
+    // The buffer of an address is so many seconds of its stream.
+    if (NetSource)
+        NetSource->SetDuration(GetDurication());
 
     // 21.
     PlayingFileName = movieFile;

@@ -3,6 +3,7 @@
 #include "engine/CommonUnit.h"
 
 #include "engine/GraphBuildCore.h"
+#include "engine/NetAddress.h"
 #include "engine/MyDSUtils.h"
 
 #include <exception>
@@ -41,13 +42,29 @@ TInfoTags& TCommonModule::Tags()
 
 bool TCommonModule::PlayInList(int index, bool autoPlay)
 {
+    // An open that waits on the network gives way to the newer one, which follows it.
+    if (CancelNetworkWait([this, index, autoPlay] { PlayInList(index, autoPlay); }))
+        return false;
+    int listAt = -1;
+    bool opened = OpenListEntry(index, autoPlay, &listAt);
+    // An address that gave a play list now stands for its entries: the first of them opens.
+    if (listAt >= 0)
+        opened = OpenListEntry(listAt, autoPlay, nullptr);
+    RunAfterNetworkWait();
+    return opened;
+}
+
+bool TCommonModule::OpenListEntry(int index, bool autoPlay, int* listAt)
+{
     // 1.
     IPlayList* list = PlayList();
     if (FOpening || !list || index < 0 || index > list->ItemCount() - 1)
         return false;
     const TOpeningGuard opening(FOpening);
 
-    // 2.
+    // 2. An address that plays lets go of the network first.
+    if (NetSource)
+        NetSource->Abort();
     StopPlayingGraph();
     if (Services.ControlForm)
         Services.ControlForm->PrepareNewFile();
@@ -78,11 +95,29 @@ bool TCommonModule::PlayInList(int index, bool autoPlay)
     const int entry = list ? FindEntryAgain(*list, index, item.FileName) : -1;
     if (entry >= 0)
         list->GetItem(entry, item);
+    // An address's own failure says more than the splitter's that met it.
+    if (FAILED(hr) && hr != E_ABORT && NetSource && FAILED(NetSource->FailureCode()))
+        hr = NetSource->FailureCode();
+    if (hr == NetAddressIsPlayList) {
+        if (listAt && entry >= 0 && ExpandAddressList(entry)) {
+            FlushGraph();
+            *listAt = entry;
+            return false;
+        }
+        hr = NetResultCode({TNetError::BadAnswer, 0, {}});  // a list that names nothing to play
+    }
 
     // 6. Failure, of the build or of the start after it: the entry marked, the page for the
     // code, and no graph left. The pages pump messages, so the entry is looked for again.
     const std::string fileName = item.FileName;
     const auto failedOpen = [&](HRESULT result, int hint) {
+        // An open the person cancelled (Stop, another entry, closing) has not failed.
+        if (result == E_ABORT) {
+            FlushGraph();
+            if (Services.ControlForm)
+                Services.ControlForm->NewFileLoaded();
+            return false;
+        }
         IPlayList* now = PlayList();
         if (const int at = now ? FindEntryAgain(*now, hint, fileName) : -1; at >= 0) {
             TPlayListItem failed;
@@ -103,10 +138,12 @@ bool TCommonModule::PlayInList(int index, bool autoPlay)
     if (FAILED(hr))
         return failedOpen(hr, entry >= 0 ? entry : index);
 
-    // 5.1-5.2 Success: the entry and the title lines.
+    // 5.1-5.2 Success: the entry and the title lines. A radio names itself as a tag would.
     const int64_t duration = GetDurication();
+    if (NetSource && item.Title.empty() && kind == tkNone)
+        item.Title = NetSource->Stream()->Head().Header("icy-name");
     item.State = EntryStateFromResult(hr);
-    item.Length = LengthInTenths(duration);
+    item.Length = EndlessStream() ? -1 : LengthInTenths(duration);
     TStringList lines;
     for (const std::string& line : TitleLines(item.FileName, kind, tag, item.Title))
         lines.Add(line);
@@ -163,6 +200,6 @@ bool TCommonModule::PlayInList(int index, bool autoPlay)
     }
 
     // 5.8
-    ShowOSDText(!item.Title.empty() ? item.Title : ExtractFileName(PlayingFileName), 7);
+    ShowOSDText(!item.Title.empty() ? item.Title : ShownName(PlayingFileName), 7);
     return true;
 }

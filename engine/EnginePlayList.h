@@ -19,4 +19,7 @@ public:
     virtual int32_t NextIndex() = 0;
     virtual int32_t PrevIndex() = 0;
     virtual void SavePlaylistFile(const std::string& FileName) = 0;
+    // Puts the entries of a play list read from entry `Index`'s address (".PLS" when `Pls`,
+    // else ".M3U") in place of that entry; the number of entries it held (0: the entry stays).
+    virtual int32_t ExpandListEntry(int32_t Index, const std::string& Text, bool Pls) = 0;
 };

@@ -1,5 +1,7 @@
 #include "engine/GraphBuildCore.h"
 
+#include "engine/NetAddress.h"
+
 #include "engine/CommonUnitCore.h"
 #include "engine/MovieMemory.h"
 #include "framework/IniFiles.h"
@@ -154,7 +156,7 @@ int32_t LengthInTenths(int64_t duration)
 
 std::vector<std::string> TitleLines(const std::string& fileName, uint8_t kind, const TSimpleTag& tag, std::string& title)
 {
-    std::vector<std::string> lines{"File: " + ExtractFileName(fileName)};
+    std::vector<std::string> lines{"File: " + ShownName(fileName)};
     const auto add = [&lines](const char* label, const std::string& value) {
         if (!value.empty())
             lines.push_back(label + value);

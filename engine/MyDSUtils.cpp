@@ -308,6 +308,22 @@ HRESULT AddMPEG1Splitter(IGraphBuilder* graph, IPin* sourcePin, ComPtr<IBaseFilt
     return S_OK;
 }
 
+bool MPEG1SplitterFailsHere()
+{
+    static const bool fails = [] {
+        wchar_t server[MAX_PATH] = {};
+        LONG size = sizeof server;
+        if (RegQueryValueW(HKEY_CLASSES_ROOT, L"CLSID\\{336475D0-942A-11CE-A870-00AA002FEAB5}\\InprocServer32", server, &size) !=
+            ERROR_SUCCESS)
+            return false;
+        std::wstring name(server);
+        for (wchar_t& c : name)
+            c = static_cast<wchar_t>(towlower(c));
+        return name.find(L"winegstreamer") != std::wstring::npos;
+    }();
+    return fails;
+}
+
 HRESULT ConnectMatchingSplitter(IGraphBuilder* graph, IPin* sourcePin, ComPtr<IBaseFilter>& splitter)
 {
     return ConnectMatchingSplitter(graph, sourcePin, splitter, TSplitterSearch::ExactThenWildcard, {});
@@ -378,6 +394,11 @@ HRESULT FindWildcardRegisteredSplitters(const AM_MEDIA_TYPE& streamType, const s
     if (SUCCEEDED(hr))
         keys = WildcardRegisteredSplitters(exact, wildcard, skip);
     return hr;
+}
+
+std::string FilterKey(const CLSID& id)
+{
+    return GuidKey(id);
 }
 
 std::string FilterKey(IBaseFilter* filter)

@@ -50,6 +50,11 @@ HRESULT GetPinMediaType(IPin* pin, TMediaTypePtr& mediaType);
 HRESULT RemoveGraphFromRot(DWORD cookie);
 // Adds the MPEG-1 stream splitter ("MPEG I Stream Splitter") and connects the pin to its input.
 HRESULT AddMPEG1Splitter(IGraphBuilder* graph, IPin* sourcePin, ComPtr<IBaseFilter>& splitter);
+// True where the MPEG-1 stream splitter is this platform's GStreamer-backed one: with the MP3
+// decoder it hands MPEG audio to, a stream thread of it delivers into the decoder after the
+// decoder's queue has gone, now and then, as playback stops (the process then crashes). There
+// MPEG audio goes to the splitter that decodes it itself.
+bool MPEG1SplitterFailsHere();
 // Adds the registered filters that take the pin's media type, one after another, until one
 // connects directly: those registered for its exact subtype first, then, when none connects,
 // those registered under any subtype (each filter tried once). The caller judges success by
@@ -63,6 +68,7 @@ HRESULT ConnectMatchingSplitter(IGraphBuilder* graph, IPin* sourcePin, ComPtr<IB
 HRESULT FindWildcardRegisteredSplitters(const AM_MEDIA_TYPE& streamType, const std::vector<std::string>& skip, std::vector<std::string>& keys);
 // A filter's key in the splitter searches (its class id); empty without one.
 std::string FilterKey(IBaseFilter* filter);
+std::string FilterKey(const CLSID& id);
 // S_OK when connected, the pin's own failure (VFW_E_NOT_CONNECTED) when not; E_POINTER without a pin.
 HRESULT IsPinConnected(IPin* pin);
 // Disconnects a pin and then its peer through the graph.

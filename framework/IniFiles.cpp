@@ -23,18 +23,6 @@ std::string_view Unquote(std::string_view value)
     return value;
 }
 
-// The whole file; false when it cannot be read.
-bool ReadFileText(const std::string& fileName, std::string& text)
-{
-    try {
-        TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-        text.resize(static_cast<size_t>(std::max<int64_t>(stream.Size(), 0)));
-        stream.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
-}
 
 // Calls each(line) for every line of text, split as a string list splits (at CR, LF or CR LF).
 template <class Each>
@@ -79,6 +67,18 @@ TIniLine ParseLine(std::string_view raw)
 
 }  // namespace
 
+bool ReadFileText(const std::string& fileName, std::string& text)
+{
+    try {
+        TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+        text.resize(static_cast<size_t>(std::max<int64_t>(stream.Size(), 0)));
+        stream.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
 TMemIniFile::TMemIniFile(const std::string& fileName) : FFileName(fileName)
 {
     std::string text;
@@ -90,8 +90,13 @@ void TMemIniFile::ForEachValue(const std::string& fileName, const std::string& s
                                const std::function<void(std::string_view ident, std::string_view value)>& visit)
 {
     std::string text;
-    if (!ReadFileText(fileName, text))
-        return;
+    if (ReadFileText(fileName, text))
+        ForEachValueInText(text, section, visit);
+}
+
+void TMemIniFile::ForEachValueInText(std::string_view text, const std::string& section,
+                                     const std::function<void(std::string_view ident, std::string_view value)>& visit)
+{
     // The first section of that name, as a look-up finds it.
     enum { Before, Inside, After } where = Before;
     ForEachLine(text, [&](std::string_view raw) {

@@ -11,6 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+// The whole file; false when it cannot be read.
+bool ReadFileText(const std::string& fileName, std::string& text);
+
 class TMemIniFile : public TObject {
 public:
     // A missing or unreadable file reads as an empty one.
@@ -34,6 +37,9 @@ public:
     // for the call. A missing or unreadable file has no keys.
     static void ForEachValue(const std::string& fileName, const std::string& section,
                              const std::function<void(std::string_view ident, std::string_view value)>& visit);
+    // The same over a file's text already read (a list fetched from an address).
+    static void ForEachValueInText(std::string_view text, const std::string& section,
+                                   const std::function<void(std::string_view ident, std::string_view value)>& visit);
 
     void Clear();
     // The file as UpdateFile writes it, every line ended by CR LF.

@@ -2,6 +2,8 @@
 
 #include "playlist/DetailThread.h"
 
+#include "engine/NetAddress.h"
+
 #include <algorithm>
 #include <chrono>
 #include <new>
@@ -107,7 +109,8 @@ int32_t TPlayList::AddFileNotify(const std::string& FileName)
 
 void TPlayList::AddListOrFile(const std::string& Name)
 {
-    const std::string ext = UpperCase(ExtractFileExt(Name));
+    // A list at an address is fetched when its entry is opened.
+    const std::string ext = IsNetworkAddress(Name) ? std::string() : UpperCase(ExtractFileExt(Name));
     try {
         if (ext == ".M3U")
             LoadM3U(Name);

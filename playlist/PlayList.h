@@ -52,6 +52,10 @@ private:
 enum TPredefList { plLastPlayed = 0, plFavorits = 1 };
 std::string PredefListFileName(const std::string& InstallFolder, int Which);
 
+// The entries of a play list's text: ".PLS" when `Pls`, else ".M3U"; `Resolve` makes each
+// name whole (against the list's folder or address).
+std::vector<TPlayListItem> ParsePlayListText(std::string_view Text, bool Pls, const std::function<std::string(const std::string&)>& Resolve);
+
 class TPlayList : public TObject, public IPlayList {
 public:
     explicit TPlayList(IPlayListEngine* Engine = nullptr, IPlayListWindows* Windows = nullptr);
@@ -96,6 +100,7 @@ public:
     void SaveM3U(const std::string& FileName);  // EFCreateError when the file cannot be written
     void LoadPLS(const std::string& FileName);
     void LoadM3U(const std::string& FileName);  // EFOpenError when the file cannot be read
+    int32_t ExpandListEntry(int32_t Index, const std::string& Text, bool Pls) override;
     // Replaces the list with a predefined list when that exists; false when it does not.
     bool LoadPredefList(int Which);
     // Appends the entries at Indexes to the favourites, after what they hold.

@@ -1,6 +1,7 @@
 // The play list's files: ".PLS" (an INI file with one section) and ".M3U" (one name a line).
 #include "playlist/PlayList.h"
 
+#include "engine/NetAddress.h"
 #include "framework/IniFiles.h"
 
 #include <algorithm>
@@ -87,6 +88,7 @@ bool NumberedKey(std::string_view key, TPlsValue& out)
     return false;
 }
 
+
 }  // namespace
 
 std::string PredefListFileName(const std::string& InstallFolder, int Which)
@@ -129,13 +131,70 @@ void TPlayList::SaveM3U(const std::string& FileName)
 void TPlayList::LoadPLS(const std::string& FileName)
 {
     const std::string folder = ListFolder(FileName);
+    std::string text;
+    if (!ReadFileText(FileName, text))  // a missing list reads as an empty one
+        return;
+    for (const TPlayListItem& item : ParsePlayListText(text, true, [&](const std::string& name) { return ResolveName(folder, name); }))
+        AddPlaylistRecord(item);
+}
+
+void TPlayList::LoadM3U(const std::string& FileName)
+{
+    const std::string folder = ListFolder(FileName);
+    TStringList lines;
+    lines.LoadFromFile(FileName);
+    for (const TPlayListItem& item : ParsePlayListText(lines.Text(), false, [&](const std::string& name) { return ResolveName(folder, name); }))
+        AddPlaylistRecord(item);
+}
+
+int32_t TPlayList::ExpandListEntry(int32_t Index, const std::string& Text, bool Pls)
+{
+    if (Index < 0 || Index >= ItemCount())
+        return 0;
+    const std::string base = Items[static_cast<size_t>(Index)]->FileName;
+    const std::vector<TPlayListItem> entries =
+        ParsePlayListText(Text, Pls, [&](const std::string& name) { return ResolveAddress(base, name); });
+    const int32_t first = ItemCount();
+    for (const TPlayListItem& item : entries)
+        if (AddPlaylistRecord(item) < 0)
+            break;
+    const int32_t added = ItemCount() - first;
+    if (added == 0)
+        return 0;
+    // The new entries stand where the list's own entry stood, in their order.
+    std::rotate(Items.begin() + Index + 1, Items.begin() + first, Items.end());
+    if (PlayingIndex > Index)
+        PlayingIndex += added;
+    DeleteItem(Index);
+    Changed(plcBulkChanged, -1);
+    return added;
+}
+
+std::vector<TPlayListItem> ParsePlayListText(std::string_view Text, bool Pls, const std::function<std::string(const std::string&)>& Resolve)
+{
+    std::vector<TPlayListItem> entries;
+    if (!Pls) {
+        TStringList lines;
+        lines.SetText(Text);
+        for (int i = 0; i < lines.Count(); ++i) {
+            const std::string& line = lines[i];
+            // Comments and the format's extension lines, indented ones too; no list of ours holds them.
+            const size_t first = line.find_first_not_of(" \t");
+            if (line.empty() || (first != std::string::npos && line[first] == '#'))
+                continue;
+            TPlayListItem item;
+            item.FileName = Resolve(line);
+            entries.push_back(std::move(item));
+        }
+        return entries;
+    }
     // One pass over the section in file order, nothing of the file kept: long lists stay within
     // the cache and load in linear time.
     std::vector<TPlsValue> values;
     int32_t claimed = 0;
     bool claimRead = false;
     int32_t highestFile = 0;  // a list that claims more entries than it holds is not walked further
-    TMemIniFile::ForEachValue(FileName, PlsSection, [&](std::string_view key, std::string_view value) {
+    TMemIniFile::ForEachValueInText(Text, PlsSection, [&](std::string_view key, std::string_view value) {
         int32_t n = 0;
         if (StartsText("File", key) && TryStrToInt(key.substr(4), n) && n > highestFile)
             highestFile = n;
@@ -162,28 +221,14 @@ void TPlayList::LoadPLS(const std::string& FileName)
         if (!fields[pfFile] || fields[pfFile]->Value.empty())
             continue;
         TPlayListItem item;
-        item.FileName = ResolveName(folder, fields[pfFile]->Value);
+        item.FileName = Resolve(fields[pfFile]->Value);
         if (fields[pfTitle])
             item.Title = std::move(fields[pfTitle]->Value);
         item.Length = SecondsToTenths(fields[pfLength] ? StrToIntDef(fields[pfLength]->Value, -1) : -1);
         item.State = plsNotOpened;
-        AddPlaylistRecord(item);
+        entries.push_back(std::move(item));
     }
-}
-
-void TPlayList::LoadM3U(const std::string& FileName)
-{
-    const std::string folder = ListFolder(FileName);
-    TStringList lines;
-    lines.LoadFromFile(FileName);
-    for (int i = 0; i < lines.Count(); ++i) {
-        const std::string& line = lines[i];
-        // Comments and the format's extension lines, indented ones too; no list of ours holds them.
-        const size_t first = line.find_first_not_of(" \t");
-        if (line.empty() || (first != std::string::npos && line[first] == '#'))
-            continue;
-        AddPlaylistFile(ResolveName(folder, line));
-    }
+    return entries;
 }
 
 bool TPlayList::LoadPredefList(int Which)

@@ -1,5 +1,6 @@
 #include "playlist/PlaylistFormCore.h"
 
+#include "engine/NetAddress.h"
 #include "framework/SysUtils.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ std::string PlaylistLengthText(int32_t Tenths)
 
 std::string PlaylistRowCaption(const TPlayListItem& Item)
 {
-    return Item.Title.empty() ? ExtractFileName(Item.FileName) : Item.Title;
+    return Item.Title.empty() ? ShownName(Item.FileName) : Item.Title;
 }
 
 TPlaylistStatusTexts PlaylistStatusTexts(const std::vector<int32_t>& Lengths)

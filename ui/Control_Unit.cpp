@@ -1,5 +1,6 @@
 #include "ui/Control_Unit.h"
 
+#include "engine/NetAddress.h"
 #include "ui/CommandLine.h"
 #include "ui/DisplayPanel.h"
 #include "ui/PlaybackEvents.h"
@@ -464,7 +465,7 @@ void TControlForm::PlayListChanged()
     if (const int32_t playing = PlayList->GetPlayingIndex(); playing >= 0) {
         TPlayListItem item;
         PlayList->GetItem(playing, item);
-        title = item.Title.empty() ? ExtractFileName(item.FileName) : item.Title;
+        title = item.Title.empty() ? ShownName(item.FileName) : item.Title;
     }
     if (VideoForm)
         VideoForm->Label39->SetCaption(title);
@@ -649,7 +650,8 @@ void TControlForm::Timer1Timer(TObject*)
     Progress = progress;
     UpdateProgress(Progress);
     // 3.
-    TTimeTexts texts = PollTimeTexts(PlayPosition, PlayDuration, Settings.TimeMode != 0);
+    // Without a length (a radio) only the time played can be shown.
+    TTimeTexts texts = PollTimeTexts(PlayPosition, PlayDuration, Settings.TimeMode != 0 && PlayDuration > 0);
     const bool timeChanged = !FTimeShown || texts.Hours != TimeTexts.Hours || texts.Minutes != TimeTexts.Minutes ||
                              texts.Seconds != TimeTexts.Seconds;
     TimeTexts = std::move(texts);

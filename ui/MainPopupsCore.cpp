@@ -1,5 +1,6 @@
 #include "ui/MainPopupsCore.h"
 
+#include "engine/NetAddress.h"
 #include "framework/SysUtils.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ std::vector<TReopenEntry> ReopenEntries(const std::vector<std::string>& history,
     std::vector<TReopenEntry> entries;
     const int count = std::min(static_cast<int>(history.size()), std::max(maximum, 0));
     for (int i = 0; i < count; ++i)
-        entries.push_back({ExtractFileName(history[static_cast<size_t>(i)]), i});
+        entries.push_back({ShownName(history[static_cast<size_t>(i)]), i});
     return entries;
 }
 

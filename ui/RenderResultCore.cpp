@@ -1,11 +1,15 @@
 #include "ui/RenderResultCore.h"
 
+#include "engine/NetStreamCore.h"
+
 namespace {
 const std::string kMoreInfo = "\r\n\r\nPlease look in the media info for more details.";
 }
 
 TRenderResultPage RenderResultPage(int32_t code)
 {
+    if (TNetFailure failure; NetFailureFromCode(code, failure))
+        return {"Error...", rpNetworkError};
     switch (static_cast<uint32_t>(code)) {
     case 0:
         return {"", rpNone};
@@ -41,9 +45,17 @@ const std::array<std::string, kRenderResultPages> RenderResultTexts = {
     "",
     "Parvolux encounted an unknown error.",
     "Parvolux was unable to render the file, it is either in a unsupported format, or corrupt.",
+    "",
 };
 
 std::string FileNotFoundText(const std::string& fileName)
 {
     return "File not found !!!\r\n" + fileName;
+}
+
+std::string NetworkErrorText(const std::string& address, int32_t code)
+{
+    TNetFailure failure;
+    NetFailureFromCode(code, failure);
+    return "Parvolux could not open this address:\r\n" + address + "\r\n\r\n" + NetErrorText(failure);
 }

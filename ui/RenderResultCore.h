@@ -14,8 +14,9 @@ enum TRenderResultPageIndex : int {
     rpFileNotFound = 4,
     rpUnknownError = 5,
     rpUnsupportedStream = 6,
+    rpNetworkError = 7,  // an address that failed: the address and why, filled when shown
 };
-inline constexpr int kRenderResultPages = 7;
+inline constexpr int kRenderResultPages = 8;
 
 struct TRenderResultPage {
     std::string Caption;  // "Warning..." or "Error..."
@@ -27,3 +28,5 @@ TRenderResultPage RenderResultPage(int32_t code);
 extern const std::array<std::string, kRenderResultPages> RenderResultTexts;
 // "File not found !!!" and the file name, one to a line.
 std::string FileNotFoundText(const std::string& fileName);
+// The address that could not be opened and why, for a code of the network source.
+std::string NetworkErrorText(const std::string& address, int32_t code);

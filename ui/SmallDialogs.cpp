@@ -228,6 +228,8 @@ void TRenderResultForm::ShowRenderResult(HRESULT result, const WideString& fileN
     Notebook1->SetPageIndex(page.Page);
     if (page.Page == rpFileNotFound)
         Memos[rpFileNotFound]->Lines.SetText(FileNotFoundText(WideToAnsi(fileName)));
+    if (page.Page == rpNetworkError)
+        Memos[rpNetworkError]->Lines.SetText(NetworkErrorText(WideToAnsi(fileName), static_cast<int32_t>(result)));
     bool& dontShow = FDontShow[static_cast<size_t>(page.Page)];
     if (dontShow)
         return;

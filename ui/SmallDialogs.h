@@ -72,7 +72,7 @@ class TRenderResultForm : public TForm, public IRenderResultForm {
 public:
     explicit TRenderResultForm(TComponent* owner);
     TNotebook* Notebook1;
-    std::array<TMemo*, kRenderResultPages> Memos{};  // Memo1 to Memo7
+    std::array<TMemo*, kRenderResultPages> Memos{};  // Memo1 to Memo8
     TButton* Button1;
     TCheckBox* CheckBox1;
     void ShowRenderResult(HRESULT result, const WideString& fileName) override;

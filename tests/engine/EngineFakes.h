@@ -2,6 +2,7 @@
 // Recording fakes of what the engine calls outside itself.
 #include "DSFilters/PvlEqCore.h"
 #include "engine/CommonUnit.h"
+#include "engine/NetAddress.h"
 #include "engine/EngineServices.h"
 #include "framework/Classes.h"
 
@@ -142,6 +143,33 @@ public:
     int32_t NextIndex() override { return PlayingIndex < ItemCount() - 1 ? PlayingIndex + 1 : 0; }
     int32_t PrevIndex() override { return PlayingIndex >= 1 ? PlayingIndex - 1 : Repeat ? ItemCount() - 1 : 0; }
     void SavePlaylistFile(const std::string& fileName) override { FLog.Add("SavePlaylistFile " + fileName); }
+    int32_t ExpandListEntry(int32_t index, const std::string& text, bool pls) override
+    {
+        FLog.Add("ExpandListEntry " + std::to_string(index));
+        if (index < 0 || index >= ItemCount())
+            return 0;
+        // The names of the list, one a line ("FileN=" lines of a ".PLS"); the real reader is the
+        // play list's own.
+        const std::string base = Items[static_cast<size_t>(index)].FileName;
+        std::vector<TPlayListItem> entries;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find_first_of("\r\n", start);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(start, end - start);
+            start = end + 1;
+            if (pls)
+                line = line.rfind("File", 0) == 0 && line.find('=') != std::string::npos ? line.substr(line.find('=') + 1) : std::string();
+            if (!line.empty() && line[0] != '#' && line[0] != '[')
+                entries.push_back(TPlayListItem{ResolveAddress(base, line), "", -1, 0});
+        }
+        if (entries.empty())
+            return 0;
+        Items.erase(Items.begin() + index);
+        Items.insert(Items.begin() + index, entries.begin(), entries.end());
+        return static_cast<int32_t>(entries.size());
+    }
 
     std::vector<TPlayListItem> Items;
     int32_t PlayingIndex = -1;

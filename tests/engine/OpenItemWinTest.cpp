@@ -556,4 +556,19 @@ TEST_F(OpenItemTest, NoSecondOpenWhileTheRenderResultPageIsUp)
     EXPECT_TRUE(e.PlayInList(index + 1, false)) << "open again once the page is closed";
 }
 
+// This platform's MPEG-1 splitter with the MP3 decoder it feeds delivered into the decoder
+// after the decoder's queue had gone, now and then as playback stopped, and the process crashed:
+// within a few rounds of this.
+TEST_F(OpenItemTest, ClosingAPlayingMp3AgainAndAgainKeepsThePlayerAlive)
+{
+    const std::string mp3 = Copy("tone_10s.mp3");
+    for (int round = 0; round < 8; ++round) {
+        List.Items.clear();
+        Add({mp3});
+        ASSERT_TRUE(Engine().PlayInList(0, true)) << round;
+        EXPECT_TRUE(PumpUntil([&] { return Engine().GetPosition() >= Second / 2 * (1 + round % 3); }, 6000)) << round;
+        Engine().ClosePlayingFile();
+    }
+}
+
 }  // namespace

@@ -24,37 +24,9 @@ using namespace pvltest;
 
 namespace {
 
-constexpr int kCaptionStrip = 16;  // the face's strip above the display panel
 // The main menu's "View": Playlist, Snapshot Browser, then (when it has pages) Extras, Visuals,
 // Display Color.
 constexpr int kVisualsRow = 3;
-
-// The transport row's buttons of the main window, left to right.
-enum TTransport { kPrev, kPlayPause, kStop, kNext, kOpen, kPlaylist, kShuffle, kRepeat, kBookmark, kSnapshot, kMute };
-
-std::vector<HWND> TransportButtons(HWND main)
-{
-    std::vector<HWND> buttons = Children(main, [](HWND wnd) {
-        RECT r{};
-        GetWindowRect(wnd, &r);
-        return r.right - r.left == 26 && r.bottom - r.top == 26;
-    });
-    return LeftToRight(std::move(buttons));
-}
-
-std::string Click(HWND main, TTransport button)
-{
-    const std::vector<HWND> buttons = TransportButtons(main);
-    if (buttons.size() <= static_cast<size_t>(button))
-        return "the transport row has " + std::to_string(buttons.size()) + " buttons";
-    return Expect(ClickWindow(buttons[static_cast<size_t>(button)]), "the button cannot be reached: " + LastUnreachable);
-}
-
-// A point of the display panel (its own coordinates) on the screen.
-POINT OnPanel(HWND main, int x, int y)
-{
-    return ScreenPoint(main, x, kCaptionStrip + y);
-}
 
 // How many pixels of the visualisation box change within half a second.
 size_t VisualMoves(HWND main)

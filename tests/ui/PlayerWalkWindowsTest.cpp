@@ -21,34 +21,7 @@ using namespace pvltest;
 
 namespace {
 
-constexpr int kOpenUrlRow = 1;  // of the main menu
 constexpr int kSnapshotButton = 9;  // of the transport row, left to right
-
-// An address typed into the "Open URL" dialog and confirmed with Enter.
-std::string OpenAddress(const TWalk& w, const std::string& address)
-{
-    HWND dialog = nullptr;
-    for (int attempt = 0; attempt < 2 && !dialog; ++attempt) {
-        const HWND menu = w.MainMenu();
-        const bool chosen = menu && w.ChooseMenuRow(menu, {kOpenUrlRow});
-        // A slow machine may show the dialog late, also when the choice seemed to miss.
-        dialog = w.WaitWindow("TPvlForm", "Open URL", chosen ? 10000 : 3000);
-        for (const HWND wnd : w.Player.Windows())
-            if (IsWindowVisible(wnd) && WindowClass(wnd) == "TPopupMenu2000Form")
-                TPlayerProcess::CloseMenu(wnd);
-    }
-    if (!dialog)
-        return "the address dialog cannot be opened";
-    const HWND combo = dialog ? TWalk::Child(dialog, "ComboBox") : nullptr;
-    const HWND edit = combo ? GetWindow(combo, GW_CHILD) : nullptr;
-    if (!edit)
-        return "the address box cannot be reached";
-    // A second try when keys went astray while the last file was still settling.
-    if (!TypeInto(edit, address) && !TypeInto(edit, address))
-        return "the address was not taken";
-    PressKey(VK_RETURN);
-    return {};
-}
 
 HWND SnapshotWindow(const TWalk& w)
 {

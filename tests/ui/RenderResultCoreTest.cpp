@@ -1,5 +1,7 @@
 #include "ui/RenderResultCore.h"
 
+#include "engine/NetStreamCore.h"
+
 #include <gtest/gtest.h>
 
 TEST(RenderResultCore, EveryCodeHasItsCaptionAndPage)
@@ -33,4 +35,29 @@ TEST(RenderResultCore, PageTexts)
               "Parvolux was unable to render this file, because you don't have the required decoder(s) installed on "
               "your system.\r\n\r\nPlease look in the media info for more details.");
     EXPECT_EQ(FileNotFoundText("C:\\a.avi"), "File not found !!!\r\nC:\\a.avi");
+}
+
+TEST(RenderResultCore, AnAddressThatFailsNamesItselfAndWhy)
+{
+    const struct {
+        TNetFailure Failure;
+        const char* Reason;
+    } cases[] = {
+        {{TNetError::Status, 404, {}}, "The server answered with status 404 (Not Found)."},
+        {{TNetError::Status, 418, {}}, "The server answered with status 418."},
+        {{TNetError::TimedOut, 0, {}}, "The server did not answer in time."},
+        {{TNetError::Refused, 0, {}}, "The server refused the connection."},
+        {{TNetError::NotResolved, 0, {}}, "The server's name could not be found."},
+        {{TNetError::Tls, 0, {}}, "The secure connection to the server failed."},
+        {{TNetError::Unsupported, 0, {}}, "Only http:// and https:// addresses can be opened here."},
+        {{TNetError::SwitchedOff, 0, {}}, "Opening addresses over HTTP is switched off in the settings (Advanced, Network)."},
+    };
+    for (const auto& c : cases) {
+        const int32_t code = NetResultCode(c.Failure);
+        const TRenderResultPage page = RenderResultPage(code);
+        EXPECT_EQ(page.Page, rpNetworkError) << std::hex << code;
+        EXPECT_EQ(page.Caption, "Error...");
+        EXPECT_EQ(NetworkErrorText("http://h/clip.mp4", code),
+                  std::string("Parvolux could not open this address:\r\nhttp://h/clip.mp4\r\n\r\n") + c.Reason);
+    }
 }

@@ -398,6 +398,61 @@ void PlayerWalk::StartWith(const std::vector<std::string>& clips)
     ASSERT_TRUE(Walk.TimeMoves(8000)) << "its time moves";
 }
 
+namespace {
+constexpr int kOpenUrlRow = 1;  // of the main menu
+constexpr int kCaptionStrip = 16;  // the face's strip above the display panel
+}  // namespace
+
+std::vector<HWND> TransportButtons(HWND main)
+{
+    std::vector<HWND> buttons = Children(main, [](HWND wnd) {
+        RECT r{};
+        GetWindowRect(wnd, &r);
+        return r.right - r.left == 26 && r.bottom - r.top == 26;
+    });
+    return LeftToRight(std::move(buttons));
+}
+
+std::string Click(HWND main, TTransport button)
+{
+    const std::vector<HWND> buttons = TransportButtons(main);
+    if (buttons.size() <= static_cast<size_t>(button))
+        return "the transport row has " + std::to_string(buttons.size()) + " buttons";
+    return Expect(ClickWindow(buttons[static_cast<size_t>(button)]), "the button cannot be reached: " + LastUnreachable);
+}
+
+POINT OnPanel(HWND main, int x, int y)
+{
+    return ScreenPoint(main, x, kCaptionStrip + y);
+}
+
+
+// An address typed into the "Open URL" dialog and confirmed with Enter.
+std::string OpenAddress(const TWalk& w, const std::string& address)
+{
+    HWND dialog = nullptr;
+    for (int attempt = 0; attempt < 2 && !dialog; ++attempt) {
+        const HWND menu = w.MainMenu();
+        const bool chosen = menu && w.ChooseMenuRow(menu, {kOpenUrlRow});
+        // A slow machine may show the dialog late, also when the choice seemed to miss.
+        dialog = w.WaitWindow("TPvlForm", "Open URL", chosen ? 10000 : 3000);
+        for (const HWND wnd : w.Player.Windows())
+            if (IsWindowVisible(wnd) && WindowClass(wnd) == "TPopupMenu2000Form")
+                TPlayerProcess::CloseMenu(wnd);
+    }
+    if (!dialog)
+        return "the address dialog cannot be opened";
+    const HWND combo = dialog ? TWalk::Child(dialog, "ComboBox") : nullptr;
+    const HWND edit = combo ? GetWindow(combo, GW_CHILD) : nullptr;
+    if (!edit)
+        return "the address box cannot be reached";
+    // A second try when keys went astray while the last file was still settling.
+    if (!TypeInto(edit, address) && !TypeInto(edit, address))
+        return "the address was not taken";
+    PressKey(VK_RETURN);
+    return {};
+}
+
 void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
 {
     std::vector<std::string> outcomes(rows.size());

@@ -94,6 +94,18 @@ std::string CloseByFace(TWalk& w);
 // the walk; every failure is a test failure.
 void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows);
 
+// The transport row's buttons of the main window, left to right.
+enum TTransport { kPrev, kPlayPause, kStop, kNext, kOpen, kPlaylist, kShuffle, kRepeat, kBookmark, kSnapshot, kMute };
+std::vector<HWND> TransportButtons(HWND main);
+// A transport button clicked at its place.
+std::string Click(HWND main, TTransport button);
+// A point of the display panel (its own coordinates) on the screen.
+POINT OnPanel(HWND main, int x, int y);
+
+// An address typed into the "Open URL" dialog (opened from the main menu) and confirmed with
+// Enter: "" once it was given.
+std::string OpenAddress(const TWalk& w, const std::string& address);
+
 // "" when the condition became true in time, else the text.
 std::string Expect(bool held, const std::string& otherwise);
 

@@ -1,0 +1,227 @@
+#include "engine/HttpCore.h"
+
+#include "framework/SysUtils.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+// A decimal number of at most 18 digits (so that it fits), nothing else around it.
+bool ParseCount(const std::string& text, int64_t& value)
+{
+    if (text.empty() || text.size() > 18)
+        return false;
+    value = 0;
+    for (const char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+// "bytes a-b/total" or "bytes a-b/*".
+void ParseContentRange(const std::string& text, THttpHead& head)
+{
+    const std::string value = LowerCase(Trim(text));
+    if (value.rfind("bytes ", 0) != 0)
+        return;
+    const size_t dash = value.find('-', 6);
+    const size_t slash = value.find('/', 6);
+    if (dash == std::string::npos || slash == std::string::npos || slash < dash)
+        return;
+    int64_t start = 0;
+    int64_t end = 0;
+    if (!ParseCount(Trim(value.substr(6, dash - 6)), start) || !ParseCount(value.substr(dash + 1, slash - dash - 1), end) ||
+        end < start)
+        return;
+    head.RangeStart = start;
+    int64_t total = 0;
+    if (ParseCount(value.substr(slash + 1), total) && total > end)
+        head.RangeTotal = total;
+}
+
+}  // namespace
+
+std::string HttpGetRequest(const TNetAddress& address, int64_t offset, bool viaProxy)
+{
+    std::string request = "GET " + (viaProxy ? address.AbsoluteForm() : address.Target) + " HTTP/1.1\r\n";
+    request += "Host: " + address.HostHeader() + "\r\n";
+    request += "User-Agent: Parvolux/1.0\r\n";
+    request += "Accept: */*\r\n";
+    request += "Range: bytes=" + std::to_string(offset) + "-\r\n";
+    request += "Connection: close\r\n";
+    request += "\r\n";
+    return request;
+}
+
+std::string THttpHead::Header(const std::string& name) const
+{
+    const std::string wanted = LowerCase(name);
+    for (const auto& [key, value] : Headers)
+        if (LowerCase(key) == wanted)
+            return value;
+    return {};
+}
+
+size_t HttpHeadLength(const char* data, size_t size)
+{
+    // Servers of old radios end lines with a bare LF.
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] != '\n')
+            continue;
+        if (i == 0 || (i == 1 && data[0] == '\r'))
+            return i + 1;
+        if (data[i - 1] == '\n')
+            return i + 1;
+        if (i >= 2 && data[i - 1] == '\r' && data[i - 2] == '\n')
+            return i + 1;
+    }
+    return size >= MaxHttpHead ? size : 0;
+}
+
+bool ParseHttpHead(const std::string& text, THttpHead& head)
+{
+    head = THttpHead{};
+    if (text.size() > MaxHttpHead)
+        return false;
+    size_t lineEnd = text.find('\n');
+    if (lineEnd == std::string::npos)
+        return false;
+    const std::string statusLine = Trim(text.substr(0, lineEnd));
+    // "HTTP/1.1 200 OK" or "ICY 200 OK".
+    const size_t space = statusLine.find(' ');
+    if (space == std::string::npos)
+        return false;
+    const std::string protocol = statusLine.substr(0, space);
+    if (protocol == "ICY")
+        head.Icy = true;
+    else if (protocol.rfind("HTTP/", 0) != 0)
+        return false;
+    const std::string rest = Trim(statusLine.substr(space + 1));
+    int64_t status = 0;
+    if (rest.size() < 3 || !ParseCount(rest.substr(0, 3), status) || status < 100 || (rest.size() > 3 && rest[3] != ' '))
+        return false;
+    head.Status = static_cast<int>(status);
+    head.Reason = rest.size() > 4 ? rest.substr(4) : std::string();
+
+    for (size_t start = lineEnd + 1; start < text.size(); start = lineEnd + 1) {
+        lineEnd = text.find('\n', start);
+        if (lineEnd == std::string::npos)
+            lineEnd = text.size();
+        const std::string line = Trim(text.substr(start, lineEnd - start));
+        if (line.empty())
+            break;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos || colon == 0)
+            return false;
+        head.Headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+    }
+
+    for (const auto& [name, value] : head.Headers) {
+        const std::string key = LowerCase(name);
+        if (key == "content-length") {
+            int64_t length = 0;
+            if (!ParseCount(value, length))
+                return false;
+            head.ContentLength = length;
+        } else if (key == "transfer-encoding") {
+            head.Chunked = LowerCase(value).find("chunked") != std::string::npos;
+        } else if (key == "content-range") {
+            ParseContentRange(value, head);
+        } else if (key == "content-type") {
+            head.ContentType = LowerCase(Trim(value.substr(0, value.find(';'))));
+        } else if (key == "location") {
+            head.Location = value;
+        } else if (key.rfind("icy-", 0) == 0) {
+            head.Icy = true;
+            int64_t rate = 0;
+            if (key == "icy-br" && ParseCount(value.substr(0, value.find(',')), rate) && rate < 100000)
+                head.IcyBitrate = static_cast<int>(rate);
+        }
+    }
+    // A chunked body's length is what its chunks say.
+    if (head.Chunked)
+        head.ContentLength = -1;
+    return true;
+}
+
+size_t THttpChunkDecoder::Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
+{
+    size_t i = 0;
+    while (i < size && FState != TState::Done && FState != TState::Failed) {
+        const char c = static_cast<char>(data[i]);
+        switch (FState) {
+        case TState::Size:
+            if (std::isxdigit(static_cast<unsigned char>(c))) {
+                if (++FDigits > 15) {
+                    FState = TState::Failed;
+                    break;
+                }
+                const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
+                FRemaining = FRemaining * 16 + static_cast<uint64_t>(digit);
+            } else if (FDigits > 0 && (c == ';' || c == ' ' || c == '\t')) {
+                FState = TState::Extension;
+            } else if (FDigits > 0 && c == '\r') {
+                FState = TState::SizeEnd;
+            } else if (FDigits > 0 && c == '\n') {
+                FState = FRemaining == 0 ? TState::Trailer : TState::Data;
+            } else {
+                FState = TState::Failed;
+            }
+            ++i;
+            break;
+        case TState::Extension:
+            if (c == '\r')
+                FState = TState::SizeEnd;
+            else if (c == '\n')
+                FState = FRemaining == 0 ? TState::Trailer : TState::Data;
+            ++i;
+            break;
+        case TState::SizeEnd:
+            FState = c != '\n' ? TState::Failed : FRemaining == 0 ? TState::Trailer : TState::Data;
+            ++i;
+            break;
+        case TState::Data: {
+            const size_t take = static_cast<size_t>(std::min<uint64_t>(FRemaining, size - i));
+            out.insert(out.end(), data + i, data + i + take);
+            i += take;
+            FRemaining -= take;
+            if (FRemaining == 0)
+                FState = TState::DataCr;
+            break;
+        }
+        case TState::DataCr:
+            if (c == '\r')
+                FState = TState::DataLf;
+            else if (c == '\n')
+                FState = TState::Size;
+            else
+                FState = TState::Failed;
+            FDigits = 0;
+            ++i;
+            break;
+        case TState::DataLf:
+            FState = c == '\n' ? TState::Size : TState::Failed;
+            FDigits = 0;
+            ++i;
+            break;
+        case TState::Trailer:
+        case TState::TrailerLine:
+            if (c == '\n') {
+                if (FTrailerEmpty)
+                    FState = TState::Done;
+                FTrailerEmpty = true;
+            } else if (c != '\r') {
+                FTrailerEmpty = false;
+            }
+            ++i;
+            break;
+        case TState::Done:
+        case TState::Failed:
+            break;
+        }
+    }
+    return i;
+}

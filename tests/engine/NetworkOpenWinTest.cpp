@@ -1,0 +1,338 @@
+// Opening network addresses through the engine under Wine, whose graph builder opens none: the
+// program's own source over a server of the test's, for each way a server answers, seeking,
+// an endless radio, play lists at addresses, proxies, buffering and every failure's page.
+#include "tests/engine/OpenFixture.h"
+
+#include "engine/NetworkSource.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/Watchdog.h"
+
+#include <chrono>
+
+using namespace pvltest;
+
+namespace {
+
+constexpr int64_t Second = 10000000;
+
+std::vector<uint8_t> Fixture(const char* name)
+{
+    return ReadAll(FixturePath(name));
+}
+
+class NetworkOpenTest : public TOpenFixture {
+protected:
+    NetworkOpenTest() { Dog.Arm("test"); }
+    ~NetworkOpenTest() override { Dog.Disarm(); }
+
+    // Opens entry 0, an address of the server; the time the open took.
+    bool Open(const std::string& path, std::chrono::milliseconds* took = nullptr)
+    {
+        List.Items.clear();
+        Add({path.find("://") == std::string::npos ? Server.Url(path) : path});
+        const auto start = std::chrono::steady_clock::now();
+        const bool opened = Engine().PlayInList(0, true);
+        if (took)
+            *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        return opened;
+    }
+    TNetFailure PageFailure()
+    {
+        TNetFailure failure;
+        if (RenderResult.Results.empty() || !NetFailureFromCode(RenderResult.Results.back(), failure))
+            return {};
+        return failure;
+    }
+    // The network events the graph queued, by code.
+    std::vector<long> Events()
+    {
+        std::vector<long> codes;
+        long code = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        while (Engine().MediaEvent && SUCCEEDED(Engine().MediaEvent->GetEvent(&code, &p1, &p2, 0))) {
+            Engine().MediaEvent->FreeEventParams(code, p1, p2);
+            codes.push_back(code == EC_BUFFERING_DATA ? (p1 ? 0x1100 : 0x1101) : code);
+        }
+        return codes;
+    }
+
+    TWatchdog Dog{120000};
+    THttpTestServer Server;
+};
+
+TEST_F(NetworkOpenTest, AddressesPlayAsTheirFilesDo)
+{
+    const struct {
+        const char* Fixture;
+        const char* Path;
+        THttpRoute::TKind Kind;
+        int VideoPins;
+    } cases[] = {
+        {"clip.mp4", "/ranged/clip.mp4", THttpRoute::Ranges, 1},
+        {"clip.mp4", "/whole/clip.mp4", THttpRoute::WholeBody, 1},
+        {"clip.mp4", "/chunked/clip.mp4", THttpRoute::Chunked, 1},
+        {"tone.mp3", "/ranged/tone.mp3", THttpRoute::Ranges, 0},
+        {"tone.mp3", "/ranged/tone", THttpRoute::Ranges, 0},  // no extension: the content type says
+        {"mpeg4_mp3.avi", "/whole/clip.avi", THttpRoute::WholeBody, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        THttpRoute route;
+        route.Kind = c.Kind;
+        route.ContentType = std::string(c.Path).find("tone") != std::string::npos ? "audio/mpeg" : "video/mp4";
+        Server.AddFile(c.Path, Fixture(c.Fixture), route);
+        ASSERT_TRUE(Open(c.Path));
+        EXPECT_TRUE(Engine().NetSource) << "the platform opened the address itself";
+        EXPECT_EQ(List.Items[0].State, 2);
+        EXPECT_EQ(static_cast<int>(Engine().VideoPins.size()), c.VideoPins);
+        EXPECT_EQ(Engine().AudioPins.size(), 1u);
+        EXPECT_TRUE(ProcessorFeedsRenderer());
+        EXPECT_GT(Engine().GetDurication(), Second / 2);
+        EXPECT_TRUE(PumpUntilComplete(Engine().MediaEvent, 15000)) << "plays to its end";
+        EXPECT_TRUE(RenderResult.Results.empty() || RenderResult.Results.back() == S_OK);
+        if (c.Kind != THttpRoute::Ranges) {
+            EXPECT_EQ(Server.Requests(c.Path), 1) << "a server without ranges is asked once";
+        }
+        Engine().ClosePlayingFile();
+    }
+}
+
+TEST_F(NetworkOpenTest, RangedAddressSeeksAsAFileDoes)
+{
+    Server.AddFile("/clip_4s.mp4", Fixture("clip_4s.mp4"), {.ContentType = "video/mp4"});
+    ASSERT_TRUE(Open("/clip_4s.mp4"));
+    EXPECT_TRUE(Engine().NetSource->Ranged());
+    ASSERT_TRUE(Engine().SetPosition(3 * Second));
+    EXPECT_GE(Engine().GetPosition(), 3 * Second - Second / 2);
+    EXPECT_TRUE(PumpUntilComplete(Engine().MediaEvent, 8000));
+    const std::vector<std::string> heads = Server.RequestHeads("/clip_4s.mp4");
+    ASSERT_FALSE(heads.empty());
+    EXPECT_NE(heads[0].find("Range: bytes=0-"), std::string::npos);
+}
+
+TEST_F(NetworkOpenTest, RadioPlaysWithoutLengthAndStopsAtOnce)
+{
+    for (const bool icy : {false, true}) {
+        SCOPED_TRACE(icy ? "ICY" : "HTTP");
+        Server.AddFile("/radio", ReadAll(FixturePath("radio.mp3")),
+                       {.Kind = THttpRoute::Endless, .ContentType = "audio/mpeg", .IcyStatusLine = icy, .BytesPerSecond = 16000,
+                        .BurstBytes = 64 << 10});
+        std::chrono::milliseconds took{};
+        ASSERT_TRUE(Open("/radio", &took));
+        EXPECT_LT(took.count(), 5000) << "the radio opens without waiting for its end";
+        EXPECT_TRUE(Engine().EndlessStream());
+        EXPECT_EQ(Engine().GetDurication(), 0) << "a radio has no length";
+        EXPECT_TRUE(AudioFlows());
+        EXPECT_TRUE(PumpUntil([&] { return Engine().GetPosition() >= 2 * Second; }, 6000)) << "the time counts";
+        EXPECT_FALSE(Engine().SetPosition(0)) << "nothing to seek in";
+        const auto start = std::chrono::steady_clock::now();
+        Engine().Stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_FALSE(Engine().Graph) << "Stop lets the radio go";
+        EXPECT_TRUE(PumpUntil([&] { return Server.OpenConnections() == 0; }, 3000)) << "and its connection";
+    }
+}
+
+TEST_F(NetworkOpenTest, FailuresNameTheirReasonAndMarkTheEntry)
+{
+    std::vector<uint8_t> clip = Fixture("clip.mp4");
+    Server.AddFile("/missing.mp4", {}, {.Kind = THttpRoute::Status, .StatusCode = 404});
+    Server.AddFile("/forbidden.mp4", {}, {.Kind = THttpRoute::Status, .StatusCode = 403});
+    Server.AddFile("/broken.mp4", clip, {.Kind = THttpRoute::Status, .StatusCode = 503});
+    Server.AddFile("/half.mp4", clip, {.Kind = THttpRoute::CloseHalfway, .ContentType = "video/mp4"});
+    TTlsRefusingServer secure;
+    THttpTestServer gone;  // a port nobody listens on any more
+    const std::string refused = gone.Url("/clip.mp4");
+    gone.Stop();
+    const struct {
+        std::string Address;
+        TNetError Error;
+        int Status;
+    } cases[] = {
+        {Server.Url("/missing.mp4"), TNetError::Status, 404},
+        {Server.Url("/forbidden.mp4"), TNetError::Status, 403},
+        {Server.Url("/broken.mp4"), TNetError::Status, 503},
+        {Server.Url("/half.mp4"), TNetError::Closed, 0},
+        {refused, TNetError::Refused, 0},
+        {"http://no-such-host.invalid/clip.mp4", TNetError::NotResolved, 0},
+        {"https://127.0.0.1:" + std::to_string(secure.Port()) + "/clip.mp4", TNetError::Tls, 0},
+        {"mms://127.0.0.1/clip.asf", TNetError::Unsupported, 0},
+        {"rtsp://127.0.0.1/clip", TNetError::Unsupported, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Address);
+        RenderResult.Results.clear();
+        EXPECT_FALSE(Open(c.Address));
+        const TNetFailure failure = PageFailure();
+        EXPECT_EQ(failure.Error, c.Error) << std::hex << (RenderResult.Results.empty() ? 0 : RenderResult.Results.back());
+        EXPECT_EQ(failure.Status, c.Status);
+        EXPECT_EQ(List.Items[0].State, RenderResult.Results.empty() ? 0 : RenderResult.Results.back()) << "the entry is marked";
+        EXPECT_FALSE(Engine().Graph);
+    }
+}
+
+TEST_F(NetworkOpenTest, AServerThatStallsTimesOut)
+{
+    Server.AddFile("/stall.mp4", Fixture("clip.mp4"), {.Kind = THttpRoute::StallAfterHead, .ContentType = "video/mp4", .StallAfterBytes = 1000});
+    std::chrono::milliseconds took{};
+    EXPECT_FALSE(Open("/stall.mp4", &took));
+    EXPECT_EQ(PageFailure().Error, TNetError::TimedOut);
+    EXPECT_LT(took.count(), 30000);
+}
+
+TEST_F(NetworkOpenTest, StopAndCloseWhileTheServerStallsReturnAtOnce)
+{
+    // Ten seconds of sound of which the first six come.
+    const std::vector<uint8_t> sound = Fixture("radio.mp3");
+    Server.AddFile("/stall.mp3", sound, {.ContentType = "audio/mpeg", .StallAfterBytes = sound.size() * 6 / 10});
+    Engine().BufferMode = 0;
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "stop");
+        ASSERT_TRUE(Open("/stall.mp3"));
+        // Playback runs into the bytes that do not come.
+        PumpUntil([&] { return Engine().GetPosition() >= 6 * Second; }, 9000);
+        PumpUntil([&] { return false; }, 1000);
+        const auto start = std::chrono::steady_clock::now();
+        if (close)
+            Engine().ClosePlayingFile();
+        else
+            Engine().Stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        Engine().ClosePlayingFile();
+    }
+}
+
+TEST_F(NetworkOpenTest, HttpSwitchedOffRefusesAddresses)
+{
+    Server.AddFile("/clip.mp4", Fixture("clip.mp4"), {.ContentType = "video/mp4"});
+    Engine().HTTP = false;
+    EXPECT_FALSE(Open("/clip.mp4"));
+    EXPECT_EQ(PageFailure().Error, TNetError::SwitchedOff);
+    EXPECT_EQ(Server.Requests("/clip.mp4"), 0);
+    Engine().HTTP = true;
+    EXPECT_TRUE(Open("/clip.mp4"));
+}
+
+TEST_F(NetworkOpenTest, NamedProxyCarriesTheRequests)
+{
+    Server.AddFile("/clip.mp4", Fixture("clip.mp4"), {.ContentType = "video/mp4"});
+    THttpTestProxy proxy;
+    const struct {
+        int Mode;
+        std::string Name;
+        bool ThroughProxy;
+    } cases[] = {
+        {2, "127.0.0.1", true},
+        {2, "", false},  // an empty name is no proxy
+        {0, "127.0.0.1", false},
+        {1, "127.0.0.1", false},  // the platform's automatic proxy: none here
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        Engine().HTTPProxyMode = c.Mode;
+        Engine().HTTPProxyName = AnsiToWide(c.Name);
+        Engine().HTTPProxyPort = proxy.Port();
+        const int before = proxy.Requests();
+        ASSERT_TRUE(Open("/clip.mp4"));
+        EXPECT_EQ(proxy.Requests() > before, c.ThroughProxy);
+        Engine().ClosePlayingFile();
+    }
+}
+
+TEST_F(NetworkOpenTest, PlayListAtAnAddressOpensItsEntries)
+{
+    Server.AddFile("/media/clip.mp4", Fixture("clip.mp4"), {.ContentType = "video/mp4"});
+    Server.AddFile("/media/tone.mp3", Fixture("tone.mp3"), {.ContentType = "audio/mpeg"});
+    const std::string m3u = "#EXTM3U\r\n#EXTINF:1,Clip\r\nclip.mp4\r\n/media/tone.mp3\r\n";
+    Server.AddFile("/media/list.m3u", std::vector<uint8_t>(m3u.begin(), m3u.end()), {.ContentType = "audio/x-mpegurl"});
+    const std::string pls = "[playlist]\r\nFile1=" + Server.Url("/media/tone.mp3") + "\r\nTitle1=Tone\r\nNumberOfEntries=1\r\n";
+    Server.AddFile("/station", std::vector<uint8_t>(pls.begin(), pls.end()), {.Kind = THttpRoute::Chunked, .ContentType = "audio/x-scpls"});
+
+    ASSERT_TRUE(Open("/media/list.m3u"));
+    ASSERT_EQ(List.Items.size(), 2u);
+    EXPECT_EQ(List.Items[0].FileName, Server.Url("/media/clip.mp4"));
+    EXPECT_EQ(List.Items[1].FileName, Server.Url("/media/tone.mp3"));
+    EXPECT_EQ(List.Items[0].State, 2) << "the list's first entry plays";
+    EXPECT_EQ(Engine().VideoPins.size(), 1u);
+    Engine().ClosePlayingFile();
+
+    ASSERT_TRUE(Open("/station")) << "a list known by its content type";
+    ASSERT_EQ(List.Items.size(), 1u);
+    EXPECT_EQ(List.Items[0].FileName, Server.Url("/media/tone.mp3"));
+}
+
+// A person's click arriving as a message that the waiting open serves.
+TCommonModule* TimerEngine = nullptr;
+std::chrono::steady_clock::time_point Stopped;
+
+void CALLBACK StopOnTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    Stopped = std::chrono::steady_clock::now();
+    TimerEngine->Stop();
+}
+
+void CALLBACK CloseOnTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    Stopped = std::chrono::steady_clock::now();
+    TimerEngine->AppClosing();
+}
+
+void CALLBACK OpenSecondOnTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    TimerEngine->PlayInList(1, true);
+}
+
+TEST_F(NetworkOpenTest, StopWhileConnectingEndsTheOpenAtOnce)
+{
+    Server.AddFile("/stall.mp4", Fixture("clip.mp4"), {.Kind = THttpRoute::StallAfterHead, .ContentType = "video/mp4", .StallAfterBytes = 0});
+    Server.AddFile("/clip.mp4", Fixture("clip.mp4"), {.ContentType = "video/mp4"});
+    TimerEngine = &Engine();
+    ASSERT_NE(SetTimer(nullptr, 0, 500, StopOnTimer), 0u);
+    EXPECT_FALSE(Open("/stall.mp4"));
+    EXPECT_LT(std::chrono::steady_clock::now() - Stopped, std::chrono::seconds(1));
+    EXPECT_TRUE(RenderResult.Results.empty()) << "a cancelled open shows no page";
+    EXPECT_EQ(List.Items[0].State, 0) << "nor marks its entry";
+    EXPECT_FALSE(Engine().Graph);
+
+    // The player closing (its main window's close) ends the wait as Stop does.
+    ASSERT_NE(SetTimer(nullptr, 0, 500, CloseOnTimer), 0u);
+    EXPECT_FALSE(Open("/stall.mp4"));
+    EXPECT_LT(std::chrono::steady_clock::now() - Stopped, std::chrono::seconds(1));
+    EXPECT_FALSE(Engine().Graph);
+
+    // Another entry chosen while the first connects opens once the first has let go.
+    List.Items.clear();
+    Add({Server.Url("/stall.mp4"), Server.Url("/clip.mp4")});
+    ASSERT_NE(SetTimer(nullptr, 0, 500, OpenSecondOnTimer), 0u);
+    EXPECT_FALSE(Engine().PlayInList(0, true));
+    EXPECT_EQ(List.PlayingIndex, 1);
+    EXPECT_EQ(List.Items[1].State, 2);
+    EXPECT_TRUE(Engine().Graph);
+}
+
+TEST_F(NetworkOpenTest, BufferingWaitsForItsSecondsAndSaysSo)
+{
+    // A radio that sends at half the rate it plays: playback runs dry, and buffers again.
+    Server.AddFile("/slow", ReadAll(FixturePath("radio.mp3")), {.Kind = THttpRoute::Endless, .ContentType = "audio/mpeg", .BytesPerSecond = 8000});
+    Engine().BufferMode = 1;
+    Engine().BufferSecs = 1;
+    ASSERT_TRUE(Open("/slow"));
+    std::vector<long> events;
+    const auto seen = [&](long code) { return std::find(events.begin(), events.end(), code) != events.end(); };
+    PumpUntil([&] {
+        const std::vector<long> more = Events();
+        events.insert(events.end(), more.begin(), more.end());
+        return seen(0x1101) && seen(0x68);
+    }, 15000);
+    EXPECT_TRUE(seen(0x43)) << "trying to connect";
+    EXPECT_TRUE(seen(0x48)) << "connected";
+    EXPECT_TRUE(seen(0x68)) << "waiting for new data " << ::testing::PrintToString(events);
+    EXPECT_TRUE(seen(0x1100)) << "buffering";
+    EXPECT_TRUE(seen(0x1101)) << "buffered";
+    Engine().Stop();
+}
+
+}  // namespace
