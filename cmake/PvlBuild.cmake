@@ -1,12 +1,15 @@
 # Compiler settings, dependencies and the helpers every folder uses:
 #   pvl_library(<name> [PORTABLE] SOURCES ... [WIN32_SOURCES ...] [LIBS ...])
-#   pvl_test(<name> [WIN32_ONLY] SOURCES ... [LIBS ...])   one CTest entry per executable
+#   pvl_test(<name> [WIN32_ONLY] [TIMEOUT s] [SHARDS n] SOURCES ... [LIBS ...])   one CTest entry
+#     per executable, or n for a sharded one; PVL_TEST_ENTRIES names them in the caller's scope
 #   pvl_bench(<name> SOURCES ... [LIBS ...])
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  # Paths relative to the source tree, so checkouts in other folders share the cache.
-  set(PVL_CCACHE ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE_PROGRAM})
+  # Paths relative to the source tree, so checkouts in other folders share the cache; the
+  # precompiled headers are taken as they are (ccache cannot look into them).
+  set(PVL_CCACHE ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${PVL_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${PVL_CCACHE})
 endif()
@@ -14,6 +17,10 @@ endif()
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE RelWithDebInfo)
 endif()
+# Line tables and function names are what a backtrace needs; full debug information (the
+# variables) would take a third of the build's time.
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(PVL_WINDOWS)
@@ -61,6 +68,31 @@ if(PVL_WINDOWS)
   set(PVL_WINE_DIR ${CMAKE_BINARY_DIR}/wine)
 endif()
 
+# Precompiled headers: the standard headers most units include, the platform's and the test
+# framework's, each set compiled once (in a donor target of its own) and shared by every library
+# or test program. Platform-free units of a library skip them, so they stay free of the platform.
+option(PVL_PCH "Precompiled headers" ON)
+set(PVL_PCH_STD <algorithm> <atomic> <cstdint> <cstring> <functional> <map> <memory> <mutex> <string> <vector>)
+function(pvl_precompile name donor)
+  if(NOT PVL_PCH)
+    return()
+  endif()
+  if(NOT TARGET ${donor})
+    set(headers ${PVL_PCH_STD})
+    if(donor MATCHES "_win$")
+      list(PREPEND headers <windows.h>)
+    endif()
+    file(WRITE ${CMAKE_BINARY_DIR}/${donor}.cpp "")
+    add_library(${donor} OBJECT ${CMAKE_BINARY_DIR}/${donor}.cpp)
+    if(donor MATCHES "test")
+      target_link_libraries(${donor} PRIVATE GTest::gmock GTest::gtest)
+      list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+    endif()
+    target_precompile_headers(${donor} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${donor})
+endfunction()
+
 function(pvl_library name)
   cmake_parse_arguments(A "PORTABLE" "" "SOURCES;WIN32_SOURCES;LIBS;WIN32_LIBS" ${ARGN})
   if(NOT PVL_WINDOWS AND NOT A_PORTABLE)
@@ -71,6 +103,14 @@ function(pvl_library name)
     list(APPEND sources ${A_WIN32_SOURCES})
   endif()
   add_library(${name} STATIC ${sources})
+  if(PVL_WINDOWS AND A_PORTABLE)
+    set_source_files_properties(${A_SOURCES} TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+  if(PVL_WINDOWS)
+    pvl_precompile(${name} pvl_pch_library_win)
+  else()
+    pvl_precompile(${name} pvl_pch_library)
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   if(PVL_WINDOWS)
@@ -79,26 +119,47 @@ function(pvl_library name)
 endfunction()
 
 function(pvl_test name)
-  cmake_parse_arguments(A "WIN32_ONLY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "WIN32_ONLY" "TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
   if(PVL_BENCH_ONLY OR (A_WIN32_ONLY AND NOT PVL_WINDOWS))
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} pvl_test_support GTest::gmock GTest::gtest)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  if(A_WIN32_ONLY)
+    pvl_precompile(${name} pvl_pch_test_win)
+  else()
+    pvl_precompile(${name} pvl_pch_test)
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 240)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
   if(PVL_WINDOWS)
-    # One at a time: every process of the shared prefix rewrites the device categories
-    # (audio renderers) in its registry, and a graph built meanwhile finds no renderer.
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_prefix ENVIRONMENT
-      "PVL_WINE_DIR=${PVL_WINE_DIR};PVL_FIXTURES=Z:${PVL_FIXTURES_DIR};PVL_SOURCE=Z:${CMAKE_SOURCE_DIR}")
+    # Each program takes a Wine session of its own (scripts/wine-exec.sh): in a shared prefix every
+    # process rewrites the device categories (audio renderers) in its registry, and a graph
+    # built meanwhile finds no renderer.
+    set(environment "PVL_WINE_DIR=${PVL_WINE_DIR};PVL_FIXTURES=Z:${PVL_FIXTURES_DIR};PVL_SOURCE=Z:${CMAKE_SOURCE_DIR}")
   else()
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT
-      "PVL_FIXTURES=${PVL_FIXTURES_DIR};PVL_SOURCE=${CMAKE_SOURCE_DIR}")
+    set(environment "PVL_FIXTURES=${PVL_FIXTURES_DIR};PVL_SOURCE=${CMAKE_SOURCE_DIR}")
   endif()
+  # A long program runs as SHARDS entries, each a share of its tests (GoogleTest's sharding),
+  # so they can run side by side; each keeps a report of its own.
+  if(NOT A_SHARDS OR A_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${environment}")
+    set(PVL_TEST_ENTRIES ${name} PARENT_SCOPE)
+    return()
+  endif()
+  set(entries)
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR part "${index} + 1")
+    set(entry ${name}_${part}of${A_SHARDS})
+    add_test(NAME ${entry} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT
+      "${environment};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-reports/${entry}.xml")
+    list(APPEND entries ${entry})
+  endforeach()
+  set(PVL_TEST_ENTRIES ${entries} PARENT_SCOPE)
 endfunction()
 
 # Native benchmarks build only in the benchmark configuration; WINE ones only for Windows.

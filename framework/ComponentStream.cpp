@@ -154,7 +154,7 @@ const TStoredProperty& FindProperty(IStoredProperties& root, const std::string& 
             throw EReadError("Property " + part + " does not exist");
         if (dot == std::string::npos)
             return *found;
-        object = found->GetObject();
+        object = found->ObjectOf();
         if (!object)
             throw EReadError("Property " + part + " does not exist");
         start = dot + 1;
@@ -197,7 +197,7 @@ void WriteProperties(TStream& out, IStoredProperties& object, const std::string&
         if (p.Kind == TPropKind::Reference || (p.Stored && !p.Stored()))
             continue;
         if (p.Kind == TPropKind::Object) {
-            if (IStoredProperties* part = p.GetObject())
+            if (IStoredProperties* part = p.ObjectOf())
                 WriteProperties(out, *part, prefix + p.Name + ".");
             continue;
         }
@@ -320,7 +320,7 @@ TStoredProperty ObjectProperty(std::string name, std::function<IStoredProperties
                                std::function<bool()> stored)
 {
     auto p = Row(std::move(name), TPropKind::Object, std::move(stored));
-    p.GetObject = std::move(get);
+    p.ObjectOf = std::move(get);
     return p;
 }
 

@@ -37,7 +37,7 @@ struct TStoredProperty {
     std::function<void(int64_t)> SetOrd;
     std::function<std::string()> GetText;                // String, Binary
     std::function<void(const std::string&)> SetText;
-    std::function<class IStoredProperties*()> GetObject; // Object
+    std::function<class IStoredProperties*()> ObjectOf; // Object
     std::function<bool()> Stored;                        // none: always stored
 };
 

@@ -15,8 +15,6 @@
 #include <cstring>
 #include <vector>
 
-#undef GetObject  // the stored-property member, not the GDI call
-
 namespace {
 
 struct TStorage;
@@ -390,7 +388,7 @@ public:
             p.SetOrd = [](int64_t) {};
             p.SetText = [](const std::string&) {};
             if (p.Kind == TPropKind::Object)
-                p.GetObject = [this, get = p.GetObject]() -> IStoredProperties* {
+                p.ObjectOf = [this, get = p.ObjectOf]() -> IStoredProperties* {
                     IStoredProperties* part = get ? get() : nullptr;
                     if (!part)
                         return nullptr;

@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the native build under the sanitizers, and the
 # Windows program built in both forms (32-bit and 64-bit), whose tests run under Wine in the
-# form this machine runs (one Xvfb and one Wine prefix for the whole run).
-# Ends with "N passed (M after a retry: names), N failed; S skipped: names" (the retry and the
-# skipped part only when there are some); exits non-zero on any failure or build error.
+# form this machine runs, several programs side by side, each in a Wine session (an Xvfb and a
+# prefix) of its own.
+# Ends with each phase's time, the slowest test programs, and "N passed (M after a retry:
+# names), N failed; S skipped: names" (the retry and the skipped part only when there are
+# some); exits non-zero on any failure or build error.
 #   scripts/test.sh [ctest -R regex]
 #   PVL_WINDOWS_FORM=win32|win64 picks the form whose tests run.
+#   PVL_WINE_SESSIONS=n sets how many Windows test programs run at once (default: a quarter of
+#   the processors, at least 1, at most 3: the real-player tests keep their timings only where
+#   each has processors to spare).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PVL_BUILD_DIR:-$root/build}
 jobs=${PVL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 filter=${1:-}
+sessions=${PVL_WINE_SESSIONS:-$(( jobs / 4 < 1 ? 1 : (jobs / 4 > 3 ? 3 : jobs / 4) ))}
+
+# Each phase's time, and every test program's, for the summary at the end.
+phases=(); phase_name=; phase_start=
+phase() {  # [name]: ends the phase that runs, begins the named one
+  local now; now=$(date +%s)
+  [ -n "$phase_name" ] && phases+=("$(printf '%6d s  %s' $((now - phase_start)) "$phase_name")")
+  phase_name=${1:-}; phase_start=$now
+}
+times_log=$(mktemp)
+phase "setup (packages, libjpeg, fixtures)"
 
 # shellcheck source=forms.sh
 . "$root/scripts/forms.sh"
@@ -43,7 +59,8 @@ run_ctest() {  # <dir> [ctest arguments...]
   local log; log=$(mktemp)
   # Every test program leaves a report of its own, where the tests it skipped are named.
   rm -rf "$dir/test-reports"; mkdir -p "$dir/test-reports"
-  ( cd "$dir" && GTEST_OUTPUT="xml:$dir/test-reports/" ctest --output-on-failure -j "$jobs" ${filter:+-R "$filter"} "$@" ) 2>&1 | tee "$log"
+  ( cd "$dir" && GTEST_OUTPUT="xml:$dir/test-reports/" ctest --output-on-failure ${filter:+-R "$filter"} "$@" ) 2>&1 | tee "$log"
+  sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) [ .*]*([A-Za-z*][^0-9]*[^ ]) +([0-9.]+) sec$/\3 \1/p' "$log" >>"$times_log"
   local counts total fails
   counts=$(ctest_counts "$log")
   if [ -n "$counts" ]; then
@@ -82,8 +99,10 @@ run_ctest() {  # <dir> [ctest arguments...]
 
 mkdir -p "$build"
 echo "== native build (AddressSanitizer, UBSan)"
+phase "native build"
 if configure_and_build "$build/native" -DCMAKE_BUILD_TYPE=Debug -DPVL_SANITIZE=ON; then
-  run_ctest "$build/native"
+  phase "native tests"
+  run_ctest "$build/native" -j "$jobs"
 else
   echo "native build failed"; failed=$((failed + 1))
 fi
@@ -91,6 +110,7 @@ fi
 # Both forms build, so neither can break unseen; the tests run in one.
 for f in win32 win64; do
   echo "== Windows build, $f form ($( [ "$f" = win32 ] && echo i686 || echo x86_64 )-w64-mingw32)"
+  phase "Windows build, $f"
   if ! configure_and_build "$build/$f" -DCMAKE_TOOLCHAIN_FILE="$(pvl_toolchain "$root" "$f")" -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
     echo "Windows build ($f) failed"; failed=$((failed + 1))
     [ "$f" = "$form" ] && form=
@@ -103,13 +123,21 @@ if [ -n "$form" ]; then
   else
     echo "== Windows tests under Wine, 64-bit form$(pvl_runs_32bit || echo ' (this machine cannot run 32-bit programs)')"
   fi
-  if "$root/scripts/wine-session.sh" start "$build/$form/wine" "$form"; then
-    run_ctest "$build/$form"
+  phase "Windows tests, $form ($sessions at once)"
+  if "$root/scripts/wine-session.sh" start "$build/$form/wine" "$form" "$sessions"; then
+    run_ctest "$build/$form" -j "$sessions"
   else
     echo "Wine session did not start"; failed=$((failed + 1))
   fi
   "$root/scripts/wine-session.sh" stop "$build/$form/wine"
 fi
+
+phase
+echo "== time"
+printf '%s\n' "${phases[@]}"
+echo "== the slowest test programs"
+sort -rn "$times_log" | head -n 8 | awk '{ printf "%8.1f s  %s\n", $1, $2 }'
+rm -f "$times_log"
 
 summary="$passed passed"
 [ "$retried" -gt 0 ] && summary+=" ($retried after a retry: $(IFS=,; echo "${retried_names[*]}" | sed 's/,/, /g'))"

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # One Xvfb and one booted Wine prefix for a whole run, kept private to a build folder:
-#   wine-session.sh start <dir> [win32|win64]   writes <dir>/session/env.sh, the environment
-#                                               to source (DISPLAY, WINEPREFIX, HOME, ...)
-#   wine-session.sh stop <dir>                  ends what start started
-# The form (default: what this machine runs) makes a 32-bit or a 64-bit prefix.
+#   wine-session.sh start <dir> [win32|win64] [count]   writes <dir>/session/env.sh, the
+#                                       environment to source (DISPLAY, WINEPREFIX, HOME, ...)
+#   wine-session.sh stop <dir>          ends what start started
+# The form (default: what this machine runs) makes a 32-bit or a 64-bit prefix. A count above 1
+# starts more sessions beside the first, in <dir>/more/<n>, each with its own Xvfb and prefix (a
+# copy of the first one's), for test programs that run side by side; wine-exec.sh takes a free one.
 # The private HOME carries an ALSA null device so DirectSound works without a sound card;
 # nothing of the user's own sound, X or Wine configuration is touched.
 set -euo pipefail
-cmd=${1:?start|stop}; dir=$(mkdir -p "${2:?folder}" && cd "$2" && pwd)
-home=$dir/home; prefix=$dir/wineprefix; state=$dir/session
+cmd=${1:?start|stop}; top=$(mkdir -p "${2:?folder}" && cd "$2" && pwd)
 # shellcheck source=forms.sh
 . "$(dirname "$0")/forms.sh"
 
@@ -20,9 +21,13 @@ wine_env() {
   echo "export LC_ALL=en_US.UTF-8 HOME='$home' WINEPREFIX='$prefix' WINEARCH=$form WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winedbg.exe=d' DISPLAY='$1' PATH='$path' PVL_WINE_FORM=$form"
 }
 
-case $cmd in
-start)
-  form=${3:-$(pvl_windows_form)}
+session_paths() {  # <dir>
+  dir=$1; home=$dir/home; prefix=$dir/wineprefix; state=$dir/session
+}
+
+start_session() {  # <dir> [prefix to copy]
+  session_paths "$1"
+  local seed=${2:-}
   mkdir -p "$home" "$state/bin"
   # wine, and wine-stable that wineboot and winepath start, on the 64-bit loader.
   for name in wine wine-stable; do
@@ -33,6 +38,10 @@ start)
   # A prefix is made for one form; a prefix of the other form is made anew.
   if [ -f "$prefix/.pvl-ready" ] && [ "$(cat "$prefix/.pvl-ready")" != "$form" ]; then
     rm -rf "$prefix"
+  fi
+  # A copy of a booted prefix is ready at once; booting one takes half a minute.
+  if [ -n "$seed" ] && [ ! -f "$prefix/.pvl-ready" ] && [ -f "$seed/.pvl-ready" ]; then
+    rm -rf "$prefix"; cp -a "$seed" "$prefix"
   fi
   # ALSA reads ~/.asoundrc of the private HOME; the player asks for the null device only without a sound card.
   if [ -n "${PVL_REAL_AUDIO:-}" ]; then rm -f "$home/.asoundrc"; else printf 'pcm.!default { type null }\n' > "$home/.asoundrc"; fi
@@ -74,13 +83,32 @@ start)
   # Start Wine's services and desktop now, detached from any caller's output.
   wineboot >/dev/null 2>&1 </dev/null || true
   wine_env "$display" > "$state/env.sh"
-  ;;
-stop)
+}
+
+stop_session() {  # <dir>
+  session_paths "$1"
   if [ -f "$state/env.sh" ]; then
     # shellcheck disable=SC1091
-    . "$state/env.sh"; wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true
+    (. "$state/env.sh"; wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true)
   fi
   if [ -f "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; rm -f "$state/xvfb.pid"; fi
   rm -f "$state/env.sh"
+}
+
+case $cmd in
+start)
+  form=${3:-$(pvl_windows_form)}
+  count=${4:-1}
+  (start_session "$top")
+  for n in $(seq 2 "$count"); do
+    (start_session "$top/more/$n" "$top/wineprefix") &
+  done
+  wait
+  ;;
+stop)
+  for d in "$top" "$top"/more/*; do
+    [ -d "$d/session" ] && stop_session "$d" &
+  done
+  wait
   ;;
 esac

@@ -55,8 +55,9 @@ TEST(GraphBuildCore, OnlyFourHexDigitsNameALocale)
     for (const auto& [name, locale] : cases) {
         uint32_t found = 0;
         EXPECT_EQ(MssLocaleName(name, found), locale >= 0) << name;
-        if (locale >= 0)
+        if (locale >= 0) {
             EXPECT_EQ(found, static_cast<uint32_t>(locale)) << name;
+        }
     }
 }
 

@@ -17,8 +17,9 @@ TEST(SysUtils, IntegerParsing)
     for (const auto& c : cases) {
         int value = 0;
         EXPECT_EQ(TryStrToInt(c.Text, value), c.Ok) << c.Text;
-        if (c.Ok)
+        if (c.Ok) {
             EXPECT_EQ(value, c.Value) << c.Text;
+        }
         EXPECT_EQ(StrToIntDef(c.Text, -99), c.Ok ? c.Value : -99) << c.Text;
     }
     EXPECT_THROW(StrToInt("x"), EConvertError);

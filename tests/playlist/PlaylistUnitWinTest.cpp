@@ -58,7 +58,6 @@ protected:
             Form->List()->SetItem(Form->List()->AddFileNotify(item.FileName), item);
     }
 
-    TApplication App;
     TFakeEngine Engine;
     TFakeWindows Windows;
     TPlaylistForm* Form = nullptr;
@@ -68,6 +67,8 @@ protected:
     std::string ChosenFile;
     bool Answer = false;
     std::vector<std::string> Asked, MediaFiles;
+    // Last, so the form it frees still finds the fakes and the fields its host writes.
+    TApplication App;
 };
 
 }  // namespace

@@ -54,9 +54,10 @@ protected:
 
     TComApartment Com;
     TTempDir Dir;
-    TApplication App;
+    // The forms use the fakes until the application frees them.
     TFakeEngine Engine;
     TFakeWindows Windows;
+    TApplication App;
     TAddDirForm* Dialog = nullptr;
     TPlaylistForm* Playlist = nullptr;
 };

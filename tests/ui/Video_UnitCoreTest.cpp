@@ -60,8 +60,9 @@ TEST(SeekStrip, PercentFromPositionOverTheFrame)
     for (const auto& c : cases) {
         const std::optional<double> p = SeekPercentFromX(c.X, 188);
         ASSERT_EQ(p.has_value(), c.Percent.has_value()) << c.X;
-        if (p)
+        if (p) {
             EXPECT_NEAR(*p, *c.Percent, 1e-9) << c.X;
+        }
     }
 }
 
