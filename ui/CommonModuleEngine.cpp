@@ -7,6 +7,7 @@
 #include "engine/DSUtilCore.h"
 #include "engine/MyDSUtils.h"
 #include "engine/StreamDescriptions.h"
+#include "ui/SettingsUnitCore.h"
 
 namespace {
 // One list of the settings the module holds, walked in either direction.
@@ -392,13 +393,26 @@ void TCommonModuleEngine::ApplySettings(const TPlayerSettings& settings)
     m.NoSRS = !settings.UseSRS;
     SetVisualInterval(settings.VisualsInterval);
     // Only renderers this machine has; the registry's order is the order of preference.
-    m.PreferredRenderers.Clear();
-    for (const std::string& name : settings.PreferredVideoRenderers)
-        for (const auto& renderer : m.VideoRenderers)
-            if (SameText(WideToAnsi(renderer->DisplayName), name)) {
-                m.PreferredRenderers.AddObject(name, renderer.get());
-                break;
-            }
+    // A list that names none of them (none kept yet, a hand-made key) takes the default order,
+    // as a first run does: with no renderer to try, no video would show.
+    const auto preferAll = [&](const std::vector<std::string>& names) {
+        m.PreferredRenderers.Clear();
+        for (const std::string& name : names)
+            for (const auto& renderer : m.VideoRenderers)
+                if (SameText(WideToAnsi(renderer->DisplayName), name)) {
+                    m.PreferredRenderers.AddObject(name, renderer.get());
+                    break;
+                }
+    };
+    preferAll(settings.PreferredVideoRenderers);
+    if (m.PreferredRenderers.Count() == 0) {
+        TRendererLists defaults;
+        LoadDefaultRenderers(RendererTable(), defaults);
+        std::vector<std::string> names;
+        for (const TRendererRow& row : defaults.Preferred)
+            names.push_back(row.DisplayName);
+        preferAll(names);
+    }
 }
 
 void TCommonModuleEngine::StoreSettings(TPlayerSettings& settings)

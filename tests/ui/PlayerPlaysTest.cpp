@@ -172,6 +172,26 @@ TEST_F(Playing, FirstRunTakesTheDefaultRendererOrderAndShowsTheVideo)
     EXPECT_FALSE(reg.ValueExists("PerferedVideoRender2"));
 }
 
+// A settings key without the renderer list (a first session that ended before the settings
+// were written, a hand-made key): the default order, as on a first run.
+TEST_F(Playing, SettingsWithoutARendererListPlayTheVideoInTheDefaultOrder)
+{
+    TPlayerInstall::ClearUserSettings();
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(SettingsKeyPath("General"), true));
+        reg.WriteInteger("ResumeMode", 2);
+    }
+    const std::string clip = Install.Media("clip_8s.avi", "no renderer list.avi");
+    TPlayerProcess player;
+    player.Start("\"" + clip + "\"");
+    const HWND video = WaitForVideo(player);
+    ASSERT_NE(video, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000)) << "it plays";
+    ExpectMovingPicture(video, "player_no_renderer_list");
+    EXPECT_EQ(player.Close(), 0);
+}
+
 TEST_F(Playing, EndOfTheLastEntryStopsAtTheStartAndThePopupIsTheSkinnedMenu)
 {
     const std::string clip = Install.Media("uncompressed.avi", "short.avi");
