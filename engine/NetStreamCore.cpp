@@ -66,7 +66,15 @@ void TNetStream::Run()
                 FEvents->Connecting();
             std::unique_ptr<INetConnection> connection;
             THttpHead head;
+            {
+                const std::lock_guard<std::mutex> lock(FLock);
+                FConnecting = true;
+            }
             TNetError error = Connect(offset, connection, head);
+            {
+                const std::lock_guard<std::mutex> lock(FLock);
+                FConnecting = false;
+            }
             if (error == TNetError::None) {
                 if (first) {
                     if (!AdoptHead(head, offset))
@@ -115,8 +123,7 @@ void TNetStream::Run()
             }
             // A ranged download goes where a read wants it, or waits at the end for one.
             if (FRestartAt >= 0) {
-                offset = FRestartAt;
-                FRestartAt = -1;
+                offset = TakeRestart();
                 continue;
             }
             if (error == TNetError::None) {
@@ -126,8 +133,7 @@ void TNetStream::Run()
                 if (!WaitForRestart())
                     return;
                 lock.lock();
-                offset = FRestartAt;
-                FRestartAt = -1;
+                offset = TakeRestart();
                 FDownloadIdle = false;
                 continue;
             }
@@ -278,6 +284,17 @@ bool TNetStream::WaitForRoom(std::unique_lock<std::mutex>& lock)
 int64_t TNetStream::EndlessRoom() const
 {
     return static_cast<int64_t>(FSettings.WindowBytes) - (FTotalIn - FReadMark);
+}
+
+// The download is on its way to where a read asked for it: reads wait for that connection
+// instead of moving it again while it is made. Under FLock.
+int64_t TNetStream::TakeRestart()
+{
+    const int64_t offset = FRestartAt;
+    FRestartAt = -1;
+    FDownloadAt = offset;
+    FChanged.notify_all();
+    return offset;
 }
 
 bool TNetStream::WaitForRestart()
@@ -616,6 +633,9 @@ TNetStream::TRead TNetStream::Read(int64_t offset, size_t size, uint8_t* out, si
                 downloadAtCheck = FDownloadAt;
                 restartCheck = now;
             }
+            // A connection being made is no download that stands.
+            if (FConnecting)
+                restartCheck = now;
             const bool standing = now - restartCheck >= StandingAfter;
             if ((!reachedSoon || standing) && FRestartAt < 0) {
                 RequestRestart(missing);

@@ -160,6 +160,7 @@ private:
     bool WaitForRoom(std::unique_lock<std::mutex>& lock);
     bool WaitForRestart();
     int64_t EndlessRoom() const;
+    int64_t TakeRestart();
 
     // The store's answers, under FLock.
     bool HasBytes(int64_t offset, size_t size) const;
@@ -198,6 +199,7 @@ private:
     int64_t FRestartAt = -1;            // where a read wants the download to go
     int64_t FNewestRead = 0;
     bool FDownloadIdle = false;         // the ranged download reached the end and waits
+    bool FConnecting = false;           // a connection is being made
 
     // Whole body and endless stream: contiguous bytes from the start.
     std::vector<uint8_t> FHeadBytes;   // the first MemoryBound bytes of a whole body

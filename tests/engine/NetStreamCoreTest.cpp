@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -36,6 +37,7 @@ struct TFakeServer {
     int64_t CloseAfter = -1;  // a ranged connection ends early after this many bytes
     std::string ContentType = "video/mp4";
     std::chrono::microseconds PieceDelay{0};  // the server's pace
+    std::chrono::milliseconds OpenDelay{0};   // how long a connection takes to answer, after the first
 
     std::mutex Lock;
     std::vector<std::pair<std::string, int64_t>> Opens;  // address, offset
@@ -55,6 +57,10 @@ public:
         {
             const std::lock_guard<std::mutex> lock(FServer.Lock);
             FServer.Opens.emplace_back(FAddress, offset);
+        }
+        if (FServer.OpenCount() > 1) {
+            std::unique_lock<std::mutex> lock(FLock);
+            FWake.wait_for(lock, FServer.OpenDelay, [&] { return FCancelled.load(); });
         }
         if (FCancelled)
             return TNetError::Cancelled;
@@ -245,6 +251,23 @@ TEST(NetStream, RangedReadsAnywhereAndMovesTheDownloadOnlyForFarReads)
     size_t got = 0;
     EXPECT_EQ(run.Stream.Read((1 << 20) - 40, 100, out.data(), got), TNetStream::TRead::End);
     EXPECT_EQ(got, 40u);
+}
+
+// A loaded machine: a new connection takes longer than a read waits between its looks.
+TEST(NetStream, AFarReadWaitsForTheSlowConnectionItAskedFor)
+{
+    TFakeServer server;
+    server.Body = Pattern(8 << 20);
+    server.PieceDelay = std::chrono::milliseconds(2);  // 4 MB/s: the end is far from the download
+    server.OpenDelay = std::chrono::milliseconds(1500);
+    TStreamRun run(server);
+    ASSERT_TRUE(run.Stream.WaitForStart(1000));
+    auto read = std::async(std::launch::async, [&] { return run.ReadsRight((8 << 20) - 70000, 5000); });
+    const bool done = read.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
+    if (!done)
+        run.Stream.Cancel();
+    EXPECT_TRUE(done && read.get()) << "the read never came back";
+    EXPECT_LE(server.OpenCount(), 3) << "the connection was moved again before it could answer";
 }
 
 TEST(NetStream, RangedDownloadThatBreaksOffReconnects)
