@@ -446,8 +446,12 @@ bool TCommonModule::SetPosition(int64_t position)
     if (!Graph || !MediaSeeking || EndlessStream() || FAILED(Graph.As(&control)))
         return false;
     NotePlace();
-    const TReadsReleased released(NetSource.Get());
-    const HRESULT result = SeekGraph(control.Get(), MediaSeeking.Get(), position);
+    // Only the stop lets waiting reads go: the run after it reads the new place, and a read
+    // that gave way there would end the splitter's thread.
+    const HRESULT result = SeekGraph(control.Get(), MediaSeeking.Get(), position, [&] {
+        const TReadsReleased released(NetSource.Get());
+        return StopGraph(control.Get());
+    });
     if (result == VFW_E_TIMEOUT)
         CloseStuckGraph();
     return SUCCEEDED(result);

@@ -513,14 +513,14 @@ HRESULT StopGraphAfterFailedStart(IMediaControl* control)
     return waited == WAIT_OBJECT_0 ? S_OK : VFW_E_TIMEOUT;
 }
 
-HRESULT SeekGraph(IMediaControl* control, IMediaSeeking* seeking, LONGLONG position)
+HRESULT SeekGraph(IMediaControl* control, IMediaSeeking* seeking, LONGLONG position, const std::function<HRESULT()>& stop)
 {
     if (!control || !seeking)
         return E_POINTER;
     OAFilterState state = State_Stopped;
     control->GetState(0, &state);
     if (state != State_Stopped) {
-        const HRESULT stopped = StopGraph(control);
+        const HRESULT stopped = stop ? stop() : StopGraph(control);
         if (stopped == VFW_E_TIMEOUT)
             return stopped;
     }

@@ -7,6 +7,8 @@
 #include "engine/GraphBuildCore.h"
 #include "framework/SysUtils.h"
 
+#include <functional>
+
 // Binds the moniker named by displayName: the filter (left empty when binding fails) and its
 // "FriendlyName" ("Unknown" when that cannot be read). Result: that of the name's read, or of
 // the step before it that failed.
@@ -43,7 +45,9 @@ HRESULT StopGraphAfterFailedStart(IMediaControl* control);
 // of its stream threads when a seek's flush ends, and a later stop waits for the other one
 // for ever. A stopped graph only takes the position, and starts its threads afresh there.
 // VFW_E_TIMEOUT, with nothing else done, when that stop does not end (see StopGraph).
-HRESULT SeekGraph(IMediaControl* control, IMediaSeeking* seeking, LONGLONG position);
+// `stop` stops the graph in the caller's way (StopGraph when none is given).
+HRESULT SeekGraph(IMediaControl* control, IMediaSeeking* seeking, LONGLONG position,
+                  const std::function<HRESULT()>& stop = nullptr);
 // The pin's first preferred media type; E_FAIL without a pin, VFW_E_NO_TYPES when it offers
 // none (so a success always comes with a media type).
 HRESULT GetPinMediaType(IPin* pin, TMediaTypePtr& mediaType);

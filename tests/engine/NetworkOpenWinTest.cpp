@@ -110,6 +110,18 @@ TEST_F(NetworkOpenTest, RangedAddressSeeksAsAFileDoes)
     EXPECT_NE(heads[0].find("Range: bytes=0-"), std::string::npos);
 }
 
+// The far place is not in yet when the graph runs again: its first reads wait for the new
+// connection instead of failing as reads of a stopping graph do.
+TEST_F(NetworkOpenTest, AFarSeekPlaysOnOnceItsBytesCome)
+{
+    Server.AddFile("/slow.avi", Fixture("clip_10min.avi"), {.ContentType = "video/x-msvideo", .BytesPerSecond = 200000});
+    ASSERT_TRUE(Open("/slow.avi"));
+    const int64_t target = Engine().GetDurication() * 3 / 4;
+    ASSERT_TRUE(Engine().SetPosition(target));
+    const int before = Blocks;
+    EXPECT_TRUE(PumpUntil([&] { return Blocks > before + 100; }, 8000)) << Blocks - before << " blocks of sound since the seek";
+}
+
 TEST_F(NetworkOpenTest, RadioPlaysWithoutLengthAndStopsAtOnce)
 {
     for (const bool icy : {false, true}) {
