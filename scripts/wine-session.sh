@@ -70,6 +70,14 @@ start_session() {  # <dir> [prefix to copy]
     wineserver -w
     echo "$form" > "$prefix/.pvl-ready"
   fi
+  # The system draws caption buttons and scroll arrows with the Marlett symbol font, which this
+  # Wine does not find in its own data folder: without it they show letters.
+  fonts=$prefix/drive_c/windows/Fonts
+  if [ ! -f "$fonts/marlett.ttf" ]; then
+    for f in /usr/share/wine/fonts/marlett.ttf /usr/lib/wine/fonts/marlett.ttf; do
+      [ -f "$f" ] && mkdir -p "$fonts" && cp "$f" "$fonts/" && break
+    done
+  fi
   # Keep one wineserver for the whole run: every test process then starts in about a second.
   wineserver -p >/dev/null 2>&1 || true
   # No window manager runs on our own Xvfb, and Wine would wait 2 s for one as each shown

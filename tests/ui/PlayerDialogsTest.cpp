@@ -97,6 +97,40 @@ TSaveOutcome SaveThenClose(TPlayerProcess& player, HWND info, const std::string&
     return outcome;
 }
 
+// The system draws a dialog's caption buttons with its symbol font; where that font is missing
+// a letter stands in the close button instead of the cross. A cross is the same mirrored.
+bool CloseButtonShowsACross(HWND dialog)
+{
+    TITLEBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    if (!GetTitleBarInfo(dialog, &bar))
+        return false;
+    const RECT& title = bar.rcTitleBar;
+    const int size = title.bottom - title.top;
+    const TRect square{title.right - size, title.top, title.right, title.bottom};
+    const std::vector<uint32_t> pixels = CaptureScreen(square);
+    const auto dark = [&](int x, int y) {
+        const uint32_t c = pixels[static_cast<size_t>(y * size + x)];
+        return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3 < 40;
+    };
+    int left = size, right = -1, marks = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (dark(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                ++marks;
+            }
+    if (marks < 4)
+        return false;
+    int unmatched = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = left; x <= right; ++x)
+            if (dark(x, y) && !dark(left + right - x, y))
+                ++unmatched;
+    return unmatched * 10 <= marks;
+}
+
 class PlayerDialogs : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(Install.ChoosePlainVideoRenderer()); }
@@ -299,6 +333,8 @@ TEST_F(PlayerDialogs, AReadOnlyFileGivesTheWriteAccessError)
     ASSERT_TRUE(TPlayerProcess::PressButton(info, "OK"));
     const HWND box = player.WaitForWindow("#32770", "Parvolux", 10000);
     ASSERT_NE(box, nullptr) << "the error message";
+    SaveScreenshot("player_standard_dialog.jpg");
+    EXPECT_TRUE(CloseButtonShowsACross(box)) << "the caption's close button shows a letter";
     const auto texts = Children(box, [](HWND wnd) {
         return WindowText(wnd).find("Error: cannot get write access to") != std::string::npos;
     });
