@@ -84,7 +84,8 @@ size_t HttpHeadLength(const char* data, size_t size)
 bool ParseHttpHead(const std::string& text, THttpHead& head)
 {
     head = THttpHead{};
-    if (text.size() > MaxHttpHead)
+    // A head that reached the bound had no end within it.
+    if (text.size() >= MaxHttpHead)
         return false;
     size_t lineEnd = text.find('\n');
     if (lineEnd == std::string::npos)

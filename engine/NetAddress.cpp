@@ -2,6 +2,7 @@
 
 #include "framework/SysUtils.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -107,6 +108,9 @@ bool ParseNetAddress(const std::string& text, TNetAddress& address)
         return false;
     address.Scheme = LowerCase(text.substr(0, end));
     if (address.Scheme != "http" && address.Scheme != "https")
+        return false;
+    // A control character would end the request line, and what follows would be a header.
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
         return false;
     const size_t start = end + 3;
     const size_t stop = text.find_first_of("/?#", start);

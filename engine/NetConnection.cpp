@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -500,23 +502,33 @@ private:
 
 // ---- Proxies ----
 
+// Calls `visit` with each entry of a list separated by ';' or spaces until it answers true.
+bool AnyEntry(const std::string& list, const std::function<bool(const std::string&)>& visit)
+{
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t end = list.find_first_of("; ", start);
+        if (visit(list.substr(start, end == std::string::npos ? std::string::npos : end - start)))
+            return true;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
 // "host:port", "http://host:port" or "http=host:port;https=host:port": the one for the scheme.
 std::pair<std::string, int> ParseProxyList(const std::string& list, const std::string& scheme)
 {
     std::string chosen;
-    size_t start = 0;
-    while (start <= list.size()) {
-        const size_t end = list.find_first_of("; ", start);
-        const std::string entry = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    AnyEntry(list, [&](const std::string& entry) {
         const size_t equals = entry.find('=');
         if (equals == std::string::npos && chosen.empty() && !entry.empty())
             chosen = entry;
         else if (equals != std::string::npos && LowerCase(entry.substr(0, equals)) == scheme)
             chosen = entry.substr(equals + 1);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
+        return false;
+    });
     if (const size_t scheme_end = chosen.find("://"); scheme_end != std::string::npos)
         chosen.erase(0, scheme_end + 3);
     if (!chosen.empty() && chosen.back() == '/')
@@ -536,22 +548,15 @@ std::pair<std::string, int> ParseProxyList(const std::string& list, const std::s
 bool Bypassed(const std::string& bypass, const std::string& host)
 {
     const std::string name = LowerCase(host);
-    size_t start = 0;
-    while (start <= bypass.size()) {
-        const size_t end = bypass.find_first_of("; ", start);
-        const std::string entry = LowerCase(bypass.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    return AnyEntry(bypass, [&](const std::string& text) {
+        const std::string entry = LowerCase(text);
         if (entry == "<local>" && (name.find('.') == std::string::npos || name == "127.0.0.1"))
             return true;
         if (!entry.empty() && entry[0] == '*' && name.size() >= entry.size() - 1 &&
             name.compare(name.size() - (entry.size() - 1), entry.size() - 1, entry, 1) == 0)
             return true;
-        if (entry == name)
-            return true;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return false;
+        return entry == name;
+    });
 }
 
 std::pair<std::string, int> AutomaticProxy(const std::string& address)
@@ -615,8 +620,16 @@ std::pair<std::string, int> ProxyForAddress(const TNetProxySettings& settings, c
 
 TNetConnector MakeNetConnector(const TNetProxySettings& proxy, const TNetTimeouts& timeouts)
 {
-    return [proxy, timeouts](const std::string& address) -> std::unique_ptr<INetConnection> {
-        const std::pair<std::string, int> through = ProxyForAddress(proxy, address);
+    // The automatic proxy is looked up once a server (a lookup can take seconds, and a seek
+    // connects again); only the download's thread makes connections.
+    auto known = std::make_shared<std::map<std::string, std::pair<std::string, int>>>();
+    return [proxy, timeouts, known](const std::string& address) -> std::unique_ptr<INetConnection> {
+        TNetAddress parts;
+        const std::string server = ParseNetAddress(address, parts) ? parts.Scheme + "://" + LowerCase(parts.Host) + ":" + std::to_string(parts.Port) : address;
+        auto found = known->find(server);
+        if (found == known->end())
+            found = known->emplace(server, ProxyForAddress(proxy, address)).first;
+        const std::pair<std::string, int> through = found->second;
         if (AddressScheme(address) == "https")
             return std::make_unique<TWinHttpConnection>(address, through, timeouts);
         return std::make_unique<TSocketConnection>(address, through, timeouts);

@@ -65,6 +65,15 @@ void TNetStream::Run()
             if (first && FEvents)
                 FEvents->Connecting();
             std::unique_ptr<INetConnection> connection;
+            // However the round ends, Cancel must not reach its connection once it is gone.
+            struct TForget {
+                TNetStream& Stream;
+                ~TForget()
+                {
+                    const std::lock_guard<std::mutex> lock(Stream.FLock);
+                    Stream.FConnection = nullptr;
+                }
+            } forget{*this};
             THttpHead head;
             {
                 const std::lock_guard<std::mutex> lock(FLock);
@@ -81,6 +90,9 @@ void TNetStream::Run()
                         return;
                     first = false;
                     retries = 0;
+                    // An empty body is complete with its head; what the answer carries is a page.
+                    if (Complete())
+                        return;
                 } else if (head.Status != 206 || head.RangeStart != offset) {
                     error = TNetError::BadAnswer;  // the server no longer keeps to its ranges
                 }
@@ -146,11 +158,21 @@ void TNetStream::Run()
                 return;
             }
             ++retries;
-            offset = FDownloadAt - FDownloadAt % static_cast<int64_t>(FSettings.BlockSize);
+            offset = BlockStart(FDownloadAt);
         }
     } catch (...) {
-        Fail(TNetError::Storage);
+        try {
+            Fail(TNetError::Storage);
+        } catch (...) {
+            // Nothing leaves the download's thread.
+        }
     }
+}
+
+bool TNetStream::Complete() const
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FComplete;
 }
 
 TNetError TNetStream::Connect(int64_t offset, std::unique_ptr<INetConnection>& connection, THttpHead& head)
@@ -250,7 +272,7 @@ TNetError TNetStream::Download(INetConnection& connection)
             // A connection cancelled to move the download is no failure.
             return FMode == TMode::Ranged && FRestartAt >= 0 && !FCancelled ? TNetError::None : error;
         }
-        const std::lock_guard<std::mutex> lock(FLock);
+        std::unique_lock<std::mutex> lock(FLock);
         if (got == 0) {
             if (FMode == TMode::Ranged)
                 return FDownloadAt < FLength ? TNetError::Closed : TNetError::None;
@@ -258,7 +280,9 @@ TNetError TNetStream::Download(INetConnection& connection)
                 return TNetError::Closed;
             return TNetError::None;
         }
-        Store(buffer.data(), got);
+        if (!Store(buffer.data(), got))
+            return TNetError::Storage;
+        // A reader that could not read what was kept has failed the stream.
         if (FFailure.Error != TNetError::None)
             return FFailure.Error;
         FChanged.notify_all();
@@ -304,11 +328,11 @@ bool TNetStream::WaitForRestart()
     return !FCancelled;
 }
 
-void TNetStream::Store(const uint8_t* data, size_t size)
+bool TNetStream::Store(const uint8_t* data, size_t size)
 {
     if (FMode == TMode::Ranged) {
         StoreRanged(data, size);
-        return;
+        return true;
     }
     if (FMode == TMode::Endless) {
         const size_t window = FRing.size();
@@ -319,7 +343,7 @@ void TNetStream::Store(const uint8_t* data, size_t size)
             done += piece;
             FTotalIn += static_cast<int64_t>(piece);
         }
-        return;
+        return true;
     }
     // A whole body: memory first, then the spill file.
     size_t done = 0;
@@ -329,15 +353,16 @@ void TNetStream::Store(const uint8_t* data, size_t size)
         FHeadBytes.insert(FHeadBytes.end(), data, data + done);
     }
     if (done < size) {
+        const int64_t spilled = FTotalIn + static_cast<int64_t>(done) - static_cast<int64_t>(FSettings.MemoryBound);
+        if (spilled + static_cast<int64_t>(size - done) > FSettings.SpillBound)
+            return false;
         if (!FSpill && FSpillMaker)
             FSpill = FSpillMaker();
-        if (!FSpill || !FSpill->Append(data + done, size - done)) {
-            FFailure = {TNetError::Storage, 0, {}};
-            FChanged.notify_all();
-            return;
-        }
+        if (!FSpill || !FSpill->Append(data + done, size - done))
+            return false;
     }
     FTotalIn += static_cast<int64_t>(size);
+    return true;
 }
 
 void TNetStream::StoreRanged(const uint8_t* data, size_t size)
@@ -445,7 +470,7 @@ int64_t TNetStream::ContiguousFrom(int64_t offset) const
     return at;
 }
 
-void TNetStream::CopyBytes(int64_t offset, size_t size, uint8_t* out)
+bool TNetStream::CopyBytes(int64_t offset, size_t size, uint8_t* out)
 {
     if (FMode == TMode::Ranged) {
         const int64_t blockSize = static_cast<int64_t>(FSettings.BlockSize);
@@ -458,7 +483,7 @@ void TNetStream::CopyBytes(int64_t offset, size_t size, uint8_t* out)
             block.LastUse = ++FUseClock;
             done += piece;
         }
-        return;
+        return true;
     }
     if (FMode == TMode::Endless) {
         const size_t window = FRing.size();
@@ -468,7 +493,7 @@ void TNetStream::CopyBytes(int64_t offset, size_t size, uint8_t* out)
             std::memcpy(out + done, FRing.data() + at, piece);
             done += piece;
         }
-        return;
+        return true;
     }
     const int64_t inMemory = static_cast<int64_t>(FHeadBytes.size());
     size_t done = 0;
@@ -476,8 +501,7 @@ void TNetStream::CopyBytes(int64_t offset, size_t size, uint8_t* out)
         done = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), inMemory - offset));
         std::memcpy(out, FHeadBytes.data() + offset, done);
     }
-    if (done < size && !(FSpill && FSpill->ReadAt(static_cast<uint64_t>(offset + static_cast<int64_t>(done) - inMemory), out + done, size - done)))
-        FFailure = {TNetError::Storage, 0, {}};
+    return done == size || (FSpill && FSpill->ReadAt(static_cast<uint64_t>(offset + static_cast<int64_t>(done) - inMemory), out + done, size - done));
 }
 
 int64_t TNetStream::BufferRoom() const
@@ -487,6 +511,11 @@ int64_t TNetStream::BufferRoom() const
                           : FMode == TMode::Endless ? static_cast<int64_t>(FSettings.WindowBytes)
                                                     : std::numeric_limits<int64_t>::max() / 4;
     return std::max<int64_t>(0, ahead - 2 * static_cast<int64_t>(std::max(FSettings.BlockSize, ReadPiece)));
+}
+
+int64_t TNetStream::BlockStart(int64_t offset) const
+{
+    return offset - offset % static_cast<int64_t>(FSettings.BlockSize);
 }
 
 int64_t TNetStream::Reach() const
@@ -501,7 +530,7 @@ bool TNetStream::Ended() const
 
 void TNetStream::RequestRestart(int64_t offset)
 {
-    const int64_t aligned = offset - offset % static_cast<int64_t>(FSettings.BlockSize);
+    const int64_t aligned = BlockStart(offset);
     if (FRestartAt == aligned)
         return;
     FRestartAt = aligned;
@@ -550,9 +579,12 @@ TNetStream::TRead TNetStream::Read(int64_t offset, size_t size, uint8_t* out, si
     std::unique_lock<std::mutex> lock(FLock);
     if (offset < 0)
         return TRead::Failed;
-    FNewestRead = offset;
-    FReadMark = offset;
-    FChanged.notify_all();  // a download held back may go on
+    // A look far past an endless stream's newest byte (a tag at the end) is no reader's place.
+    if (FMode != TMode::Endless || offset <= FTotalIn + static_cast<int64_t>(FRing.size())) {
+        FNewestRead = offset;
+        FReadMark = offset;
+        FChanged.notify_all();  // a download held back may go on
+    }
     bool dry = false;
     const auto waitedSince = std::chrono::steady_clock::now();
     auto restartCheck = waitedSince;
@@ -603,9 +635,11 @@ TNetStream::TRead TNetStream::Read(int64_t offset, size_t size, uint8_t* out, si
         }
 
         if (!FArmed && HasBytes(offset, static_cast<size_t>(end - offset))) {
-            CopyBytes(offset, static_cast<size_t>(end - offset), out);
-            if (FFailure.Error == TNetError::Storage)
+            if (!CopyBytes(offset, static_cast<size_t>(end - offset), out)) {
+                lock.unlock();
+                Fail(TNetError::Storage);
                 return TRead::Failed;
+            }
             got = static_cast<size_t>(end - offset);
             return got == size ? TRead::Ok : TRead::End;
         }
@@ -626,7 +660,7 @@ TNetStream::TRead TNetStream::Read(int64_t offset, size_t size, uint8_t* out, si
             // A download a little behind the read is waited for, while it comes; one that stands
             // is moved there like one far away.
             const int64_t missing = ContiguousFrom(offset);
-            const bool reachedSoon = !FDownloadIdle && missing >= FDownloadAt - FDownloadAt % static_cast<int64_t>(FSettings.BlockSize) &&
+            const bool reachedSoon = !FDownloadIdle && missing >= BlockStart(FDownloadAt) &&
                                      missing <= FDownloadAt + FSettings.SeekDistance;
             const auto now = std::chrono::steady_clock::now();
             if (FDownloadAt != downloadAtCheck) {
@@ -769,8 +803,8 @@ std::vector<uint8_t> TNetStream::FirstBytes(size_t size)
     else if (FMode == TMode::Whole || (FMode == TMode::Endless && FTotalIn <= static_cast<int64_t>(FRing.size())))
         in = FTotalIn;
     std::vector<uint8_t> bytes(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), in)));
-    if (!bytes.empty())
-        CopyBytes(0, bytes.size(), bytes.data());
+    if (!bytes.empty() && !CopyBytes(0, bytes.size(), bytes.data()))
+        bytes.clear();
     return bytes;
 }
 

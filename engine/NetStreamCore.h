@@ -77,6 +77,7 @@ public:
 
 struct TNetStreamSettings {
     size_t MemoryBound = 32u << 20;
+    int64_t SpillBound = int64_t{4} << 30;  // a whole body's bytes beyond memory (a live stream's would fill the disk)
     size_t WindowBytes = 8u << 20;        // an endless stream's bytes kept
     size_t BlockSize = 64u << 10;         // a ranged store's unit
     int64_t SeekDistance = 512 << 10;     // a read this far past the download moves it
@@ -153,7 +154,7 @@ private:
     TNetError Connect(int64_t offset, std::unique_ptr<INetConnection>& connection, THttpHead& head);
     bool AdoptHead(const THttpHead& head, int64_t offset);
     TNetError Download(INetConnection& connection);
-    void Store(const uint8_t* data, size_t size);
+    bool Store(const uint8_t* data, size_t size);  // false when the bytes cannot be kept
     void StoreRanged(const uint8_t* data, size_t size);
     void EvictBlocks();
     void Fail(TNetError error, const THttpHead* head = nullptr);
@@ -164,8 +165,10 @@ private:
 
     // The store's answers, under FLock.
     bool HasBytes(int64_t offset, size_t size) const;
-    void CopyBytes(int64_t offset, size_t size, uint8_t* out);
+    bool CopyBytes(int64_t offset, size_t size, uint8_t* out);  // false when the spill cannot be read
     int64_t ContiguousFrom(int64_t offset) const;
+    int64_t BlockStart(int64_t offset) const;
+    bool Complete() const;  // takes FLock
     int64_t Reach() const;  // where the bytes in end, from the read's point of view
     int64_t BufferRoom() const;  // the most a buffer can hold ahead of its reader
     bool Ended() const;     // no more bytes will come without a restart

@@ -302,10 +302,10 @@ TNetworkSource::TNetworkSource()
 
 TNetworkSource::~TNetworkSource()
 {
-    if (FDownload) {
+    // No flush here: a download kept for the next attempt is that attempt's now, and one that
+    // is no one else's is cancelled as it goes.
+    if (FDownload)
         FDownload->SetEvents(nullptr);
-        FDownload->Stream().BeginFlush();
-    }
 }
 
 // ---- The download ----
@@ -458,16 +458,16 @@ HRESULT TNetworkSource::WaitForStart()
     if (!FDownload)
         return E_UNEXPECTED;
     return ComGuarded([&] {
-        if (!Stream()->WaitForStart(TypeCheckBytes)) {
+        const auto failed = [&] {
             const HRESULT failure = FailureCode();
             return FAILED(failure) ? failure : E_ABORT;
-        }
+        };
+        if (!Stream()->WaitForStart(TypeCheckBytes))
+            return failed();
         ChooseMediaType();
         // A play list is small: it is read whole before it is opened.
-        if (FPlayList != TPlayListKind::None && !Stream()->WaitForStart(MaxPlayListBytes)) {
-            const HRESULT failure = FailureCode();
-            return FAILED(failure) ? failure : E_ABORT;
-        }
+        if (FPlayList != TPlayListKind::None && !Stream()->WaitForStart(MaxPlayListBytes))
+            return failed();
         return S_OK;
     });
 }
@@ -487,7 +487,7 @@ void TNetworkSource::ChooseMediaType()
         major = MEDIATYPE_Stream;
         // Where the address says nothing of its kind, the content type does.
         const std::string byContent = ExtensionForContentType(head.ContentType);
-        if (extension.empty() || !TypeOfExtension(byContent, major, subtype)) {
+        if (byContent.empty() || !TypeOfExtension(byContent, major, subtype)) {
             major = MEDIATYPE_Stream;
             if (!TypeOfFirstBytes(first, stream->Length(), subtype))
                 subtype = GUID_NULL;
@@ -594,7 +594,10 @@ void TNetworkSource::Lost(TNetError error)
 
 // ---- IAMNetworkStatus ----
 
-HRESULT STDMETHODCALLTYPE TNetworkSource::GetTypeInfoCount(UINT* count)
+namespace {
+
+// Both dispatch interfaces are reached by their vtables or by name, never by a type library.
+HRESULT NoTypeInfoCount(UINT* count)
 {
     if (!count)
         return E_POINTER;
@@ -602,11 +605,23 @@ HRESULT STDMETHODCALLTYPE TNetworkSource::GetTypeInfoCount(UINT* count)
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE TNetworkSource::GetTypeInfo(UINT, LCID, ITypeInfo** info)
+HRESULT NoTypeInfo(ITypeInfo** info)
 {
     if (info)
         *info = nullptr;
     return E_NOTIMPL;
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE TNetworkSource::GetTypeInfoCount(UINT* count)
+{
+    return NoTypeInfoCount(count);
+}
+
+HRESULT STDMETHODCALLTYPE TNetworkSource::GetTypeInfo(UINT, LCID, ITypeInfo** info)
+{
+    return NoTypeInfo(info);
 }
 
 HRESULT STDMETHODCALLTYPE TNetworkSource::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*)
@@ -691,17 +706,12 @@ HRESULT STDMETHODCALLTYPE TNetworkSource::TConfig::QueryInterface(REFIID iid, vo
 
 HRESULT STDMETHODCALLTYPE TNetworkSource::TConfig::GetTypeInfoCount(UINT* count)
 {
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
+    return NoTypeInfoCount(count);
 }
 
 HRESULT STDMETHODCALLTYPE TNetworkSource::TConfig::GetTypeInfo(UINT, LCID, ITypeInfo** info)
 {
-    if (info)
-        *info = nullptr;
-    return E_NOTIMPL;
+    return NoTypeInfo(info);
 }
 
 HRESULT STDMETHODCALLTYPE TNetworkSource::TConfig::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids)
@@ -723,65 +733,67 @@ HRESULT STDMETHODCALLTYPE TNetworkSource::TConfig::GetIDsOfNames(REFIID, LPOLEST
 HRESULT STDMETHODCALLTYPE TNetworkSource::TConfig::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                                           EXCEPINFO*, UINT*)
 {
-    TNetworkSource& o = FOwner;
-    if (flags & DISPATCH_PROPERTYGET) {
-        if (!result)
-            return E_POINTER;
-        VariantInit(result);
-        switch (id) {
-        case cfgBufferingTime:
-            result->vt = VT_R8;
-            result->dblVal = o.FBufferingSeconds;
-            return S_OK;
-        case cfgEnableHTTP:
-            result->vt = VT_BOOL;
-            result->boolVal = o.FHttp ? VARIANT_TRUE : VARIANT_FALSE;
-            return S_OK;
-        case cfgUseHTTPProxy:
-        case cfgEnableAutoProxy:
-            result->vt = VT_BOOL;
-            result->boolVal = o.FProxy.Mode == (id == cfgUseHTTPProxy ? 2 : 1) ? VARIANT_TRUE : VARIANT_FALSE;
-            return S_OK;
-        case cfgHTTPProxyHost:
-            result->vt = VT_BSTR;
-            result->bstrVal = SysAllocString(AnsiToWide(o.FProxy.Name).c_str());
-            return S_OK;
-        case cfgHTTPProxyPort:
-            result->vt = VT_I4;
-            result->lVal = o.FProxy.Port;
-            return S_OK;
-        default:
-            return id >= cfgBufferingTime && id <= cfgEnableHTTP ? S_OK : DISP_E_MEMBERNOTFOUND;
+    return ComGuarded([&]() -> HRESULT {
+        TNetworkSource& o = FOwner;
+        if (flags & DISPATCH_PROPERTYGET) {
+            if (!result)
+                return E_POINTER;
+            VariantInit(result);
+            switch (id) {
+            case cfgBufferingTime:
+                result->vt = VT_R8;
+                result->dblVal = o.FBufferingSeconds;
+                return S_OK;
+            case cfgEnableHTTP:
+                result->vt = VT_BOOL;
+                result->boolVal = o.FHttp ? VARIANT_TRUE : VARIANT_FALSE;
+                return S_OK;
+            case cfgUseHTTPProxy:
+            case cfgEnableAutoProxy:
+                result->vt = VT_BOOL;
+                result->boolVal = o.FProxy.Mode == (id == cfgUseHTTPProxy ? 2 : 1) ? VARIANT_TRUE : VARIANT_FALSE;
+                return S_OK;
+            case cfgHTTPProxyHost:
+                result->vt = VT_BSTR;
+                result->bstrVal = SysAllocString(AnsiToWide(o.FProxy.Name).c_str());
+                return S_OK;
+            case cfgHTTPProxyPort:
+                result->vt = VT_I4;
+                result->lVal = o.FProxy.Port;
+                return S_OK;
+            default:
+                return id >= cfgBufferingTime && id <= cfgEnableHTTP ? S_OK : DISP_E_MEMBERNOTFOUND;
+            }
         }
-    }
-    if (!(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)))
-        return DISP_E_MEMBERNOTFOUND;
-    if (!params || params->cArgs != 1)
-        return DISP_E_BADPARAMCOUNT;
-    VARIANT value;
-    VariantInit(&value);
-    const VARTYPE wanted = id == cfgBufferingTime ? VT_R8 : id == cfgHTTPProxyHost ? VT_BSTR : id == cfgHTTPProxyPort || id == cfgFixedUDPPort ? VT_I4 : VT_BOOL;
-    if (FAILED(VariantChangeType(&value, &params->rgvarg[0], 0, wanted)))
-        return DISP_E_TYPEMISMATCH;
-    switch (id) {
-    case cfgBufferingTime: o.FBufferingSeconds = std::max(0.0, value.dblVal); break;
-    case cfgEnableHTTP: o.FHttp = value.boolVal != VARIANT_FALSE; break;
-    case cfgUseHTTPProxy:
-        if (value.boolVal != VARIANT_FALSE)
-            o.FProxy.Mode = 2;
-        else if (o.FProxy.Mode == 2)
-            o.FProxy.Mode = 0;
-        break;
-    case cfgEnableAutoProxy:
-        if (value.boolVal != VARIANT_FALSE)
-            o.FProxy.Mode = 1;
-        else if (o.FProxy.Mode == 1)
-            o.FProxy.Mode = 0;
-        break;
-    case cfgHTTPProxyHost: o.FProxy.Name = value.bstrVal ? WideToAnsi(value.bstrVal) : std::string(); break;
-    case cfgHTTPProxyPort: o.FProxy.Port = value.lVal; break;
-    default: break;  // the other protocols are not this source's
-    }
-    VariantClear(&value);
-    return id >= cfgBufferingTime && id <= cfgEnableHTTP ? S_OK : DISP_E_MEMBERNOTFOUND;
+        if (!(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)))
+            return DISP_E_MEMBERNOTFOUND;
+        if (!params || params->cArgs != 1)
+            return DISP_E_BADPARAMCOUNT;
+        VARIANT value;
+        VariantInit(&value);
+        const VARTYPE wanted = id == cfgBufferingTime ? VT_R8 : id == cfgHTTPProxyHost ? VT_BSTR : id == cfgHTTPProxyPort || id == cfgFixedUDPPort ? VT_I4 : VT_BOOL;
+        if (FAILED(VariantChangeType(&value, &params->rgvarg[0], 0, wanted)))
+            return DISP_E_TYPEMISMATCH;
+        switch (id) {
+        case cfgBufferingTime: o.FBufferingSeconds = std::max(0.0, value.dblVal); break;
+        case cfgEnableHTTP: o.FHttp = value.boolVal != VARIANT_FALSE; break;
+        case cfgUseHTTPProxy:
+            if (value.boolVal != VARIANT_FALSE)
+                o.FProxy.Mode = 2;
+            else if (o.FProxy.Mode == 2)
+                o.FProxy.Mode = 0;
+            break;
+        case cfgEnableAutoProxy:
+            if (value.boolVal != VARIANT_FALSE)
+                o.FProxy.Mode = 1;
+            else if (o.FProxy.Mode == 1)
+                o.FProxy.Mode = 0;
+            break;
+        case cfgHTTPProxyHost: o.FProxy.Name = value.bstrVal ? WideToAnsi(value.bstrVal) : std::string(); break;
+        case cfgHTTPProxyPort: o.FProxy.Port = value.lVal; break;
+        default: break;  // the other protocols are not this source's
+        }
+        VariantClear(&value);
+        return id >= cfgBufferingTime && id <= cfgEnableHTTP ? S_OK : DISP_E_MEMBERNOTFOUND;
+    });
 }

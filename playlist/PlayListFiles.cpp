@@ -155,9 +155,14 @@ int32_t TPlayList::ExpandListEntry(int32_t Index, const std::string& Text, bool 
     const std::vector<TPlayListItem> entries =
         ParsePlayListText(Text, Pls, [&](const std::string& name) { return ResolveAddress(base, name); });
     const int32_t first = ItemCount();
-    for (const TPlayListItem& item : entries)
+    for (const TPlayListItem& item : entries) {
+        // A server's list names addresses only: a path of this machine or a share (where the
+        // system would log on with the user's name) is not the server's to open.
+        if (!IsNetworkAddress(item.FileName) || AddressScheme(item.FileName) == "file")
+            continue;
         if (AddPlaylistRecord(item) < 0)
             break;
+    }
     const int32_t added = ItemCount() - first;
     if (added == 0)
         return 0;

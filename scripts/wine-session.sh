@@ -108,10 +108,18 @@ start)
   form=${3:-$(pvl_windows_form)}
   count=${4:-1}
   (start_session "$top")
+  # Sessions beyond the count, left by an earlier run with more, would be picked up by wine-exec.
+  for d in "$top"/more/*; do
+    [ -d "$d" ] && [ "$(basename "$d")" -gt "$count" ] 2>/dev/null && { stop_session "$d"; rm -rf "$d"; }
+  done
+  pids=()
   for n in $(seq 2 "$count"); do
     (start_session "$top/more/$n" "$top/wineprefix") &
+    pids+=($!)
   done
-  wait
+  failed=0
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  [ "$failed" = 0 ] || { echo "a Wine session did not start" >&2; exit 1; }
   ;;
 stop)
   for d in "$top" "$top"/more/*; do

@@ -52,7 +52,9 @@ TEST(NetAddress, PartsOfAnAddress)
         EXPECT_EQ(address.Target, c.Target) << c.Text;
         EXPECT_EQ(address.HostHeader(), c.HostHeader) << c.Text;
     }
-    for (const char* bad : {"http://", "http://:80/x", "http://h:0/", "http://h:65536/", "http://h:8a/", "http://[::1/x", "ftp://h/x", "clip.mp4"}) {
+    // A control character would end the request line and start a header of the sender's.
+    for (const char* bad : {"http://", "http://:80/x", "http://h:0/", "http://h:65536/", "http://h:8a/", "http://[::1/x", "ftp://h/x", "clip.mp4",
+                            "http://h/a\r\nX-Injected: 1", "http://h\r\nX: 1/a", "http://h/a\nb", "http://h/a\tb"}) {
         TNetAddress address;
         EXPECT_FALSE(ParseNetAddress(bad, address)) << bad;
     }
@@ -167,6 +169,8 @@ TEST(HttpCore, HeadLengthFindsTheEmptyLine)
     EXPECT_EQ(HttpHeadLength(bare.data(), bare.size()), bare.size() - 4);
     const std::string endless(MaxHttpHead, 'x');
     EXPECT_EQ(HttpHeadLength(endless.data(), endless.size()), endless.size()) << "a head without end is given up";
+    THttpHead parsed;
+    EXPECT_FALSE(ParseHttpHead("HTTP/1.1 200 OK\r\nA: " + std::string(MaxHttpHead - 20, 'x'), parsed)) << "and refused, even at the bound";
 }
 
 std::string Decode(THttpChunkDecoder& decoder, const std::string& raw, size_t piece)

@@ -27,7 +27,7 @@ std::vector<uint8_t> Pattern(size_t size)
     return bytes;
 }
 
-enum class TKind { Ranges, Whole, NoLength, Endless, Status, Redirect, CloseHalfway, StallAfterHead };
+enum class TKind { Ranges, Whole, NoLength, Endless, Status, Redirect, CloseHalfway, StallAfterHead, RangePastEnd };
 
 // The server behind every connection the stream makes.
 struct TFakeServer {
@@ -101,6 +101,10 @@ public:
         case TKind::Status:
             head.Status = 404;
             head.Reason = "Not Found";
+            break;
+        case TKind::RangePastEnd:  // an empty body: its range is past the end, and the answer has a page
+            head.Status = 416;
+            head.ContentLength = size;
             break;
         }
         return TNetError::None;
@@ -195,9 +199,9 @@ struct TEvents final : INetStreamEvents {
 
 // A stream of the fake server, downloading on a thread of its own for the test's life.
 struct TStreamRun {
-    explicit TStreamRun(TFakeServer& server, TNetStreamSettings settings = {}, std::string address = "http://h/clip.mp4")
+    explicit TStreamRun(TFakeServer& server, TNetStreamSettings settings = {}, std::string address = "http://h/clip.mp4", bool spill = true)
         : Stream(std::move(address), [&server](const std::string& a) { return std::make_unique<TFakeConnection>(server, a); },
-                 [this] { return std::make_unique<TMemorySpill>(Spilled); }, &Events, settings),
+                 [this, spill] { return spill ? std::make_unique<TMemorySpill>(Spilled) : nullptr; }, &Events, settings),
           Download([this] { Stream.Run(); })
     {
     }
@@ -313,6 +317,9 @@ TEST(NetStream, EndlessStreamKeepsAWindowAndWaitsForItsReader)
     ASSERT_TRUE(run.Stream.WaitForStart(1000));
     EXPECT_TRUE(run.Stream.Endless());
     EXPECT_EQ(run.Stream.Length(), -1);
+    std::vector<uint8_t> probe(32);
+    size_t probed = 0;
+    EXPECT_EQ(run.Stream.Read(int64_t{1} << 40, 32, probe.data(), probed), TNetStream::TRead::End) << "a tag looked for at the end";
     std::this_thread::sleep_for(100ms);
     EXPECT_LE(run.Stream.Downloaded(), 256 << 10) << "the download waits for a reader that does not read";
     for (int64_t at = 0; at < (4 << 20); at += 32768)
@@ -349,6 +356,65 @@ TEST(NetStream, FailuresEndTheWaitsWithTheirReason)
     TStreamRun run(missing);
     EXPECT_FALSE(run.Stream.WaitForStart(10));
     EXPECT_EQ(NetErrorText(run.Stream.Failure()), "The server answered with status 404 (Not Found).");
+}
+
+// Bytes that cannot be kept end the stream as a failure the graph hears of, however many come.
+TEST(NetStream, BytesThatCannotBeKeptFailTheStream)
+{
+    for (const bool spill : {false, true}) {
+        SCOPED_TRACE(spill ? "a spill file that reached its bound" : "no spill file");
+        TFakeServer server;
+        server.Kind = TKind::NoLength;
+        server.Body = Pattern(4 << 20);
+        TNetStreamSettings settings;
+        settings.MemoryBound = 100000;
+        settings.SpillBound = 500000;
+        TStreamRun run(server, settings, "http://h/clip.mp4", spill);
+        ASSERT_TRUE(run.Stream.WaitForStart(10));
+        EXPECT_TRUE(run.ReadsRight(0, 50000)) << "what came before is there";
+        std::vector<uint8_t> out(1000);
+        size_t got = 0;
+        EXPECT_EQ(run.Stream.Read(3 << 20, 1000, out.data(), got), TNetStream::TRead::Failed);
+        EXPECT_EQ(run.Stream.Failure().Error, TNetError::Storage);
+        // The graph hears of it from the download's thread, just after the read failed.
+        for (int i = 0; i < 200 && !run.Events.Has("lost"); ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(run.Events.Has("lost"));
+        EXPECT_LE(run.Spilled.size(), 500000u);
+    }
+}
+
+TEST(NetStream, AnEmptyBodyStaysEmpty)
+{
+    TFakeServer server;
+    server.Kind = TKind::RangePastEnd;
+    TStreamRun run(server);
+    ASSERT_TRUE(run.Stream.WaitForStart(100));
+    std::this_thread::sleep_for(100ms);  // time for a download that should not be
+    EXPECT_EQ(run.Stream.Length(), 0);
+    EXPECT_TRUE(run.Stream.FirstBytes(100).empty()) << "the answer's page is no byte of the stream";
+    EXPECT_EQ(run.Stream.Downloaded(), 0);
+}
+
+// While the graph stops, a read that would wait gives way; what is in is still read.
+TEST(NetStream, ReleasedReadsGiveWayOnlyWhereTheyWouldWait)
+{
+    TFakeServer server;
+    server.Kind = TKind::StallAfterHead;
+    TStreamRun run(server);
+    ASSERT_TRUE(run.Stream.WaitForStart(4096));
+    run.Stream.SetReadsReleased(true);
+    EXPECT_TRUE(run.ReadsRight(0, 4096));
+    std::vector<uint8_t> out(10);
+    size_t got = 0;
+    EXPECT_EQ(run.Stream.Read(100000, 10, out.data(), got), TNetStream::TRead::Flushed);
+    run.Stream.SetReadsReleased(false);
+    std::atomic<int> result{-1};
+    std::thread reader([&] { result = static_cast<int>(run.Stream.Read(100000, 10, out.data(), got)); });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(result, -1) << "a read waits again once the graph runs";
+    run.Stream.Cancel();
+    reader.join();
 }
 
 TEST(NetStream, RedirectsAreFollowed)
@@ -391,6 +457,7 @@ TEST(NetStream, BufferingHoldsTheFirstReadUntilTheBufferIsIn)
 {
     TFakeServer server;
     server.Kind = TKind::Whole;
+    server.Body = Pattern(8 << 20);
     server.PieceDelay = 1ms;  // a megabyte in about a eighth of a second
     TStreamRun run(server);
     ASSERT_TRUE(run.Stream.WaitForStart(10));
@@ -398,7 +465,7 @@ TEST(NetStream, BufferingHoldsTheFirstReadUntilTheBufferIsIn)
     run.Stream.SetActive(true);
     EXPECT_TRUE(run.ReadsRight(0, 1000));
     EXPECT_GE(run.Stream.Downloaded(), 601000) << "the read came once the buffer was in";
-    EXPECT_LT(run.Stream.Downloaded(), 1 << 20) << "the server was too fast to show the wait";
+    EXPECT_LT(run.Stream.Downloaded(), 4 << 20) << "the read waited for more than its buffer";
     EXPECT_TRUE(run.Events.Has("buffering"));
     EXPECT_TRUE(run.Events.Has("buffered"));
     EXPECT_EQ(run.Stream.BufferingProgress(), 100);

@@ -348,3 +348,21 @@ TEST(PlayList, AddingAFolderSearchesItForMediaFiles)
         EXPECT_EQ(log.Count(4), 1);
     }
 }
+
+// A list fetched from a server names what plays in its place: only other addresses, never a
+// file of this machine or a share a server could make the player log on to.
+TEST(PlayList, AListAtAnAddressExpandsToItsAddressesOnly)
+{
+    TFakeEngine engine;
+    TPlayList list(&engine);
+    list.AddPlaylistFile("before.mp3");
+    list.AddPlaylistFile("http://radio.example/lists/station.m3u");
+    list.AddPlaylistFile("after.mp3");
+    const std::string text = "one.mp3\n\\\\attacker\\share\\x.mp3\nC:\\secret.avi\nfile:///C:/secret.avi\n"
+                             "http://other.example/two.mp3\nmms://radio.example/three\n";
+    EXPECT_EQ(list.ExpandListEntry(1, text, false), 3);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"before.mp3", "http://radio.example/lists/one.mp3", "http://other.example/two.mp3",
+                                                     "mms://radio.example/three", "after.mp3"}));
+    EXPECT_EQ(list.ExpandListEntry(0, "\\\\attacker\\share\\x.mp3\n", false), 0) << "nothing left to take its place";
+    EXPECT_EQ(list.ItemCount(), 5);
+}
