@@ -28,6 +28,9 @@ if ! command -v makensis >/dev/null; then
 fi
 
 out=$build/package
+setups() {  # the setup programs of the form in the package folder
+  if [ "$form" = win64 ]; then ls "$out"/Parvolux-*-win64-setup.exe; else ls "$out"/Parvolux-*-setup.exe | grep -v -- '-win64-setup\.exe$'; fi
+} 2>/dev/null
 mkdir -p "$out"
 for form in "${forms[@]}"; do
   "$root/scripts/build-libjpeg.sh" "$form" >/dev/null
@@ -41,14 +44,10 @@ for form in "${forms[@]}"; do
   triple=$( [ "$form" = win32 ] && echo i686 || echo x86_64 )-w64-mingw32
   mkdir -p "$out/$form"
   "$triple-strip" -o "$out/$form/Parvolux.exe" "$dir/ui/Parvolux.exe"
-  rm -f "$out"/Parvolux-*"$( [ "$form" = win64 ] && echo -win64)"-setup.exe
+  # One of another version would be taken for this one.
+  setups | while read -r old; do rm -f "$old"; done || true
   makensis -V2 -DFORM="$form" -DPROGRAM="$out/$form/Parvolux.exe" -DFILETYPES="$root/Data/filetypes.cfg" \
     -DICON="$dir/ui/art/parvolux.ico" -DOUTDIR="$out" "$root/scripts/installer.nsi" >"$out/$form.makensis.log" 2>&1 \
     || { cat "$out/$form.makensis.log"; exit 1; }
-  if [ "$form" = win64 ]; then
-    made=$(ls "$out"/Parvolux-*-win64-setup.exe)
-  else
-    made=$(ls "$out"/Parvolux-*-setup.exe | grep -v -- '-win64-setup\.exe$')
-  fi
-  say "$made"
+  say "$(setups)"
 done

@@ -6,13 +6,14 @@
 set -uo pipefail
 root=$1 build=$2 form=$3 driver=$4 clip=$5 session=$6
 fails=0
+stage() { echo "== $1 (at $SECONDS s)"; }
 ok() { echo "ok: $1"; }
 bad() { echo "FAILED: $1"; fails=$((fails + 1)); }
 check() {  # <what> <command...>
   if "${@:2}"; then ok "$1"; else bad "$1"; fi
 }
 finish() {
-  echo "$fails failed"
+  echo "$fails failed ($SECONDS s)"
   [ "$fails" = 0 ]; exit
 }
 
@@ -71,6 +72,7 @@ run() {  # <what> <command line>: the exit code checked
 }
 
 # ---- a silent install to a folder with a space
+stage "install"
 run "silent install to '$folder'" "\"$win_setup\" /S /D=$folder"
 check "InstallPath is the folder with its separator" test "$(value "$machine_key" InstallPath)" = "$folder\\"
 check "the program is the package's" cmp -s "$unix_folder/Parvolux.exe" "$program"
@@ -81,13 +83,14 @@ version=$(W "$driver" version "$folder\\Parvolux.exe")
 check "the setup program is named with the program's version $version" \
   test "$(basename "$setup")" = "Parvolux-$version$suffix-setup.exe"
 check "a four-part version" grep -qE '^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$' <<<"$version"
-check "installed programs: name" test "$(value "$uninstall_key" DisplayName)" = Parvolux
-check "installed programs: version" test "$(value "$uninstall_key" DisplayVersion)" = "$version"
-check "installed programs: maker" test "$(value "$uninstall_key" Publisher)" = "Kestrel Forge"
-size=$(( $(value "$uninstall_key" EstimatedSize) ))
+entry=$(W reg query "$uninstall_key")
+entry() { sed -nE "s/^ +$1 +REG_[A-Z_]+ +(.*)$/\1/p" <<<"$entry"; }
+check "installed programs: name" test "$(entry DisplayName)" = Parvolux
+check "installed programs: version" test "$(entry DisplayVersion)" = "$version"
+check "installed programs: maker" test "$(entry Publisher)" = "Kestrel Forge"
+size=$(( $(entry EstimatedSize) ))
 check "installed programs: size $size KB" test "$size" -ge "$(( $(stat -c %s "$program") / 1024 ))"
-check "installed programs: uninstall command" \
-  test "$(value "$uninstall_key" UninstallString)" = "\"$folder\\Uninstall.exe\""
+check "installed programs: uninstall command" test "$(entry UninstallString)" = "\"$folder\\Uninstall.exe\""
 check "the uninstaller is there" test -f "$unix_folder/Uninstall.exe"
 
 # ---- the user's own state: settings of an earlier run (no first-run page; a movie starts over
@@ -97,7 +100,9 @@ W reg add "$exts_key\\.avi" /v Application /d Parvolux.exe /f >/dev/null
 W reg add "$exts_key\\.mp3" /v Application /d Other.exe /f >/dev/null
 W reg add "$exts_key\\.xyz" /v Application /d Parvolux.exe /f >/dev/null
 
-# ---- the installed player passes its system check and plays; a second install closes it
+# ---- the installed player passes its system check and plays; a second install, to the folder
+# it finds (no /D=), closes it
+stage "play, install over"
 log=$(mktemp)
 win_clip=$(winpath "$clip")
 # Straight into the file, which is read while the player plays.
@@ -110,7 +115,7 @@ check "the installed player passes its system check and plays the clip" grep -q 
 printf 'older' >>"$unix_folder/Parvolux.exe" 2>/dev/null
 printf 'older\r\n' >"$unix_folder/Data/FileTypes.cfg"
 printf 'memory' >"$unix_folder/MediaID/other.cid"
-run "silent install over the first, the player playing" "\"$win_setup\" /S /D=$folder"
+run "silent install over the first, the player playing" "\"$win_setup\" /S"
 wait "$player"
 tr -d '\r' <"$log" | tail -n +2
 check "the install closed the player" grep -q '^ended' <(tr -d '\r' <"$log")
@@ -123,6 +128,7 @@ check "the file-types file is replaced" cmp -s "$unix_folder/Data/FileTypes.cfg"
 check "the settings are kept" test "$(( $(value "$settings_key" ResumeMode) ))" = 1
 
 # ---- a silent uninstall keeps the movie memory and the settings
+stage "uninstall"
 run "silent uninstall" "\"$folder\\Uninstall.exe\" /S"
 check "nothing but MediaID is left in the folder ($(ls -A "$unix_folder" | paste -sd' '))" \
   test "$(ls -A "$unix_folder" 2>/dev/null)" = MediaID
@@ -137,6 +143,7 @@ check ".mp3 keeps its program" test "$(value "$exts_key\\.mp3" Application)" = O
 check ".xyz (not on the shell page) stays" test "$(value "$exts_key\\.xyz" Application)" = Parvolux.exe
 
 # ---- installed again over the kept memory, then removed with it all
+stage "install again, remove all"
 run "silent install over the kept memory" "\"$win_setup\" /S /D=$folder"
 check "the memory is still there" test -f "$unix_folder/MediaID/other.cid"
 run "silent uninstall removing it all" "\"$folder\\Uninstall.exe\" /S /REMOVEALL"
@@ -144,6 +151,7 @@ check "the folder is gone" test ! -e "$unix_folder"
 check "no settings" no_key 'HKCU\Software\Kestrel Forge'
 
 # ---- the default folder
+stage "default folder"
 run "silent install to the default folder" "\"$win_setup\" /S"
 default_key=$(value "$machine_key" InstallPath)
 check "the default folder is Program Files\\Kestrel Forge\\Parvolux ($default_key)" \
