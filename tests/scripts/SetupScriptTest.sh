@@ -37,6 +37,11 @@ echo "setup program: $setup"
 
 "$root/scripts/wine-session.sh" stop "$session" >/dev/null 2>&1
 rm -rf "$session"
+# A copy of the test run's booted prefix, where there is one, saves booting one.
+seed=$build/$form/wine/wineprefix
+if [ -f "$seed/.pvl-ready" ] && [ "$(cat "$seed/.pvl-ready")" = "$form" ]; then
+  mkdir -p "$session" && cp -a "$seed" "$session/wineprefix" 2>/dev/null || rm -rf "$session/wineprefix"
+fi
 "$root/scripts/wine-session.sh" start "$session" "$form" >/dev/null || { echo "no Wine session"; exit 1; }
 trap '"$root/scripts/wine-session.sh" stop "$session" >/dev/null 2>&1' EXIT
 env_file=$session/session/env.sh
