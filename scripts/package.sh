@@ -29,8 +29,12 @@ fi
 
 out=$build/package
 setups() {  # the setup programs of the form in the package folder
-  if [ "$form" = win64 ]; then ls "$out"/Parvolux-*-win64-setup.exe; else ls "$out"/Parvolux-*-setup.exe | grep -v -- '-win64-setup\.exe$'; fi
-} 2>/dev/null
+  local f
+  for f in "$out"/Parvolux-*-setup.exe; do
+    case $f in *-win64-setup.exe) [ "$form" = win64 ] ;; *) [ "$form" = win32 ] ;; esac && [ -e "$f" ] && echo "$f"
+  done
+  return 0
+}
 mkdir -p "$out"
 for form in "${forms[@]}"; do
   "$root/scripts/build-libjpeg.sh" "$form" >/dev/null
@@ -45,7 +49,7 @@ for form in "${forms[@]}"; do
   mkdir -p "$out/$form"
   "$triple-strip" -o "$out/$form/Parvolux.exe" "$dir/ui/Parvolux.exe"
   # One of another version would be taken for this one.
-  setups | while read -r old; do rm -f "$old"; done || true
+  setups | while read -r old; do rm -f "$old"; done
   makensis -V2 -DFORM="$form" -DPROGRAM="$out/$form/Parvolux.exe" -DFILETYPES="$root/Data/filetypes.cfg" \
     -DICON="$dir/ui/art/parvolux.ico" -DOUTDIR="$out" "$root/scripts/installer.nsi" >"$out/$form.makensis.log" 2>&1 \
     || { cat "$out/$form.makensis.log"; exit 1; }

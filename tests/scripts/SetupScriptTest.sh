@@ -3,6 +3,7 @@
 # a folder with a space, the installed player's system check and play, an install over a
 # playing player, silent uninstalls that keep or remove the movie memory and the settings.
 #   SetupScriptTest.sh <root> <build-folder> <form> <SetupDriver.exe> <clip> <session-folder>
+# shellcheck disable=SC1090  # the session's environment file
 set -uo pipefail
 root=$1 build=$2 form=$3 driver=$4 clip=$5 session=$6
 fails=0
@@ -20,11 +21,11 @@ finish() {
 # The package, made again when the program or the setup script is newer.
 suffix=; [ "$form" = win64 ] && suffix=-win64
 find_setup() {
-  if [ "$form" = win64 ]; then
-    ls "$build"/package/Parvolux-*-win64-setup.exe 2>/dev/null | head -n 1
-  else
-    ls "$build"/package/Parvolux-*-setup.exe 2>/dev/null | grep -v -- '-win64-setup\.exe$' | head -n 1
-  fi
+  local f
+  for f in "$build"/package/Parvolux-*-setup.exe; do
+    case $f in *-win64-setup.exe) [ "$form" = win64 ] ;; *) [ "$form" = win32 ] ;; esac && [ -e "$f" ] && { echo "$f"; break; }
+  done
+  return 0
 }
 setup=$(find_setup)
 if [ -z "$setup" ] || [ "$build/$form/ui/Parvolux.exe" -nt "$setup" ] || [ "$root/scripts/installer.nsi" -nt "$setup" ] \
@@ -40,7 +41,8 @@ rm -rf "$session"
 # A copy of the test run's booted prefix, where there is one, saves booting one.
 seed=$build/$form/wine/wineprefix
 if [ -f "$seed/.pvl-ready" ] && [ "$(cat "$seed/.pvl-ready")" = "$form" ]; then
-  mkdir -p "$session" && cp -a "$seed" "$session/wineprefix" 2>/dev/null || rm -rf "$session/wineprefix"
+  mkdir -p "$session"
+  cp -a "$seed" "$session/wineprefix" 2>/dev/null || rm -rf "$session/wineprefix"
 fi
 "$root/scripts/wine-session.sh" start "$session" "$form" >/dev/null || { echo "no Wine session"; exit 1; }
 trap '"$root/scripts/wine-session.sh" stop "$session" >/dev/null 2>&1' EXIT
@@ -125,7 +127,7 @@ wait "$player"
 tr -d '\r' <"$log" | tail -n +2
 check "the install closed the player" grep -q '^ended' <(tr -d '\r' <"$log")
 rm -f "$log"
-cids=$(cd "$unix_folder/MediaID" && ls -- *.cid 2>/dev/null | grep -v '^other\.cid$')
+cids=$(cd "$unix_folder/MediaID" && for f in *.cid; do [ "$f" != other.cid ] && [ -e "$f" ] && echo "$f"; done)
 check "the movie memory written while playing is there ($cids)" test -n "$cids"
 check "an earlier movie memory survives" test "$(cat "$unix_folder/MediaID/other.cid" 2>/dev/null)" = memory
 check "the program is replaced" cmp -s "$unix_folder/Parvolux.exe" "$program"
