@@ -117,6 +117,13 @@ for f in win32 win64; do
   fi
 done
 
+# The setup programs, from the builds just made: they cost seconds, and their test installs one.
+echo "== setup programs"
+phase "setup programs"
+if ! PVL_BUILD_DIR=$build "$root/scripts/package.sh" win32 win64; then
+  echo "scripts/package.sh failed"; failed=$((failed + 1))
+fi
+
 if [ -n "$form" ]; then
   if [ "$form" = win32 ]; then
     echo "== Windows tests under Wine, 32-bit form"
