@@ -29,8 +29,10 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,9 @@ public:
     const std::vector<TMonitorItem>& Monitors();
     // AudioDevices, listed on the first call after the module's creation.
     const std::vector<TAudioDeviceItem>& AudioDeviceList();
+    // Starts listing the sound devices' names on a worker, ahead of the first open, which
+    // otherwise lists them itself (an open waits for a device's key only while it is listed).
+    void ListSoundDevicesAhead();
     // Kind hkFiles or hkURLs; other kinds do nothing.
     void AddToHistory(const WideString& name, int kind);
     void WriteHistory(int kind);
@@ -250,6 +255,11 @@ public:
 private:
     bool FMonitorsListed = false;
     bool FAudioDevicesListed = false;
+    // The sound devices' display names as listed once a session; empty when they could not be listed.
+    std::future<std::optional<std::vector<WideString>>> FSoundDevicesListing;
+    std::optional<std::vector<WideString>> FListedSoundDevices;
+    bool FSoundDevicesKnown = false;
+    const std::vector<WideString>* ListedSoundDevices();
     std::atomic<bool> FVisualFlushed{false};
     mutable std::mutex FFormatLock;
     TDSStream FSoundProcessorFormat{};
