@@ -273,10 +273,12 @@ private:
     // again: it is closed as a file is closed, its memory saved first, and left behind
     // (CloseStuckGraph); false then, with no graph.
     bool StopPlayingGraph();
-    void CloseStuckGraph();
-    // Holds the graph for the rest of the run, takes the engine's kept filters out of it
-    // through themselves, and lets the engine forget it; nothing reaches its splitter.
-    void AbandonGraph();
+    void CloseStuckGraph(HANDLE stopping = nullptr);
+    // Holds the graph until its given-up stop (the thread `stopping`, whose handle it takes)
+    // has ended, for the rest of the run without one; takes the engine's kept filters out of it
+    // through themselves, and lets the engine forget it; nothing reaches its splitter. A later
+    // close releases it once its stop has ended, and its file with it.
+    void AbandonGraph(HANDLE stopping = nullptr);
     void LeaveGraphRecords();
     // SaveMovieInfo, whose failure never stops a close.
     void KeepMovieInfo();

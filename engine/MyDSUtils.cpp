@@ -492,6 +492,16 @@ HRESULT DisconnectPair(IGraphBuilder* graph, IPin* pin)
 
 namespace {
 
+// A stop given up: its thread goes on, and the caller may watch for its end.
+HRESULT GiveUpStop(HANDLE stopper, HANDLE* stillStopping)
+{
+    if (stillStopping)
+        *stillStopping = stopper;
+    else
+        CloseHandle(stopper);
+    return VFW_E_TIMEOUT;
+}
+
 // The splitters told to stop on a thread of their own while their stream threads still wait in
 // the renderers, then the renderers (see StopGraph); VFW_E_TIMEOUT when a splitter has not
 // stopped after StopGraphTimeoutMs.
@@ -507,8 +517,10 @@ HRESULT StopSplittersThenRenderers(IMediaControl* control)
             WaitForSingleObject(stopper, 100);
             StopEach(renderers);
             const DWORD waited = WaitForSingleObject(stopper, StopGraphTimeoutMs);
-            CloseHandle(stopper);
             // A splitter still stopping holds its lock: the graph's own stop would wait on it.
+            CloseHandle(stopper);
+            // Not handed out: its end leaves the graph's own stop undone, which a release
+            // would do and which can wait for ever there.
             if (waited != WAIT_OBJECT_0)
                 return VFW_E_TIMEOUT;
         }
@@ -518,8 +530,10 @@ HRESULT StopSplittersThenRenderers(IMediaControl* control)
 
 }  // namespace
 
-HRESULT StopGraph(IMediaControl* control)
+HRESULT StopGraph(IMediaControl* control, HANDLE* stillStopping)
 {
+    if (stillStopping)
+        *stillStopping = nullptr;
     if (!control)
         return E_POINTER;
     OAFilterState state = State_Stopped;
@@ -545,16 +559,18 @@ HRESULT StopGraph(IMediaControl* control)
         control->Release();
         return control->Stop();
     }
-    const DWORD waited = WaitForSingleObject(stopper, GraphStopTimeoutMs);
+    if (WaitForSingleObject(stopper, GraphStopTimeoutMs) != WAIT_OBJECT_0)
+        return GiveUpStop(stopper, stillStopping);
     DWORD result = static_cast<DWORD>(E_FAIL);
-    if (waited == WAIT_OBJECT_0)
-        GetExitCodeThread(stopper, &result);
+    GetExitCodeThread(stopper, &result);
     CloseHandle(stopper);
-    return waited == WAIT_OBJECT_0 ? static_cast<HRESULT>(result) : VFW_E_TIMEOUT;
+    return static_cast<HRESULT>(result);
 }
 
-HRESULT StopGraphAfterFailedStart(IMediaControl* control)
+HRESULT StopGraphAfterFailedStart(IMediaControl* control, HANDLE* stillStopping)
 {
+    if (stillStopping)
+        *stillStopping = nullptr;
     if (!control)
         return E_POINTER;
     if (StopSplittersThenRenderers(control) == VFW_E_TIMEOUT)
@@ -572,9 +588,10 @@ HRESULT StopGraphAfterFailedStart(IMediaControl* control)
     if (!stopper)
         return E_FAIL;
     all.release();  // the thread's now
-    const DWORD waited = WaitForSingleObject(stopper, GraphStopTimeoutMs);
+    if (WaitForSingleObject(stopper, GraphStopTimeoutMs) != WAIT_OBJECT_0)
+        return GiveUpStop(stopper, stillStopping);
     CloseHandle(stopper);
-    return waited == WAIT_OBJECT_0 ? S_OK : VFW_E_TIMEOUT;
+    return S_OK;
 }
 
 HRESULT SeekGraph(IMediaControl* control, IMediaSeeking* seeking, LONGLONG position, const std::function<HRESULT()>& stop)

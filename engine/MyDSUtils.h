@@ -49,14 +49,17 @@ HRESULT RemoveAllFilters(IGraphBuilder* graph);
 // reaches that splitter, its release too, would wait for ever).
 // The graph's own stop at the end is given up the same way after GraphStopTimeoutMs: once the
 // splitters have stopped it is quick, and a play list waiting on it holds the next entry back.
+// `stillStopping`, when given, receives the thread of a given-up graph's own stop (the caller
+// closes it): once it has ended the graph is stopped and may be released. A given-up splitter
+// gives none.
 constexpr DWORD StopGraphTimeoutMs = 5000;
 constexpr DWORD GraphStopTimeoutMs = 3000;
-HRESULT StopGraph(IMediaControl* control);
+HRESULT StopGraph(IMediaControl* control, HANDLE* stillStopping = nullptr);
 // A start that failed part way leaves the graph stopped in its own eyes while some of its
 // filters are paused: its stop then stops none of them, and a paused filter keeps its pins.
 // Stops every filter by hand, the splitters first as StopGraph does; VFW_E_TIMEOUT when one of
 // them has not stopped in time (the graph must then be left alone, as after StopGraph).
-HRESULT StopGraphAfterFailedStart(IMediaControl* control);
+HRESULT StopGraphAfterFailedStart(IMediaControl* control, HANDLE* stillStopping = nullptr);
 // Moves a graph to an absolute position (100 ns units) and leaves it in the state it had.
 // A running or paused graph is stopped for the seek: this platform's splitter wakes only one
 // of its stream threads when a seek's flush ends, and a later stop waits for the other one
