@@ -3,6 +3,7 @@
 #include "engine/MyDSUtils.h"
 #include "framework/Forms.h"
 #include "framework/SysUtils.h"
+#include "framework/WinHandles.h"
 
 #include <algorithm>
 #include <vector>
@@ -43,12 +44,39 @@ public:
 
 TNoSite NoSite;
 
-// Graphs whose splitter never stopped. Releasing one would stop it again and wait for ever, so
-// each is held on purpose, never released (not even at exit), until the process ends its threads.
-void KeepAbandonedGraph(const ComPtr<IGraphBuilder>& graph)
+// Graphs whose stop was given up. Releasing one while its stop goes on would stop it again and
+// wait for ever, so each is held until the thread of its stop has ended; one without such a
+// thread is held for the rest of the run.
+struct TAbandonedGraph {
+    ComPtr<IGraphBuilder> Graph;
+    TKernelHandle Stopping;  // the given-up stop's thread, when known
+};
+
+std::vector<TAbandonedGraph>& AbandonedGraphs()
 {
-    static auto* const abandoned = new std::vector<ComPtr<IGraphBuilder>>;
-    abandoned->push_back(graph);
+    static auto* const abandoned = new std::vector<TAbandonedGraph>;  // never freed: see above
+    return *abandoned;
+}
+
+void KeepAbandonedGraph(const ComPtr<IGraphBuilder>& graph, HANDLE stopping)
+{
+    AbandonedGraphs().push_back({graph, TKernelHandle(stopping)});
+}
+
+// Releases the abandoned graphs whose stop has ended by now, and with them their files. Only
+// while the engine has no graph: the old graph still lists the engine's kept filters and takes
+// them out of whatever graph they are in as it goes.
+void ReleaseStoppedGraphs()
+{
+    std::vector<TAbandonedGraph>& abandoned = AbandonedGraphs();
+    for (auto it = abandoned.begin(); it != abandoned.end();) {
+        if (!it->Stopping || WaitForSingleObject(it->Stopping.Get(), 0) != WAIT_OBJECT_0) {
+            ++it;
+            continue;
+        }
+        RemoveAllFilters(it->Graph.Get());
+        it = abandoned.erase(it);
+    }
 }
 
 // Takes one of the engine's kept filters out of an abandoned graph through the filter alone
@@ -448,12 +476,13 @@ bool TCommonModule::SetPosition(int64_t position)
     NotePlace();
     // Only the stop lets waiting reads go: the run after it reads the new place, and a read
     // that gave way there would end the splitter's thread.
+    HANDLE stopping = nullptr;
     const HRESULT result = SeekGraph(control.Get(), MediaSeeking.Get(), position, [&] {
         const TReadsReleased released(NetSource.Get());
-        return StopGraph(control.Get());
+        return StopGraph(control.Get(), &stopping);
     });
     if (result == VFW_E_TIMEOUT)
-        CloseStuckGraph();
+        CloseStuckGraph(stopping);
     return SUCCEEDED(result);
 }
 
@@ -486,8 +515,11 @@ void TCommonModule::FlushGraph()
     // An address's reads end at once, so that nothing in the graph waits on the network.
     if (NetSource)
         NetSource->EndReads();
-    if (ComPtr<IMediaControl> control; Graph && SUCCEEDED(Graph.As(&control)) && StopGraph(control.Get()) == VFW_E_TIMEOUT)
-        AbandonGraph();
+    if (ComPtr<IMediaControl> control; Graph && SUCCEEDED(Graph.As(&control))) {
+        HANDLE stopping = nullptr;
+        if (StopGraph(control.Get(), &stopping) == VFW_E_TIMEOUT)
+            AbandonGraph(stopping);
+    }
     if (Graph)
         LeaveGraphRecords();
     if (Services.VideoForm)
@@ -524,6 +556,7 @@ void TCommonModule::FlushGraph()
     GraphConfig.Reset();
     Graph.Reset();
     ForgetPlace();
+    ReleaseStoppedGraphs();
 }
 
 // The graph's own records of the engine: no filter is asked.
@@ -537,12 +570,12 @@ void TCommonModule::LeaveGraphRecords()
         site->SetSite(&NoSite);
 }
 
-void TCommonModule::AbandonGraph()
+void TCommonModule::AbandonGraph(HANDLE stopping)
 {
-    // The graph is kept for ever: its address's download ends now.
+    // The graph is kept until its stop ends: its address's download ends now.
     if (NetSource)
         NetSource->Abort();
-    KeepAbandonedGraph(Graph);
+    KeepAbandonedGraph(Graph, stopping);
     LeaveGraphRecords();
     for (IBaseFilter* filter : {SRS_CS1 ? SRS_CS1->Filter() : nullptr, SRS_TS1 ? SRS_TS1->Filter() : nullptr,
                                 PvlSprocessor ? PvlSprocessor->Filter() : nullptr, AC3Filter1 ? AC3Filter1->Filter() : nullptr,
@@ -558,19 +591,20 @@ bool TCommonModule::StopPlayingGraph()
     if (!Graph || FAILED(Graph.As(&control)))
         return true;
     NotePlace();
-    if (const TReadsReleased released(NetSource.Get()); StopGraph(control.Get()) != VFW_E_TIMEOUT)
+    HANDLE stopping = nullptr;
+    if (const TReadsReleased released(NetSource.Get()); StopGraph(control.Get(), &stopping) != VFW_E_TIMEOUT)
         return true;
-    CloseStuckGraph();
+    CloseStuckGraph(stopping);
     return false;
 }
 
-void TCommonModule::CloseStuckGraph()
+void TCommonModule::CloseStuckGraph(HANDLE stopping)
 {
     // Every call that reaches a splitter still stopping waits for ever: the memory takes the
     // place read before the stop.
     FGraphStuck = true;
     KeepMovieInfo();
-    AbandonGraph();
+    AbandonGraph(stopping);
     ClosePlayingFile();
 }
 
@@ -591,11 +625,12 @@ void TCommonModule::ClosePlayingFile()
         ComPtr<IMediaControl> control;
         NotePlace();
         const TReadsReleased released(NetSource.Get());
-        const bool stuck = SUCCEEDED(Graph.As(&control)) && StopGraph(control.Get()) == VFW_E_TIMEOUT;
+        HANDLE stopping = nullptr;
+        const bool stuck = SUCCEEDED(Graph.As(&control)) && StopGraph(control.Get(), &stopping) == VFW_E_TIMEOUT;
         FGraphStuck = stuck;
         KeepMovieInfo();
         if (stuck)
-            AbandonGraph();
+            AbandonGraph(stopping);
     }
     FlushGraph();
     if (Services.ControlForm) {

@@ -29,8 +29,10 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,9 @@ public:
     const std::vector<TMonitorItem>& Monitors();
     // AudioDevices, listed on the first call after the module's creation.
     const std::vector<TAudioDeviceItem>& AudioDeviceList();
+    // Starts listing the sound devices' names on a worker, ahead of the first open, which
+    // otherwise lists them itself (an open waits for a device's key only while it is listed).
+    void ListSoundDevicesAhead();
     // Kind hkFiles or hkURLs; other kinds do nothing.
     void AddToHistory(const WideString& name, int kind);
     void WriteHistory(int kind);
@@ -250,6 +255,11 @@ public:
 private:
     bool FMonitorsListed = false;
     bool FAudioDevicesListed = false;
+    // The sound devices' display names as listed once a session; empty when they could not be listed.
+    std::future<std::optional<std::vector<WideString>>> FSoundDevicesListing;
+    std::optional<std::vector<WideString>> FListedSoundDevices;
+    bool FSoundDevicesKnown = false;
+    const std::vector<WideString>* ListedSoundDevices();
     std::atomic<bool> FVisualFlushed{false};
     mutable std::mutex FFormatLock;
     TDSStream FSoundProcessorFormat{};
@@ -263,10 +273,12 @@ private:
     // again: it is closed as a file is closed, its memory saved first, and left behind
     // (CloseStuckGraph); false then, with no graph.
     bool StopPlayingGraph();
-    void CloseStuckGraph();
-    // Holds the graph for the rest of the run, takes the engine's kept filters out of it
-    // through themselves, and lets the engine forget it; nothing reaches its splitter.
-    void AbandonGraph();
+    void CloseStuckGraph(HANDLE stopping = nullptr);
+    // Holds the graph until its given-up stop (the thread `stopping`, whose handle it takes)
+    // has ended, for the rest of the run without one; takes the engine's kept filters out of it
+    // through themselves, and lets the engine forget it; nothing reaches its splitter. A later
+    // close releases it once its stop has ended, and its file with it.
+    void AbandonGraph(HANDLE stopping = nullptr);
     void LeaveGraphRecords();
     // SaveMovieInfo, whose failure never stops a close.
     void KeepMovieInfo();

@@ -10,6 +10,7 @@
 #include <ddraw.h>
 
 #include <new>
+#include <system_error>
 
 BOOL WINAPI EnumMonitorsCallback(GUID* guid, LPSTR description, LPSTR driverName, LPVOID context, HMONITOR monitor)
 {
@@ -75,6 +76,43 @@ const std::vector<TAudioDeviceItem>& TCommonModule::AudioDeviceList()
         EnumAudioRenderers(CLSID_AudioRendererCategory, &AudioDevices);
     }
     return AudioDevices;
+}
+
+namespace {
+
+std::optional<std::vector<WideString>> ReadSoundDeviceNames() noexcept
+{
+    try {
+        const TComApartment com;
+        std::vector<WideString> names;
+        if (FAILED(ListSoundDeviceNames(names)))
+            return std::nullopt;
+        return names;
+    } catch (...) {
+        return std::nullopt;  // unknown: every device's bind may wait, as before a listing
+    }
+}
+
+}  // namespace
+
+void TCommonModule::ListSoundDevicesAhead()
+{
+    if (FSoundDevicesKnown || FSoundDevicesListing.valid())
+        return;
+    try {
+        FSoundDevicesListing = std::async(std::launch::async, ReadSoundDeviceNames);
+    } catch (const std::system_error&) {
+        // No worker: the first open lists them.
+    }
+}
+
+const std::vector<WideString>* TCommonModule::ListedSoundDevices()
+{
+    if (!FSoundDevicesKnown) {
+        FListedSoundDevices = FSoundDevicesListing.valid() ? FSoundDevicesListing.get() : ReadSoundDeviceNames();
+        FSoundDevicesKnown = true;
+    }
+    return FListedSoundDevices ? &*FListedSoundDevices : nullptr;
 }
 
 HRESULT EnumAudioRenderers(const GUID& category, std::vector<TAudioDeviceItem>* list)

@@ -118,23 +118,6 @@ std::string AudioStreamName(const std::string& name)
     return MssLocaleName(name, locale) ? GetLocaleString(locale, LanguageNameInfo) : name;
 }
 
-// The platform writes the sound devices' keys anew whenever a program lists them (a graph
-// that renders a file does, in any process), and a bind meanwhile finds the key missing or
-// deleted: such a bind is tried again a few times before the device counts as gone.
-HRESULT BindSoundDevice(const WideString& displayName, ComPtr<IBaseFilter>& renderer)
-{
-    constexpr int Tries = 10;
-    constexpr DWORD PauseMs = 20;
-    for (int attempt = 1;; ++attempt) {
-        WideString friendlyName;
-        const HRESULT hr = GetFriendlyNameFromDisplayName(displayName, renderer, friendlyName);
-        const bool keyGone = hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_KEY_DELETED);
-        if (renderer || !(keyGone || SUCCEEDED(hr)) || attempt == Tries)
-            return hr;
-        Sleep(PauseMs);
-    }
-}
-
 }  // namespace
 
 HRESULT TCommonModule::Renderfile(const WideString& FileName)
@@ -442,10 +425,11 @@ void TCommonModule::RenderFirstVideoPin(const std::string& movieFile)
 HRESULT TCommonModule::AddAudioRenderer(ComPtr<IPin>& rendererInput)
 {
     ComPtr<IBaseFilter> renderer;
-    HRESULT hr = BindSoundDevice(AudioRender, renderer);
+    const std::vector<WideString>* listed = ListedSoundDevices();
+    HRESULT hr = BindSoundDevice(AudioRender, renderer, listed);
     // A device that has gone (or a damaged setting) falls back to the default one.
     if (!renderer && AudioRender != DefaultAudioRender)
-        hr = BindSoundDevice(DefaultAudioRender, renderer);
+        hr = BindSoundDevice(DefaultAudioRender, renderer, listed);
     if (!renderer)
         return FAILED(hr) ? hr : E_POINTER;
     hr = Graph->AddFilter(renderer.Get(), L"Selected AudioRender");

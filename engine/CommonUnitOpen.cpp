@@ -193,8 +193,8 @@ bool TCommonModule::OpenListEntry(int index, bool autoPlay, int* listAt)
         if (FAILED(run)) {
             // Filters it paused before the failure would keep their pins, and the graph's
             // release would wait on them.
-            if (StopGraphAfterFailedStart(control.Get()) == VFW_E_TIMEOUT)
-                AbandonGraph();
+            if (HANDLE stopping = nullptr; StopGraphAfterFailedStart(control.Get(), &stopping) == VFW_E_TIMEOUT)
+                AbandonGraph(stopping);
             return failedOpen(run, entry >= 0 ? entry : index);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <mmreg.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -169,6 +170,21 @@ DWORD WINAPI StopOwnedGraph(void* control)
     return static_cast<DWORD>(owned->Stop());
 }
 
+constexpr int SoundDeviceTries = 10;
+constexpr DWORD SoundDevicePauseMs = 20;
+
+// A failed bind that another try may mend: the device's key missing or deleted while it is
+// written anew, or a key read whose filter did not bind.
+bool MayBeRewritten(HRESULT hr)
+{
+    return SUCCEEDED(hr) || hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_KEY_DELETED);
+}
+
+bool SameDeviceName(const WideString& a, const WideString& b)
+{
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 HRESULT GetFriendlyNameFromDisplayName(const WideString& displayName, ComPtr<IBaseFilter>& filter, WideString& friendlyName)
@@ -187,6 +203,54 @@ HRESULT GetFriendlyNameFromDisplayName(const WideString& displayName, ComPtr<IBa
     if (FAILED(moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&filter))))
         filter.Reset();
     friendlyName = ReadFriendlyName(moniker.Get(), hr);
+    return hr;
+}
+
+HRESULT ListSoundDeviceNames(std::vector<WideString>& names)
+{
+    names.clear();
+    ComPtr<ICreateDevEnum> devices;
+    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devices));
+    if (FAILED(hr))
+        return hr;
+    ComPtr<IEnumMoniker> monikers;
+    hr = devices->CreateClassEnumerator(CLSID_AudioRendererCategory, &monikers, 0);
+    if (hr != S_OK)
+        return hr;  // S_FALSE: no audio renderer at all
+    ComPtr<IBindCtx> context;
+    hr = CreateBindCtx(0, &context);
+    if (FAILED(hr))
+        return hr;
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        LPOLESTR name = nullptr;
+        if (SUCCEEDED(moniker->GetDisplayName(context.Get(), nullptr, &name)) && name)
+            names.emplace_back(name);
+        CoTaskMemFree(name);
+    }
+    return S_OK;
+}
+
+HRESULT BindSoundDevice(const WideString& displayName, ComPtr<IBaseFilter>& renderer, const std::vector<WideString>* listed,
+                        TSoundDeviceBind* report)
+{
+    TSoundDeviceBind ignored;
+    TSoundDeviceBind& bind = report ? *report : ignored;
+    WideString friendlyName;
+    HRESULT hr = GetFriendlyNameFromDisplayName(displayName, renderer, friendlyName);
+    if (renderer || !MayBeRewritten(hr))
+        return hr;
+    // Only a device the system lists can come back; one it does not (unplugged, a stale
+    // setting, no sound device at all) fails at once.
+    if (listed && std::none_of(listed->begin(), listed->end(), [&](const WideString& name) { return SameDeviceName(name, displayName); })) {
+        bind.Gone = true;
+        return hr;
+    }
+    for (int attempt = 1; !renderer && MayBeRewritten(hr) && attempt < SoundDeviceTries; ++attempt) {
+        ++bind.Pauses;
+        Sleep(SoundDevicePauseMs);
+        hr = GetFriendlyNameFromDisplayName(displayName, renderer, friendlyName);
+    }
     return hr;
 }
 
@@ -428,6 +492,16 @@ HRESULT DisconnectPair(IGraphBuilder* graph, IPin* pin)
 
 namespace {
 
+// A stop given up: its thread goes on, and the caller may watch for its end.
+HRESULT GiveUpStop(HANDLE stopper, HANDLE* stillStopping)
+{
+    if (stillStopping)
+        *stillStopping = stopper;
+    else
+        CloseHandle(stopper);
+    return VFW_E_TIMEOUT;
+}
+
 // The splitters told to stop on a thread of their own while their stream threads still wait in
 // the renderers, then the renderers (see StopGraph); VFW_E_TIMEOUT when a splitter has not
 // stopped after StopGraphTimeoutMs.
@@ -443,8 +517,10 @@ HRESULT StopSplittersThenRenderers(IMediaControl* control)
             WaitForSingleObject(stopper, 100);
             StopEach(renderers);
             const DWORD waited = WaitForSingleObject(stopper, StopGraphTimeoutMs);
-            CloseHandle(stopper);
             // A splitter still stopping holds its lock: the graph's own stop would wait on it.
+            CloseHandle(stopper);
+            // Not handed out: its end leaves the graph's own stop undone, which a release
+            // would do and which can wait for ever there.
             if (waited != WAIT_OBJECT_0)
                 return VFW_E_TIMEOUT;
         }
@@ -454,8 +530,10 @@ HRESULT StopSplittersThenRenderers(IMediaControl* control)
 
 }  // namespace
 
-HRESULT StopGraph(IMediaControl* control)
+HRESULT StopGraph(IMediaControl* control, HANDLE* stillStopping)
 {
+    if (stillStopping)
+        *stillStopping = nullptr;
     if (!control)
         return E_POINTER;
     OAFilterState state = State_Stopped;
@@ -481,16 +559,18 @@ HRESULT StopGraph(IMediaControl* control)
         control->Release();
         return control->Stop();
     }
-    const DWORD waited = WaitForSingleObject(stopper, GraphStopTimeoutMs);
+    if (WaitForSingleObject(stopper, GraphStopTimeoutMs) != WAIT_OBJECT_0)
+        return GiveUpStop(stopper, stillStopping);
     DWORD result = static_cast<DWORD>(E_FAIL);
-    if (waited == WAIT_OBJECT_0)
-        GetExitCodeThread(stopper, &result);
+    GetExitCodeThread(stopper, &result);
     CloseHandle(stopper);
-    return waited == WAIT_OBJECT_0 ? static_cast<HRESULT>(result) : VFW_E_TIMEOUT;
+    return static_cast<HRESULT>(result);
 }
 
-HRESULT StopGraphAfterFailedStart(IMediaControl* control)
+HRESULT StopGraphAfterFailedStart(IMediaControl* control, HANDLE* stillStopping)
 {
+    if (stillStopping)
+        *stillStopping = nullptr;
     if (!control)
         return E_POINTER;
     if (StopSplittersThenRenderers(control) == VFW_E_TIMEOUT)
@@ -508,9 +588,10 @@ HRESULT StopGraphAfterFailedStart(IMediaControl* control)
     if (!stopper)
         return E_FAIL;
     all.release();  // the thread's now
-    const DWORD waited = WaitForSingleObject(stopper, GraphStopTimeoutMs);
+    if (WaitForSingleObject(stopper, GraphStopTimeoutMs) != WAIT_OBJECT_0)
+        return GiveUpStop(stopper, stillStopping);
     CloseHandle(stopper);
-    return waited == WAIT_OBJECT_0 ? S_OK : VFW_E_TIMEOUT;
+    return S_OK;
 }
 
 HRESULT SeekGraph(IMediaControl* control, IMediaSeeking* seeking, LONGLONG position, const std::function<HRESULT()>& stop)

@@ -8,11 +8,28 @@
 #include "framework/SysUtils.h"
 
 #include <functional>
+#include <vector>
 
 // Binds the moniker named by displayName: the filter (left empty when binding fails) and its
 // "FriendlyName" ("Unknown" when that cannot be read). Result: that of the name's read, or of
 // the step before it that failed.
 HRESULT GetFriendlyNameFromDisplayName(const WideString& displayName, ComPtr<IBaseFilter>& filter, WideString& friendlyName);
+// What binding a sound device came to: the waits between its tries, and whether the system
+// no longer lists the device.
+struct TSoundDeviceBind {
+    int Pauses = 0;
+    bool Gone = false;
+};
+// The display names of the sound devices (audio renderers) the system lists; S_FALSE when it
+// lists none. The listing writes the devices' keys anew.
+HRESULT ListSoundDeviceNames(std::vector<WideString>& names);
+// Binds the sound device (an audio renderer) of a display name. The platform writes the
+// devices' keys anew whenever a program lists them (a graph that renders a file does, in any
+// process), and a bind meanwhile finds the key missing or deleted: such a bind is tried again
+// a few times, but only for a device among `listed` (every device when that is null), since
+// no other can come back. Result as GetFriendlyNameFromDisplayName's.
+HRESULT BindSoundDevice(const WideString& displayName, ComPtr<IBaseFilter>& renderer, const std::vector<WideString>* listed,
+                        TSoundDeviceBind* report = nullptr);
 // The platform's MPEG Layer-3 audio decoder.
 inline constexpr CLSID CLSID_MP3Decoder = {0x38BE3000, 0xDBF4, 0x11D0, {0x86, 0x0E, 0x00, 0xA0, 0x24, 0xCF, 0xEF, 0x6D}};
 // True when an instance of the class can be created in process (it is released at once).
@@ -32,14 +49,17 @@ HRESULT RemoveAllFilters(IGraphBuilder* graph);
 // reaches that splitter, its release too, would wait for ever).
 // The graph's own stop at the end is given up the same way after GraphStopTimeoutMs: once the
 // splitters have stopped it is quick, and a play list waiting on it holds the next entry back.
+// `stillStopping`, when given, receives the thread of a given-up graph's own stop (the caller
+// closes it): once it has ended the graph is stopped and may be released. A given-up splitter
+// gives none.
 constexpr DWORD StopGraphTimeoutMs = 5000;
 constexpr DWORD GraphStopTimeoutMs = 3000;
-HRESULT StopGraph(IMediaControl* control);
+HRESULT StopGraph(IMediaControl* control, HANDLE* stillStopping = nullptr);
 // A start that failed part way leaves the graph stopped in its own eyes while some of its
 // filters are paused: its stop then stops none of them, and a paused filter keeps its pins.
 // Stops every filter by hand, the splitters first as StopGraph does; VFW_E_TIMEOUT when one of
 // them has not stopped in time (the graph must then be left alone, as after StopGraph).
-HRESULT StopGraphAfterFailedStart(IMediaControl* control);
+HRESULT StopGraphAfterFailedStart(IMediaControl* control, HANDLE* stillStopping = nullptr);
 // Moves a graph to an absolute position (100 ns units) and leaves it in the state it had.
 // A running or paused graph is stopped for the seek: this platform's splitter wakes only one
 // of its stream threads when a seek's flush ends, and a later stop waits for the other one

@@ -241,6 +241,7 @@ int RunParvolux()
         services.ControlForm = control;
         warmUp.Wait();
         engine = NewComponent<TCommonModule>(&app, services);
+        engine->ListSoundDevicesAhead();
         // The sound processor is one of the engine's components: every graph plays through it.
         processor = NewComponent<TParvoluxSoundProcessor>(engine);
         processor->SetOnMediaTypeChange(

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace pvltest;
 
 namespace {
@@ -52,6 +54,36 @@ TEST(MyDSUtils, AMissingDeviceGivesNoFilterAndANameOnlyWhenTheNameParses)
         L"@device:cm:{E0F158E1-CB04-11D0-BD4E-00A0C911CE86}\\No Such Device", filter, name)));
     EXPECT_FALSE(filter);
     EXPECT_EQ(name, L"Unknown");
+}
+
+// A device the system does not list is not waited for (a stale setting, or no sound device at
+// all, would hold every open); one it lists is, since its key may be being written anew.
+TEST(MyDSUtils, BindSoundDeviceWaitsOnlyForADeviceTheSystemLists)
+{
+    TComInit com;
+    std::vector<WideString> listed;
+    ASSERT_EQ(ListSoundDeviceNames(listed), S_OK);
+    ASSERT_NE(std::find(listed.begin(), listed.end(), WideString(DefaultAudioRender)), listed.end());
+    const WideString unplugged = L"@device:cm:{E0F158E1-CB04-11D0-BD4E-00A0C911CE86}\\Unplugged Headset";
+
+    ComPtr<IBaseFilter> renderer;
+    TSoundDeviceBind gone;
+    EXPECT_TRUE(FAILED(BindSoundDevice(unplugged, renderer, &listed, &gone)));
+    EXPECT_FALSE(renderer);
+    EXPECT_EQ(gone.Pauses, 0);
+    EXPECT_TRUE(gone.Gone);
+
+    TSoundDeviceBind present;
+    EXPECT_EQ(BindSoundDevice(DefaultAudioRender, renderer, &listed, &present), S_OK);
+    EXPECT_TRUE(renderer);
+    EXPECT_FALSE(present.Gone);
+
+    // Listed (as a device is while its key is written anew), its bind is tried again.
+    listed.push_back(unplugged);
+    TSoundDeviceBind waited;
+    EXPECT_TRUE(FAILED(BindSoundDevice(unplugged, renderer, &listed, &waited)));
+    EXPECT_GT(waited.Pauses, 0);
+    EXPECT_FALSE(waited.Gone);
 }
 
 TEST(MyDSUtils, CanCreateFilterTellsRegisteredClassesFromOthers)

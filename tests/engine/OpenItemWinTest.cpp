@@ -133,6 +133,44 @@ TEST_F(OpenItemTest, EveryContainerOpensWithTheSoundProcessorBeforeTheRenderer)
     }
 }
 
+// Files no splitter takes: the build ends at the splitter's choice, so the page is the one
+// for a format that is unsupported or corrupt, not the one that blames a missing decoder; and
+// once the open has failed the file is the person's again, to rename or delete.
+TEST_F(OpenItemTest, FileNoSplitterTakesShowsTheUnsupportedPageAndIsLetGo)
+{
+    const TBytes clip = ReadAll(FixturePath("clip.mp4"));
+    TBytes noise(256 * 1024);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    const struct {
+        const char* Name;
+        TBytes Bytes;
+    } cases[] = {
+        {"empty.mp4", {}},
+        {"noise.mp4", noise},
+        {"truncated.mp4", TBytes(clip.begin(), clip.begin() + 600)},
+        {"half.mp4", TBytes(clip.begin(), clip.begin() + clip.size() / 2)},
+    };
+    TCommonModule& e = Engine();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = Dir.File(c.Name);
+        WriteAll(file, c.Bytes);
+        const int index = Add({file});
+        EXPECT_FALSE(e.PlayInList(index, true));
+        ASSERT_FALSE(RenderResult.Results.empty());
+        EXPECT_EQ(RenderResult.Results.back(), VFW_E_UNSUPPORTED_STREAM);
+        EXPECT_EQ(Item(index).State, VFW_E_UNSUPPORTED_STREAM);
+        EXPECT_EQ(e.GetFilterState(), esNoGraph);
+        const std::string moved = file + ".moved";
+        EXPECT_TRUE(MoveFileA(file.c_str(), moved.c_str())) << "renamed after the failed open: " << GetLastError();
+        EXPECT_TRUE(DeleteFileA(moved.c_str())) << "deleted after the failed open: " << GetLastError();
+    }
+}
+
 TEST_F(OpenItemTest, EngineKeepsTheFormatTheProcessorLastReported)
 {
     TCommonModule& e = Engine();

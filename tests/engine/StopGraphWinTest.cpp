@@ -2,10 +2,15 @@
 // never comes back (this platform's parser waiting for a stream thread that a decoder holds,
 // after which a player never closed) is given up like a splitter that does not stop.
 #include "engine/MyDSUtils.h"
+#include "tests/engine/OpenFixture.h"
+#include "tests/support/ComDoubles.h"
 #include "tests/support/TestFilters.h"
+#include "tests/support/WavWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <thread>
 
 using namespace pvltest;
@@ -60,4 +65,86 @@ TEST(StopGraph, AGraphWhoseOwnStopNeverEndsIsGivenUp)
         EXPECT_EQ(state, State_Stopped);
     }
     CloseHandle(release);
+}
+
+namespace {
+
+// The "AudioRender" device as a renderer whose stop waits until the test lets it go.
+constexpr wchar_t HangingDevice[] =
+    L"@device:sw:{083863F1-70DE-11D0-BD40-00A0C911CE86}\\{70E102B0-5556-11CE-97C0-00AA0055595A}";
+
+class THangingRenderer : public TTestSink {
+public:
+    THangingRenderer(HANDLE release, std::atomic<bool>& stopped) : FRelease(release), FStopped(stopped) {}
+    HRESULT STDMETHODCALLTYPE Stop() override
+    {
+        WaitForSingleObject(FRelease, INFINITE);
+        const HRESULT hr = TTestSink::Stop();
+        FStopped = true;
+        return hr;
+    }
+
+private:
+    HANDLE FRelease;
+    std::atomic<bool>& FStopped;
+};
+
+class GivenUpGraph : public TOpenFixture {
+protected:
+    bool FileHeld(const std::string& file)
+    {
+        const HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return GetLastError() == ERROR_SHARING_VIOLATION;
+        CloseHandle(handle);
+        return false;
+    }
+    // A WAV played through the hanging renderer, closed (the stop is given up), and the
+    // renderer let go; then the engine closes again and opens another file as a play list does.
+    void GivenUpStopThenLetGo();
+};
+
+void GivenUpGraph::GivenUpStopThenLetGo()
+{
+    const HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> stopped{false};
+    const std::string held = Dir.File("held.wav");
+    const std::string next = Dir.File("next.wav");
+    for (const std::string& file : {held, next})
+        WriteWav(file, TWavSpec{.Seconds = 2}, Sine(440, 0.2, 44100));
+    {
+        TClassRegistration renderer(CLSID_VideoRenderer, [&](IUnknown* outer, REFIID iid, void** object) {
+            return outer ? CLASS_E_NOAGGREGATION : NewComObject<THangingRenderer>(release, stopped)->QueryInterface(iid, object);
+        });
+        ASSERT_EQ(renderer.Result(), S_OK);
+        TCommonModule& e = Engine();
+        e.AudioRender = HangingDevice;
+        Add({held, next});
+        ASSERT_TRUE(e.PlayInList(0, true));
+        PumpMessages(300);
+        e.ClosePlayingFile();
+        EXPECT_EQ(e.GetFilterState(), esNoGraph);
+        EXPECT_TRUE(FileHeld(held)) << "the given-up graph holds its file while its stop goes on";
+        e.AudioRender = DefaultAudioRender;
+    }
+    SetEvent(release);
+    EXPECT_TRUE(PumpUntil([&] { return stopped.load(); }, 5000)) << "the given-up stop ends once let go";
+    Sleep(200);  // the stop's thread returns from the graph
+    TCommonModule& e = Engine();
+    EXPECT_TRUE(e.PlayInList(1, true)) << "the next entry opens";
+    EXPECT_FALSE(FileHeld(held)) << "the graph went with its stop, and its file with it";
+    e.ClosePlayingFile();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), HasFailure() ? 1 : 0);
+}
+
+}  // namespace
+
+// A graph whose own stop was given up lets its file go once that stop has ended: the file can
+// be renamed or deleted without the player closing. In a process of its own: a graph left
+// behind crashes this Wine's process end.
+TEST_F(GivenUpGraph, ReleasesItsFileOnceItsStopHasEnded)
+{
+    EXPECT_EXIT(GivenUpStopThenLetGo(), ::testing::ExitedWithCode(0), "");
 }

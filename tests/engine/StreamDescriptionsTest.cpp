@@ -240,6 +240,28 @@ TEST(MediaInfo, AMissingFileGivesNoRecordAndAnUnreadableOneNoLength)
     EXPECT_TRUE(info->Title.empty());
 }
 
+// A file whose length cannot be read is let go with the fetch: the person can rename or
+// delete it at once.
+TEST(MediaInfo, AFileWithoutALengthIsLetGo)
+{
+    TComInit com;
+    TTempDir dir;
+    TBytes noise(4096);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<uint8_t>(i * 7919 >> 3);
+    for (const auto& [name, bytes] : {std::pair<const char*, TBytes>{"empty.mp4", {}}, {"noise.mp4", noise}}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir.File(name);
+        WriteAll(file, bytes);
+        const auto info = GetMediaInfo(file);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->Length, -1);
+        const std::string moved = file + ".moved";
+        EXPECT_TRUE(MoveFileA(file.c_str(), moved.c_str())) << GetLastError();
+        EXPECT_TRUE(DeleteFileA(moved.c_str())) << GetLastError();
+    }
+}
+
 TEST(MediaInfo, TheTitleComesFromTheTagsAlsoWithoutALength)
 {
     TComInit com;

@@ -315,6 +315,39 @@ TEST_F(Reliability, EveryFailedOpenShowsItsRenderResultPage)
     }
 }
 
+// A file that does not open is the person's again once its page is answered: it can be
+// renamed and deleted without opening another file or closing the player.
+TEST_F(Reliability, AFileThatFailedToOpenIsLetGoWhenItsPageIsAnswered)
+{
+    std::string noise;
+    for (int i = 0; i < 4096; ++i)
+        noise += static_cast<char>((i * 7919 >> 3) & 0xFF);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } cases[] = {{"empty.mp4", ""}, {"noise.mp4", noise}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = Install.Folder() + c.Name;
+        WriteAll(file, c.Bytes);
+        TPlayerProcess player;
+        player.Start("\"" + file + "\"");
+        HWND shown = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return (shown = ShownResultPage(player)) != nullptr; }, 20000))
+            << "screen in " << SaveScreenshot("reliability_no_page.jpg");
+        const std::string text = TPlayerProcess::VisibleMemoText(shown);
+        EXPECT_NE(text.find("unsupported format, or corrupt"), std::string::npos) << text;
+        ASSERT_TRUE(TPlayerProcess::PressButton(shown, "Ok"));
+        PumpUntil([&] { return !IsWindowVisible(shown); }, 5000);
+        const std::string moved = file + ".moved";
+        EXPECT_TRUE(PumpUntil([&] { return MoveFileA(file.c_str(), moved.c_str()) != FALSE; }, 3000))
+            << "renamed after its page: " << GetLastError();
+        EXPECT_TRUE(DeleteFileA(moved.c_str())) << GetLastError();
+        ASSERT_NE(player.WaitForMainWindow(), nullptr);
+        EXPECT_EQ(player.Close(), 0);
+    }
+}
+
 // A file handed over while the page of a failed entry is up waits for that open to end, then
 // opens and shows its own page: it is neither refused as a second open nor lost.
 TEST_F(Reliability, AFailedFileHandedOverWhileAPageIsUpShowsItsOwnPageAfter)
