@@ -84,6 +84,11 @@ void TCommonModuleEngine::PlayInList(int32_t index, bool autoplay)
     FModule.PlayInList(index, autoplay);
 }
 
+void TCommonModuleEngine::PlaybackFailed(HRESULT result)
+{
+    FModule.PlaybackFailed(result);
+}
+
 bool TCommonModuleEngine::Opening()
 {
     return FModule.Opening();

@@ -12,6 +12,7 @@ public:
     void PlayPause() override;
     void Stop() override;
     void PlayInList(int32_t index, bool autoplay) override;
+    void PlaybackFailed(HRESULT result) override;
     bool Opening() override;
     uint8_t GetFilterState() override;
     int64_t GetPosition() override;

@@ -412,6 +412,15 @@ LRESULT TControlForm::OnPlayBackEvent(HWND, WPARAM, LPARAM)
                 Engine->Stop();
             }
             break;
+        case TPlaybackEventAction::PlaybackFailed:
+            // An open under way reports its own graph's failure.
+            if (Engine->Opening())
+                break;
+            Engine->PlaybackFailed(static_cast<HRESULT>(param1));
+            if (PlayList && PlayList->HasNext())
+                Engine->PlayInList(PlayList->NextIndex(), true);
+            replaced = true;
+            break;
         case TPlaybackEventAction::SetBuffering: Engine->SetBuffering(param1 != 0); break;
         case TPlaybackEventAction::Status: status = response.Text; break;
         case TPlaybackEventAction::GenericStatus: status = Engine->EventCodeText(code); break;

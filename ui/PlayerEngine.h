@@ -24,6 +24,9 @@ public:
     virtual void PlayPause() = 0;
     virtual void Stop() = 0;
     virtual void PlayInList(int32_t index, bool autoplay) = 0;
+    // The playing graph gave up with the code: its entry is treated as a failed open (the
+    // graph released, the entry marked, its page shown).
+    virtual void PlaybackFailed(HRESULT result) { (void)result; }
     // An open is under way (its page may be up): another one asked for now would be lost.
     virtual bool Opening() { return false; }
     // 0 stopped, 1 running, 2 paused, 3 no graph.

@@ -144,7 +144,9 @@ void TTestSource::Push()
             if (FQuit || Send(sample) != S_OK)
                 break;
         }
-        if (!FQuit)
+        if (!FQuit && FAILED(FOptions.AbortWith))
+            NotifyEvent(EC_ERRORABORT, FOptions.AbortWith, 0);
+        else if (!FQuit)
             FPin->DeliverEndOfStream();
     } catch (...) {
         // A test thread ends quietly; the test sees the missing samples.

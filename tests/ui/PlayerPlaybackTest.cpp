@@ -1,0 +1,169 @@
+// What a person meets while a file plays in the real program: a source that fails in the
+// middle of its stream, full screen left after the clip ended, and the end of a clip reached
+// by a paused seek.
+#include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
+#include "tests/ui/RemoteControls.h"
+#include "tests/ui/ScreenCapture.h"
+
+#include "framework/Registry.h"
+#include "framework/SysUtils.h"
+#include "tests/support/FailingSourceDouble.h"
+#include "tests/support/WavWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace pvltest;
+
+namespace {
+
+std::string WindowsPath(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
+// The failing source in the prefix as the source filter of its extension, for the life of the
+// object.
+class TFailingSourceRegistration {
+public:
+    TFailingSourceRegistration()
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        if (reg.OpenKey(std::string("\\") + kFailingSourceClassKey + "\\InprocServer32", true)) {
+            reg.WriteString("", WindowsPath(PVL_FAILING_SOURCE_DOUBLE));
+            reg.WriteString("ThreadingModel", "Both");
+            reg.CloseKey();
+        }
+        // By its first bytes, as the platform finds the source of a file.
+        if (reg.OpenKey(PatternKey(), true)) {
+            reg.WriteString("0", "0,8,,50564C4355543031");  // "PVLCUT01"
+            reg.WriteString("Source Filter", "{6B1C5A9E-2D1E-4C55-9F0A-3E2B7C1D4A21}");
+        }
+    }
+    ~TFailingSourceRegistration()
+    {
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, kFailingSourceClassKey);
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, PatternKey().c_str() + 1);
+    }
+    static constexpr char kMagic[] = "PVLCUT01";
+
+private:
+    static std::string PatternKey()
+    {
+        return "\\Media Type\\{E436EB83-524F-11CE-9F53-0020AF0BA770}\\{6B1C5A9E-2D1E-4C55-9F0A-3E2B7C1D4A22}";
+    }
+};
+
+// A render-result page ("Error..." or "Warning...") of the player that shows.
+HWND ShownResultPage(const TPlayerProcess& player)
+{
+    for (const HWND wnd : player.Windows())
+        if (IsWindowVisible(wnd) && (WindowText(wnd) == "Error..." || WindowText(wnd) == "Warning..."))
+            return wnd;
+    return nullptr;
+}
+
+std::string PageText(HWND page)
+{
+    std::string text;
+    for (const HWND child : Children(page, [](HWND wnd) { return IsWindowVisible(wnd) != FALSE; }))
+        text += RemoteText(child) + "|";
+    return text;
+}
+
+// The play list's rows, readable whether or not its window shows.
+HWND PlaylistRows(const TPlayerProcess& player)
+{
+    HWND list = nullptr;
+    PumpUntil(
+        [&] {
+            for (const HWND wnd : player.Windows()) {
+                if (WindowText(wnd) != "Playlist...")
+                    continue;
+                const std::vector<HWND> found = Children(wnd, [](HWND child) { return WindowClass(child) == "SysListView32"; });
+                if (!found.empty())
+                    list = found.front();
+            }
+            return list != nullptr;
+        },
+        20000);
+    return list;
+}
+
+void WriteTone(const std::string& fileName, double seconds)
+{
+    TWavSpec spec;
+    spec.SampleRate = 8000;
+    spec.Channels = 1;
+    spec.Seconds = seconds;
+    WriteWav(fileName, spec, Sine(440, 0.2, spec.SampleRate));
+}
+
+class PlayerPlayback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(Install.ChoosePlainVideoRenderer());
+        ASSERT_NO_FATAL_FAILURE(Install.StartFromTheBeginning());
+    }
+
+    TPlayerInstall Install;
+};
+
+}  // namespace
+
+// A file whose source gives up after two seconds of playing is a failed open of its entry: the
+// page for its code, the entry marked as failed, and the next entry plays.
+TEST_F(PlayerPlayback, AFailureWhileAFilePlaysShowsItsPageMarksTheEntryAndPlaysTheNext)
+{
+    const TFailingSourceRegistration registration;
+    const std::string failing = Install.Folder() + "cut short" + kFailingSourceExtension;
+    std::ofstream(failing, std::ios::binary) << TFailingSourceRegistration::kMagic << " bytes the source does not read";
+    const std::string next = Install.Folder() + "next.wav";
+    WriteTone(next, 4);
+    TPlayerProcess player;
+    player.Start("\"" + failing + "\" \"" + next + "\"");
+    const HWND main = player.WaitForMainWindow();
+    if (!main) {
+        std::string windows;
+        for (const HWND wnd : player.Windows())
+            windows += "[" + WindowClass(wnd) + " \"" + WindowText(wnd) + "\" " + (IsWindowVisible(wnd) ? "shown" : "") + " " + PageText(wnd) + "] ";
+        FAIL() << windows << SaveScreenshot("playback_no_main.jpg");
+    }
+    const HWND list = PlaylistRows(player);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::vector<TRemoteRow> rows = ListViewRows(list);
+            return !rows.empty() && rows[0].Image == 3;
+        },
+        20000))
+        << "the failing file opens and plays first";
+
+    HWND page = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (page = ShownResultPage(player)) != nullptr; }, 20000))
+        << "a page when the source gives up; screen in " << SaveScreenshot("playback_no_failure_page.jpg");
+    EXPECT_EQ(WindowText(page), "Error...");
+    EXPECT_NE(PageText(page).find("Parvolux encounted an unknown error."), std::string::npos) << PageText(page);
+    ASSERT_TRUE(TPlayerProcess::PressButton(page, "Ok"));
+
+    std::vector<TRemoteRow> rows;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            rows = ListViewRows(list);
+            return rows.size() == 2 && rows[1].Image == 3;
+        },
+        20000))
+        << "the next entry plays";
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Image, 0) << "the failed entry is marked";
+    EXPECT_EQ(ShownResultPage(player), nullptr) << "no second page";
+    EXPECT_EQ(player.Close(), 0);
+}
