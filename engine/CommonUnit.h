@@ -167,6 +167,8 @@ public:
     void Pause();
     void PlayPause();
     void Stop();
+    // A stopped graph's video renderer draws its picture again, at its window's new size.
+    void RedrawStoppedPicture();
     bool Next();
     bool Prev();
 

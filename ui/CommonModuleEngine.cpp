@@ -89,6 +89,11 @@ void TCommonModuleEngine::PlaybackFailed(HRESULT result)
     FModule.PlaybackFailed(result);
 }
 
+void TCommonModuleEngine::RedrawStoppedPicture()
+{
+    FModule.RedrawStoppedPicture();
+}
+
 bool TCommonModuleEngine::Opening()
 {
     return FModule.Opening();

@@ -19,6 +19,7 @@ public:
     std::string PlayingFileName() override;
     int64_t GetDurication() override;
     void Next() override;
+    void RedrawStoppedPicture() override;
     void Prev() override;
     void GotoPercent(double percent) override;
     int32_t GetMSecfromPercent(double percent) override;

@@ -36,6 +36,8 @@ public:
 
     // More of the transport and the position; the default bodies do nothing, for stand-ins.
     virtual void Next() {}
+    // A stopped graph's video renderer draws its picture again, at its window's new size.
+    virtual void RedrawStoppedPicture() {}
     virtual void Prev() {}
     virtual void GotoPercent(double percent) { (void)percent; }
     // Tenths of a second at that share of the duration.

@@ -106,6 +106,34 @@ void WriteTone(const std::string& fileName, double seconds)
     WriteWav(fileName, spec, Sine(440, 0.2, spec.SampleRate));
 }
 
+TRect WindowBounds(HWND wnd)
+{
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    return TRect(r);
+}
+
+// The bars of the fixture "bars_8s.avi" (160 x 120, eight bars 20 pixels wide) that show along
+// the middle row of the picture's area, as 0xRRGGBB, left to right; black is the background.
+constexpr uint32_t kBars[7] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF};
+
+int BarsShown(const std::vector<uint32_t>& pixels, const TRect& area)
+{
+    int shown = 0;
+    const size_t row = static_cast<size_t>(area.Height() / 2) * static_cast<size_t>(area.Width());
+    for (const uint32_t bar : kBars) {
+        for (int x = 0; x < area.Width(); ++x) {
+            const uint32_t pixel = pixels[row + static_cast<size_t>(x)] & 0xFFFFFF;
+            const auto similar = [](uint32_t a, uint32_t b, int shift) { return std::abs(static_cast<int>((a >> shift & 0xFF) - (b >> shift & 0xFF))) <= 24; };
+            if (similar(pixel, bar, 16) && similar(pixel, bar, 8) && similar(pixel, bar, 0)) {
+                ++shown;
+                break;
+            }
+        }
+    }
+    return shown;
+}
+
 class PlayerPlayback : public ::testing::Test {
 protected:
     void SetUp() override
@@ -165,5 +193,45 @@ TEST_F(PlayerPlayback, AFailureWhileAFilePlaysShowsItsPageMarksTheEntryAndPlaysT
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].Image, 0) << "the failed entry is marked";
     EXPECT_EQ(ShownResultPage(player), nullptr) << "no second page";
+    EXPECT_EQ(player.Close(), 0);
+}
+
+// A clip that ends in full screen stops there; full screen left by a double click shows the
+// whole picture fitted to the window again, not the corner of the enlarged one.
+TEST_F(PlayerPlayback, FullScreenLeftAfterTheEndShowsTheWholePicture)
+{
+    const std::string clip = Install.Media("bars_8s.avi", "bars.avi");
+    TPlayerProcess player;
+    player.Start("\"" + clip + "\"");
+    ASSERT_NE(player.WaitForMainWindow(), nullptr);
+    const HWND video = player.WaitForWindow("TPvlForm", kVideoCaption, 20000);
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000)) << "the clip plays";
+    const TRect windowed = WindowBounds(video);
+    {
+        const TRect area = ClientOnScreen(video);
+        const std::vector<uint32_t> pixels = CaptureScreen(area);
+        SaveJpeg(pixels, area, "playback_bars_windowed.jpg");
+        ASSERT_EQ(BarsShown(pixels, area), 7) << "every bar shows while it plays";
+    }
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(video, MONITOR_DEFAULTTONEAREST), &monitor);
+    const TRect screen(monitor.rcMonitor);
+    MouseClickAt(ScreenCentre(video), TButton::Left, 2);
+    ASSERT_TRUE(PumpUntil([&] { return WindowBounds(video) == screen; }, 5000)) << "a double click enters full screen";
+
+    // The end of the only entry stops at the start.
+    ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:05"; }, 15000)) << VideoTimeText(video);
+    ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) == "00:00:00"; }, 15000)) << "the clip ends: " << VideoTimeText(video);
+    PumpUntil([] { return false; }, 500);
+
+    MouseClickAt(ScreenCentre(video), TButton::Left, 2);
+    ASSERT_TRUE(PumpUntil([&] { return WindowBounds(video) == windowed; }, 5000)) << "a double click leaves full screen";
+    PumpUntil([] { return false; }, 1000);
+    const TRect area = ClientOnScreen(video);
+    const std::vector<uint32_t> pixels = CaptureScreen(area);
+    SaveJpeg(pixels, area, "playback_bars_after_full_screen.jpg");
+    EXPECT_EQ(BarsShown(pixels, area), 7) << "the whole picture shows; screen in " << SaveScreenshot("playback_after_full_screen.jpg");
     EXPECT_EQ(player.Close(), 0);
 }
