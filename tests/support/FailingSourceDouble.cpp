@@ -1,7 +1,9 @@
-// A source that fails in the middle of its stream, as an in-process server for the real player
-// in another process: the source filter of its own file extension, it plays two seconds of a
-// quiet tone and then gives up with ERROR_HANDLE_EOF, as a reader does whose file was cut short
-// while it played. The player's test registers it in the prefix only while it runs.
+// Sources that go wrong in the middle of their stream, as in-process servers for the real
+// player in another process; the player's test registers them in the prefix only while it
+// runs, each as the source of files that begin with its own bytes. Each plays two seconds of
+// a quiet tone. Then the failing one gives up with ERROR_HANDLE_EOF, as a reader does whose
+// file was cut short while it played; the endless one, of a stream two seconds long, sends
+// nothing more, as a decoder that lost the end of the stream.
 #include "tests/support/FailingSourceDouble.h"
 #include "tests/support/TestFilters.h"
 
@@ -59,11 +61,16 @@ std::vector<TTestSample> ToneSamples()
     return samples;
 }
 
-TTestSourceOptions FailingOptions()
+TTestSourceOptions OptionsOf(const CLSID& clsid)
 {
     TTestSourceOptions options;
-    options.ClassId = CLSID_FailingSourceDouble;
-    options.AbortWith = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
+    options.ClassId = clsid;
+    if (clsid == CLSID_FailingSourceDouble) {
+        options.AbortWith = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
+    } else {
+        options.NeverEnds = true;
+        options.Duration = static_cast<REFERENCE_TIME>(kSamples) * kSampleMs * 10000;
+    }
     return options;
 }
 
@@ -71,7 +78,7 @@ WAVEFORMATEX GFormat;
 
 class TFailingSource final : public TTestSource, public IFileSourceFilter {
 public:
-    TFailingSource() : TTestSource(PcmType(GFormat), ToneSamples(), FailingOptions()) {}
+    explicit TFailingSource(const CLSID& clsid) : TTestSource(PcmType(GFormat), ToneSamples(), OptionsOf(clsid)) {}
 
     PVL_DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override
@@ -105,11 +112,18 @@ private:
     std::wstring FFileName;
 };
 
-HRESULT CreateSource(IUnknown* outer, REFIID iid, void** object)
+HRESULT CreateFailingSource(IUnknown* outer, REFIID iid, void** object)
 {
     if (outer)
         return CLASS_E_NOAGGREGATION;
-    return ComGuarded([&] { return TBCUnknown::QueryNew(new TFailingSource(), iid, object); });
+    return ComGuarded([&] { return TBCUnknown::QueryNew(new TFailingSource(CLSID_FailingSourceDouble), iid, object); });
+}
+
+HRESULT CreateEndlessSource(IUnknown* outer, REFIID iid, void** object)
+{
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
+    return ComGuarded([&] { return TBCUnknown::QueryNew(new TFailingSource(CLSID_EndlessSourceDouble), iid, object); });
 }
 
 }  // namespace
@@ -119,10 +133,11 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    if (clsid != CLSID_FailingSourceDouble)
+    if (clsid != CLSID_FailingSourceDouble && clsid != CLSID_EndlessSourceDouble)
         return CLASS_E_CLASSNOTAVAILABLE;
     ComPtr<IClassFactory> factory;
-    const HRESULT hr = TBCClassFactory::Create(CreateSource, factory.GetAddressOf());
+    const HRESULT hr = TBCClassFactory::Create(clsid == CLSID_FailingSourceDouble ? CreateFailingSource : CreateEndlessSource,
+                                               factory.GetAddressOf());
     return FAILED(hr) ? hr : factory->QueryInterface(iid, object);
 }
 

@@ -28,37 +28,44 @@ std::string WindowsPath(std::string path)
     return "Z:" + path;
 }
 
-// The failing source in the prefix as the source filter of its extension, for the life of the
-// object.
-class TFailingSourceRegistration {
+// One of the sources that go wrong in the prefix, as the source of the files that begin with
+// its eight bytes, for the life of the object.
+class TSourceRegistration {
 public:
-    TFailingSourceRegistration()
+    // The class key ("CLSID\\{...}"), the subtype that names its files, their first bytes.
+    TSourceRegistration(const char* classKey, const char* subtype, const char* magic)
+        : FClassKey(classKey), FPatternKey(std::string("Media Type\\{E436EB83-524F-11CE-9F53-0020AF0BA770}\\") + subtype), Magic(magic)
     {
         TRegistry reg;
         reg.SetRootKey(HKEY_CLASSES_ROOT);
-        if (reg.OpenKey(std::string("\\") + kFailingSourceClassKey + "\\InprocServer32", true)) {
+        if (reg.OpenKey("\\" + FClassKey + "\\InprocServer32", true)) {
             reg.WriteString("", WindowsPath(PVL_FAILING_SOURCE_DOUBLE));
             reg.WriteString("ThreadingModel", "Both");
             reg.CloseKey();
         }
+        std::string hex;
+        for (size_t i = 0; i < 8 && i < Magic.size(); ++i)
+            hex += Format("%02X", static_cast<unsigned char>(Magic[i]));
         // By its first bytes, as the platform finds the source of a file.
-        if (reg.OpenKey(PatternKey(), true)) {
-            reg.WriteString("0", "0,8,,50564C4355543031");  // "PVLCUT01"
-            reg.WriteString("Source Filter", "{6B1C5A9E-2D1E-4C55-9F0A-3E2B7C1D4A21}");
+        if (reg.OpenKey("\\" + FPatternKey, true)) {
+            reg.WriteString("0", "0,8,," + hex);
+            reg.WriteString("Source Filter", FClassKey.substr(6));
         }
     }
-    ~TFailingSourceRegistration()
+    ~TSourceRegistration()
     {
-        RegDeleteTreeA(HKEY_CLASSES_ROOT, kFailingSourceClassKey);
-        RegDeleteTreeA(HKEY_CLASSES_ROOT, PatternKey().c_str() + 1);
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, FClassKey.c_str());
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, FPatternKey.c_str());
     }
-    static constexpr char kMagic[] = "PVLCUT01";
+    // A file the source plays.
+    void WriteFile(const std::string& fileName) const
+    {
+        std::ofstream(fileName, std::ios::binary) << Magic << " bytes the source does not read";
+    }
 
 private:
-    static std::string PatternKey()
-    {
-        return "\\Media Type\\{E436EB83-524F-11CE-9F53-0020AF0BA770}\\{6B1C5A9E-2D1E-4C55-9F0A-3E2B7C1D4A22}";
-    }
+    std::string FClassKey, FPatternKey;
+    std::string Magic;
 };
 
 // A render-result page ("Error..." or "Warning...") of the player that shows.
@@ -151,9 +158,9 @@ protected:
 // page for its code, the entry marked as failed, and the next entry plays.
 TEST_F(PlayerPlayback, AFailureWhileAFilePlaysShowsItsPageMarksTheEntryAndPlaysTheNext)
 {
-    const TFailingSourceRegistration registration;
-    const std::string failing = Install.Folder() + "cut short" + kFailingSourceExtension;
-    std::ofstream(failing, std::ios::binary) << TFailingSourceRegistration::kMagic << " bytes the source does not read";
+    const TSourceRegistration registration(kFailingSourceClassKey, "{6B1C5A9E-2D1E-4C55-9F0A-3E2B7C1D4A22}", "PVLCUT01");
+    const std::string failing = Install.Folder() + "cut short.pvlcut";
+    registration.WriteFile(failing);
     const std::string next = Install.Folder() + "next.wav";
     WriteTone(next, 4);
     TPlayerProcess player;
@@ -233,5 +240,53 @@ TEST_F(PlayerPlayback, FullScreenLeftAfterTheEndShowsTheWholePicture)
     const std::vector<uint32_t> pixels = CaptureScreen(area);
     SaveJpeg(pixels, area, "playback_bars_after_full_screen.jpg");
     EXPECT_EQ(BarsShown(pixels, area), 7) << "the whole picture shows; screen in " << SaveScreenshot("playback_after_full_screen.jpg");
+    EXPECT_EQ(player.Close(), 0);
+}
+
+// A stream whose end never arrives (a decoder lost it, after a pause and a seek) stops at its
+// length: the time does not run on past it, and the next entry plays.
+TEST_F(PlayerPlayback, AStreamWhoseEndIsLostEndsByItsLengthAndTheNextEntryPlays)
+{
+    const TSourceRegistration registration(kEndlessSourceClassKey, "{6B1C5A9E-2D1E-4C55-9F0A-3E2B7C1D4A24}", "PVLEND01");
+    const std::string endless = Install.Folder() + "lost end.pvlend";
+    registration.WriteFile(endless);
+    const std::string next = Install.Folder() + "next.wav";
+    WriteTone(next, 4);
+    TPlayerProcess player;
+    player.Start("\"" + endless + "\" \"" + next + "\"");
+    ASSERT_NE(player.WaitForMainWindow(), nullptr);
+    const HWND list = PlaylistRows(player);
+    ASSERT_NE(list, nullptr);
+    std::vector<TRemoteRow> rows;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            rows = ListViewRows(list);
+            return !rows.empty() && rows[0].Image == 3;
+        },
+        20000))
+        << "the first entry plays";
+    const DWORD started = GetTickCount();
+    // The video window's time label follows the poll, shown or not.
+    HWND video = nullptr;
+    for (const HWND wnd : player.Windows())
+        if (WindowText(wnd) == kVideoCaption)
+            video = wnd;
+    ASSERT_NE(video, nullptr);
+    std::string latest;
+    // Two seconds long: its end is due by then, and a little later at the most.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            rows = ListViewRows(list);
+            if (rows.size() == 2 && rows[1].Image == 3)
+                return true;
+            latest = std::max(latest, VideoTimeText(video));
+            return false;
+        },
+        15000))
+        << "the next entry plays; screen in " << SaveScreenshot("playback_lost_end.jpg");
+    EXPECT_LT(GetTickCount() - started, 8000u) << "the stream ended soon after its length";
+    EXPECT_NE(latest, "") << "the time was read";
+    EXPECT_LE(latest, "00:00:02") << "the time stops at the length";
+    EXPECT_EQ(ShownResultPage(player), nullptr) << "no page: the stream played whole";
     EXPECT_EQ(player.Close(), 0);
 }
