@@ -6,6 +6,8 @@
 #include "tests/ui/RemoteControls.h"
 #include "tests/ui/ScreenCapture.h"
 
+#include "ui/DisplayPanelCore.h"
+
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
 #include "tests/support/FailingSourceDouble.h"
@@ -139,6 +141,16 @@ int BarsShown(const std::vector<uint32_t>& pixels, const TRect& area)
         }
     }
     return shown;
+}
+
+// The display's panel: the main window's child of the display's size.
+HWND DisplayPanelOf(HWND main)
+{
+    const std::vector<HWND> found = Children(main, [&](HWND child) {
+        const TRect r = BoundsOnScreen(child);
+        return GetParent(child) == main && r.Width() == 385 && r.Height() == kDisplayLayout.PanelHeight;
+    });
+    return found.empty() ? nullptr : found.front();
 }
 
 class PlayerPlayback : public ::testing::Test {
@@ -288,5 +300,46 @@ TEST_F(PlayerPlayback, AStreamWhoseEndIsLostEndsByItsLengthAndTheNextEntryPlays)
     EXPECT_NE(latest, "") << "the time was read";
     EXPECT_LE(latest, "00:00:02") << "the time stops at the length";
     EXPECT_EQ(ShownResultPage(player), nullptr) << "no page: the stream played whole";
+    EXPECT_EQ(player.Close(), 0);
+}
+
+// What a person did: a pause, a click near the end of the progress bar, and Space to go on.
+// The clip ends at its length and stops; the time never shows more than the length.
+TEST_F(PlayerPlayback, APausedSeekNearTheEndEndsAtTheLengthAfterResuming)
+{
+    const std::string clip = Install.Media("clip_4s.mp4", "paused seek.mp4");
+    TPlayerProcess player;
+    player.Start("\"" + clip + "\"");
+    const HWND main = player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    const HWND video = player.WaitForWindow("TPvlForm", kVideoCaption, 20000);
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000)) << "the clip plays";
+    const HWND panel = DisplayPanelOf(main);
+    ASSERT_NE(panel, nullptr);
+
+    ASSERT_TRUE(player.PressKeyAt(main, VK_SPACE));
+    PumpUntil([] { return false; }, 500);
+    const std::string pausedAt = VideoTimeText(video);
+    PumpUntil([] { return false; }, 700);
+    ASSERT_EQ(VideoTimeText(video), pausedAt) << "Space pauses";
+
+    const TRect& bar = kDisplayLayout.Progress;
+    ASSERT_TRUE(ClickWindowAt(panel, bar.left + bar.Width() * 96 / 100, bar.top + bar.Height() / 2));
+    ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) == "00:00:03"; }, 5000)) << "the click seeks near the end: " << VideoTimeText(video);
+    ASSERT_TRUE(player.PressKeyAt(main, VK_SPACE));
+
+    std::string latest;
+    bool left = false;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const std::string now = VideoTimeText(video);
+            latest = std::max(latest, now);
+            left = left || now != "00:00:03";
+            return left && now == "00:00:00";
+        },
+        8000))
+        << "the clip ends and stops at the start: " << VideoTimeText(video);
+    EXPECT_LE(latest, "00:00:04") << "the time stops at the length";
     EXPECT_EQ(player.Close(), 0);
 }
