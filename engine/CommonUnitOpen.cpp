@@ -227,6 +227,9 @@ void TCommonModule::PlaybackFailed(HRESULT result)
         }
     }
     if (Services.ControlForm) {
+        // The main window lets go of the file as a close would, then shows it failed.
+        Services.ControlForm->ClearBookmarks();
+        Services.ControlForm->PrepareNewFile();
         Services.ControlForm->NewFileLoaded();
         Services.ControlForm->ClearTitleInfo();
     }

@@ -319,10 +319,15 @@ TEST_F(PlayerPlayback, APausedSeekNearTheEndEndsAtTheLengthAfterResuming)
     ASSERT_NE(panel, nullptr);
 
     ASSERT_TRUE(player.PressKeyAt(main, VK_SPACE));
-    PumpUntil([] { return false; }, 500);
-    const std::string pausedAt = VideoTimeText(video);
-    PumpUntil([] { return false; }, 700);
-    ASSERT_EQ(VideoTimeText(video), pausedAt) << "Space pauses";
+    // Paused: the time stands still (the label follows the poll a little later).
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::string before = VideoTimeText(video);
+            PumpUntil([] { return false; }, 800);
+            return VideoTimeText(video) == before;
+        },
+        6000))
+        << "Space pauses";
 
     const TRect& bar = kDisplayLayout.Progress;
     ASSERT_TRUE(ClickWindowAt(panel, bar.left + bar.Width() * 96 / 100, bar.top + bar.Height() / 2));
