@@ -1,6 +1,6 @@
 // What a person meets while a file plays in the real program: a source that fails in the
-// middle of its stream, full screen left after the clip ended, and the end of a clip reached
-// by a paused seek.
+// middle of its stream or loses the end of it, full screen left after the clip ended, and the
+// end of a clip reached by a paused seek.
 #include "tests/ui/PlayerHarness.h"
 #include "tests/ui/RealInput.h"
 #include "tests/ui/RemoteControls.h"
@@ -36,7 +36,7 @@ class TSourceRegistration {
 public:
     // The class key ("CLSID\\{...}"), the subtype that names its files, their first bytes.
     TSourceRegistration(const char* classKey, const char* subtype, const char* magic)
-        : FClassKey(classKey), FPatternKey(std::string("Media Type\\{E436EB83-524F-11CE-9F53-0020AF0BA770}\\") + subtype), Magic(magic)
+        : FClassKey(classKey), FPatternKey(std::string("Media Type\\{E436EB83-524F-11CE-9F53-0020AF0BA770}\\") + subtype), FMagic(magic)
     {
         TRegistry reg;
         reg.SetRootKey(HKEY_CLASSES_ROOT);
@@ -46,8 +46,8 @@ public:
             reg.CloseKey();
         }
         std::string hex;
-        for (size_t i = 0; i < 8 && i < Magic.size(); ++i)
-            hex += Format("%02X", static_cast<unsigned char>(Magic[i]));
+        for (size_t i = 0; i < 8 && i < FMagic.size(); ++i)
+            hex += Format("%02X", static_cast<unsigned char>(FMagic[i]));
         // By its first bytes, as the platform finds the source of a file.
         if (reg.OpenKey("\\" + FPatternKey, true)) {
             reg.WriteString("0", "0,8,," + hex);
@@ -62,12 +62,12 @@ public:
     // A file the source plays.
     void WriteFile(const std::string& fileName) const
     {
-        std::ofstream(fileName, std::ios::binary) << Magic << " bytes the source does not read";
+        std::ofstream(fileName, std::ios::binary) << FMagic << " bytes the source does not read";
     }
 
 private:
     std::string FClassKey, FPatternKey;
-    std::string Magic;
+    std::string FMagic;
 };
 
 // A render-result page ("Error..." or "Warning...") of the player that shows.
