@@ -305,8 +305,9 @@ TEST_F(PlayerPlayback, AStreamWhoseEndIsLostEndsByItsLengthAndTheNextEntryPlays)
 
 // What a person did: a pause, a click near the end of the progress bar, and Space to go on.
 // The clip ends at its length and stops; the time never shows more than the length.
-// Not run yet: after the other tests of this program the clip stands at 00:00:04 and does not
-// stop (it passes alone); why the end is not seen there is still open.
+// Not run yet: after the other tests of this program the clip stands paused at 00:00:04 (the
+// pause symbol and the "Pause" text show) instead of stopping; it passes alone. Whether the
+// second Space reached the player twice or the end was met in a pause is still open.
 TEST_F(PlayerPlayback, DISABLED_APausedSeekNearTheEndEndsAtTheLengthAfterResuming)
 {
     const std::string clip = Install.Media("clip_4s.mp4", "paused seek.mp4");
