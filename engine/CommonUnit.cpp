@@ -360,6 +360,21 @@ void TCommonModule::Stop()
         SetPosition(0);
 }
 
+void TCommonModule::RedrawStoppedPicture()
+{
+    ComPtr<IMediaControl> control;
+    if (FOpening || NetworkWaiting() || !Graph || FAILED(Graph.As(&control)) || GetFilterState() != esStopped)
+        return;
+    // A stopped renderer keeps no frame to draw at a new size: a pause cues the one at the
+    // position, and it stays on the screen when the graph stops again.
+    constexpr LONG kCueWaitMs = 1000;
+    if (SUCCEEDED(control->Pause())) {
+        OAFilterState state = State_Stopped;
+        control->GetState(kCueWaitMs, &state);
+    }
+    StopPlayingGraph();
+}
+
 void TCommonModule::PlayPause()
 {
     if (NetworkWaiting())

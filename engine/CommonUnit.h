@@ -169,6 +169,8 @@ public:
     void Pause();
     void PlayPause();
     void Stop();
+    // A stopped graph's video renderer draws its picture again, at its window's new size.
+    void RedrawStoppedPicture();
     bool Next();
     bool Prev();
 
@@ -202,6 +204,10 @@ public:
     virtual bool PlayInList(int index, bool autoPlay);
     // An open is under way (its build, its page or question, or Next between its tries).
     bool Opening() const { return FOpening; }
+    // The playing graph gave up with `result` (a file cut short, a decoder that failed): as
+    // a failed open of its entry, the graph goes, the entry holds the result and its page
+    // shows. Nothing while an open runs (its own outcome is reported) or without a graph.
+    void PlaybackFailed(HRESULT result);
     // Builds the graph of one file or address by hand (source, splitter, video through the
     // optional subtitle filter, audio through the optional surround effect and the sound
     // processor). 0 when every tried pin rendered, a partial-render success code, or a

@@ -203,3 +203,36 @@ bool TCommonModule::OpenListEntry(int index, bool autoPlay, int* listAt)
     ShowOSDText(!item.Title.empty() ? item.Title : ShownName(PlayingFileName), 7);
     return true;
 }
+
+void TCommonModule::PlaybackFailed(HRESULT result)
+{
+    if (FOpening || !Graph)
+        return;
+    // A graph that aborts names its reason; one that gives none has failed all the same.
+    if (SUCCEEDED(result))
+        result = E_FAIL;
+    const TOpeningGuard opening(FOpening);
+    const std::string fileName = PlayingFileName;
+    IPlayList* list = PlayList();
+    const int playing = list ? list->GetPlayingIndex() : -1;
+    // The graph goes before the page: the frozen picture and the file are let go while it shows.
+    FlushGraph();
+    if (list) {
+        if (const int at = FindEntryAgain(*list, playing, fileName); at >= 0) {
+            TPlayListItem failed;
+            list->GetItem(at, failed);
+            failed.State = EntryStateFromResult(result);
+            list->SetItem(at, failed);
+            list->SetPlayingIndex(at);
+        }
+    }
+    if (Services.ControlForm) {
+        // The main window lets go of the file as a close would, then shows it failed.
+        Services.ControlForm->ClearBookmarks();
+        Services.ControlForm->PrepareNewFile();
+        Services.ControlForm->NewFileLoaded();
+        Services.ControlForm->ClearTitleInfo();
+    }
+    if (Services.RenderResultForm)
+        Services.RenderResultForm->ShowRenderResult(result, AnsiToWide(fileName));
+}

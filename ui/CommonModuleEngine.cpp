@@ -84,6 +84,16 @@ void TCommonModuleEngine::PlayInList(int32_t index, bool autoplay)
     FModule.PlayInList(index, autoplay);
 }
 
+void TCommonModuleEngine::PlaybackFailed(HRESULT result)
+{
+    FModule.PlaybackFailed(result);
+}
+
+void TCommonModuleEngine::RedrawStoppedPicture()
+{
+    FModule.RedrawStoppedPicture();
+}
+
 bool TCommonModuleEngine::Opening()
 {
     return FModule.Opening();

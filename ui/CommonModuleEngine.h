@@ -12,12 +12,14 @@ public:
     void PlayPause() override;
     void Stop() override;
     void PlayInList(int32_t index, bool autoplay) override;
+    void PlaybackFailed(HRESULT result) override;
     bool Opening() override;
     uint8_t GetFilterState() override;
     int64_t GetPosition() override;
     std::string PlayingFileName() override;
     int64_t GetDurication() override;
     void Next() override;
+    void RedrawStoppedPicture() override;
     void Prev() override;
     void GotoPercent(double percent) override;
     int32_t GetMSecfromPercent(double percent) override;

@@ -404,13 +404,15 @@ LRESULT TControlForm::OnPlayBackEvent(HWND, WPARAM, LPARAM)
         std::string status;
         bool replaced = false;
         switch (response.Action) {
-        case TPlaybackEventAction::PlayNextOrStop:
-            if (PlayList && PlayList->HasNext()) {
+        case TPlaybackEventAction::PlayNextOrStop: replaced = StreamEnded(); break;
+        case TPlaybackEventAction::PlaybackFailed:
+            // An open under way reports its own graph's failure.
+            if (Engine->Opening())
+                break;
+            Engine->PlaybackFailed(static_cast<HRESULT>(param1));
+            if (PlayList && PlayList->HasNext())
                 Engine->PlayInList(PlayList->NextIndex(), true);
-                replaced = true;
-            } else {
-                Engine->Stop();
-            }
+            replaced = true;
             break;
         case TPlaybackEventAction::SetBuffering: Engine->SetBuffering(param1 != 0); break;
         case TPlaybackEventAction::Status: status = response.Text; break;
@@ -424,6 +426,16 @@ LRESULT TControlForm::OnPlayBackEvent(HWND, WPARAM, LPARAM)
             break;
     }
     return 0;
+}
+
+bool TControlForm::StreamEnded()
+{
+    if (PlayList && PlayList->HasNext()) {
+        Engine->PlayInList(PlayList->NextIndex(), true);
+        return true;
+    }
+    Engine->Stop();
+    return false;
 }
 
 void TControlForm::ShowPlayListBtnClick()
@@ -644,6 +656,12 @@ void TControlForm::Timer1Timer(TObject*)
     const bool fileOpen = PlayState != kStateNoFile;
     PlayPosition = fileOpen ? TenthsFromMediaTime(Engine->GetPosition()) : 0;
     PlayDuration = fileOpen ? TenthsFromMediaTime(Engine->GetDurication()) : 0;
+    // A graph that runs on past its length has lost its end of stream: it ends here instead.
+    if (FLostEnd.Poll(PlayState == kStateRunning, PlayPosition, PlayDuration, GetTickCount()) && !FDraining &&
+        !Engine->Opening()) {
+        StreamEnded();
+        return;
+    }
     // 2. Each poll repaints only what it changes: an idle or steady display costs nothing.
     const int32_t progress = ProgressFromTimes(PlayPosition, PlayDuration);
     const bool progressChanged = progress != Progress || FDrawnProgress != progress;

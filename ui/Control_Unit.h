@@ -223,6 +223,9 @@ public:
     void HandleParams(const char* commandLine);
     // Drains the graph's event queue.
     LRESULT OnPlayBackEvent(HWND wnd, WPARAM wParam, LPARAM lParam);
+    // The end of the playing stream: the play list's next entry, else stop. True when the next
+    // entry was opened (the graph was replaced).
+    bool StreamEnded();
     void PlayListChanged();
     // The play-list window shown or closed; the shuffle order and Repeat from their buttons.
     void ShowPlayListBtnClick();
@@ -394,6 +397,7 @@ private:
     std::map<LPARAM, std::string> FHandOverPieces;
     bool FApplyingParams = false;
     bool FDraining = false;
+    TLostEndWatch FLostEnd;
     bool FComInitialized = false;
     uint8_t FDrawnState = 0xFF;  // unknown: the first poll draws the glyph
     int32_t FDrawnProgress = -1;  // the progress bar's last drawn value; -1: none yet

@@ -27,6 +27,8 @@ int32_t ProgressBarWidth(int32_t backgroundWidth, int32_t progress)
 
 TTimeTexts PollTimeTexts(int32_t position, int32_t duration, bool remaining)
 {
+    if (duration > 0 && position > duration)
+        position = duration;
     int32_t t = remaining ? duration - position : position;
     int h = t / 36000, m = (t % 36000) / 600, s = ((t % 36000) % 600) / 10;
     if (remaining) {
@@ -40,6 +42,23 @@ TTimeTexts PollTimeTexts(int32_t position, int32_t duration, bool remaining)
     texts.Seconds = Format("%2.2d", s);
     texts.VideoLabel = Format(remaining ? "-%2.2d:%2.2d:%2.2d" : "%2.2d:%2.2d:%2.2d", h, m, s);
     return texts;
+}
+
+bool TLostEndWatch::Poll(bool running, int32_t position, int32_t duration, uint32_t now)
+{
+    if (!running || duration <= 0 || position < duration) {
+        FAtEnd = false;
+        return false;
+    }
+    if (!FAtEnd) {
+        FAtEnd = true;
+        FSince = now;
+        return false;
+    }
+    if (now - FSince < kLostEndMs)
+        return false;
+    FAtEnd = false;
+    return true;
 }
 
 TTransportLook TransportLookFor(uint8_t state, int playListCount)

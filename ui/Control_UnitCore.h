@@ -24,7 +24,26 @@ int32_t ProgressBarWidth(int32_t backgroundWidth, int32_t progress);
 struct TTimeTexts {
     std::string Hours, Minutes, Seconds, VideoLabel;
 };
+// A position past a known length shows as the length.
 TTimeTexts PollTimeTexts(int32_t position, int32_t duration, bool remaining);
+
+// How long a running graph may stand at or past its length before its end of stream counts as
+// lost: the graph's own event comes well within it.
+inline constexpr uint32_t kLostEndMs = 3000;
+
+// Watches the polls for an end of stream that never came (a decoder that lost it, the time
+// running on past the length with the picture frozen).
+class TLostEndWatch {
+public:
+    // Positions in tenths, `now` in milliseconds. True once, when a running graph with a
+    // length has stood at or past it for kLostEndMs; a pause or a place before the end starts
+    // the wait anew.
+    bool Poll(bool running, int32_t position, int32_t duration, uint32_t now);
+
+private:
+    bool FAtEnd = false;
+    uint32_t FSince = 0;
+};
 
 // The play/pause glyph and the enabled states for an engine state.
 struct TTransportLook {

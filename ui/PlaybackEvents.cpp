@@ -8,6 +8,7 @@ TPlaybackEventResponse PlaybackEventResponse(long code, intptr_t param1, intptr_
     using A = TPlaybackEventAction;
     switch (code) {
     case 0x01: return {A::PlayNextOrStop, {}};  // EC_COMPLETE
+    case 0x03: return {A::PlaybackFailed, {}};  // EC_ERRORABORT
     case 0x11: return {A::SetBuffering, {}};    // EC_BUFFERING_DATA
     case 0x43: return {A::Status, " Moment, trying to connect..."};
     case 0x44: return {A::Status, " No internet access available or connection closed."};

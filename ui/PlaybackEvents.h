@@ -6,6 +6,7 @@
 enum class TPlaybackEventAction {
     Ignore,
     PlayNextOrStop,  // end of stream: the play list's next entry, else stop
+    PlaybackFailed,  // the graph gave up (first parameter its code): a failed open, then the next entry
     SetBuffering,    // buffering := first parameter is not 0
     Status,          // a network status text (Text)
     GenericStatus,   // the engine's generic text for the code

@@ -24,6 +24,9 @@ public:
     virtual void PlayPause() = 0;
     virtual void Stop() = 0;
     virtual void PlayInList(int32_t index, bool autoplay) = 0;
+    // The playing graph gave up with the code: its entry is treated as a failed open (the
+    // graph released, the entry marked, its page shown).
+    virtual void PlaybackFailed(HRESULT result) { (void)result; }
     // An open is under way (its page may be up): another one asked for now would be lost.
     virtual bool Opening() { return false; }
     // 0 stopped, 1 running, 2 paused, 3 no graph.
@@ -33,6 +36,8 @@ public:
 
     // More of the transport and the position; the default bodies do nothing, for stand-ins.
     virtual void Next() {}
+    // A stopped graph's video renderer draws its picture again, at its window's new size.
+    virtual void RedrawStoppedPicture() {}
     virtual void Prev() {}
     virtual void GotoPercent(double percent) { (void)percent; }
     // Tenths of a second at that share of the duration.

@@ -608,6 +608,9 @@ void TVideoForm::LeaveFullScreen()
     // 4.
     SetWindowPos(Handle(), FCreationStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    // A stopped picture would keep the full screen's size: the corner of it would show.
+    if (Engine && FRenderer)
+        Engine->RedrawStoppedPicture();
 }
 
 void TVideoForm::VideoFrameDblClick(TObject*)

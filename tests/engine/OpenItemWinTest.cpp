@@ -290,6 +290,40 @@ TEST_F(OpenItemTest, StartThatFailsAfterAGoodBuildShowsItsPageAndLeavesNoGraph)
 
 // The platform writes the sound devices' keys anew whenever any program lists them (a graph
 // that renders a file does); the default device is still found by an open meanwhile.
+// A graph that gives up while it plays is a failed open of the playing entry: no graph, the
+// entry holding the code (a code that names no failure counts as one), its page, the title
+// lines cleared; without a graph there is nothing to report.
+TEST_F(OpenItemTest, FailureWhilePlayingIsAFailedOpenOfThePlayingEntry)
+{
+    const struct {
+        HRESULT Given;
+        int32_t State;
+    } cases[] = {
+        {HRESULT_FROM_WIN32(ERROR_HANDLE_EOF), static_cast<int32_t>(HRESULT_FROM_WIN32(ERROR_HANDLE_EOF))},
+        {S_OK, static_cast<int32_t>(E_FAIL)},
+    };
+    TCommonModule& e = Engine();
+    const int first = Add({Wav("before.wav"), Wav("playing.wav")});
+    ASSERT_TRUE(e.PlayInList(first, true));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Given);
+        ASSERT_TRUE(e.PlayInList(first + 1, true));
+        RenderResult.Results.clear();
+        Log.Calls.clear();
+        e.PlaybackFailed(c.Given);
+        EXPECT_EQ(e.GetFilterState(), esNoGraph);
+        EXPECT_EQ(Item(first + 1).State, c.State);
+        EXPECT_EQ(List.GetPlayingIndex(), first + 1);
+        ASSERT_EQ(RenderResult.Results.size(), 1u);
+        EXPECT_EQ(RenderResult.Results[0], static_cast<HRESULT>(c.State));
+        EXPECT_GE(Log.IndexOf("ClearTitleInfo"), 0);
+        EXPECT_EQ(Item(first).State, plsOpened) << "the other entry keeps its state";
+    }
+    RenderResult.Results.clear();
+    e.PlaybackFailed(E_FAIL);
+    EXPECT_TRUE(RenderResult.Results.empty()) << "no graph, nothing to report";
+}
+
 TEST_F(OpenItemTest, DefaultSoundDeviceIsFoundWhileAnotherThreadListsTheDevices)
 {
     std::atomic<bool> quit{false};

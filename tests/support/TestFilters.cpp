@@ -12,9 +12,118 @@ static const CLSID CLSID_TestSink = {0x6b1c5a9e, 0x2d1e, 0x4c55, {0x9f, 0x0a, 0x
 
 // ---- TTestSource
 
-class TTestSource::TPin : public TBCBaseOutputPin {
+class TTestSource::TPin : public TBCBaseOutputPin, public IMediaSeeking {
 public:
     explicit TPin(TTestSource* source) : TBCBaseOutputPin(source, L"Out"), FSource(source) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override { return TBCBasePin::QueryInterface(iid, object); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return TBCBasePin::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return TBCBasePin::Release(); }
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** object) override
+    {
+        if (iid == IID_IMediaSeeking && FSource->FOptions.Duration > 0) {
+            if (!object)
+                return E_POINTER;
+            *object = static_cast<IMediaSeeking*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return TBCBaseOutputPin::NonDelegatingQueryInterface(iid, object);
+    }
+
+    // IMediaSeeking: a stream of the given length in media time, which takes any place.
+    HRESULT STDMETHODCALLTYPE GetCapabilities(DWORD* capabilities) override
+    {
+        if (!capabilities)
+            return E_POINTER;
+        *capabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CheckCapabilities(DWORD* capabilities) override
+    {
+        DWORD mine = 0;
+        GetCapabilities(&mine);
+        return !capabilities ? E_POINTER : (*capabilities & ~mine) ? S_FALSE : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE IsFormatSupported(const GUID* format) override
+    {
+        return !format ? E_POINTER : *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE QueryPreferredFormat(GUID* format) override { return GetTimeFormat(format); }
+    HRESULT STDMETHODCALLTYPE GetTimeFormat(GUID* format) override
+    {
+        if (!format)
+            return E_POINTER;
+        *format = TIME_FORMAT_MEDIA_TIME;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE IsUsingTimeFormat(const GUID* format) override { return IsFormatSupported(format); }
+    HRESULT STDMETHODCALLTYPE SetTimeFormat(const GUID* format) override
+    {
+        return IsFormatSupported(format) == S_OK ? S_OK : E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE GetDuration(LONGLONG* duration) override
+    {
+        if (!duration)
+            return E_POINTER;
+        *duration = FSource->FOptions.Duration;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetStopPosition(LONGLONG* stop) override { return GetDuration(stop); }
+    HRESULT STDMETHODCALLTYPE GetCurrentPosition(LONGLONG* current) override
+    {
+        if (!current)
+            return E_POINTER;
+        *current = FStart;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                                const GUID* sourceFormat) override
+    {
+        if (!target)
+            return E_POINTER;
+        if ((targetFormat && *targetFormat != TIME_FORMAT_MEDIA_TIME) || (sourceFormat && *sourceFormat != TIME_FORMAT_MEDIA_TIME))
+            return E_INVALIDARG;
+        *target = source;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG*, DWORD) override
+    {
+        if (current && (currentFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning)
+            FStart = *current;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPositions(LONGLONG* current, LONGLONG* stop) override
+    {
+        if (current)
+            *current = FStart;
+        if (stop)
+            *stop = FSource->FOptions.Duration;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetAvailable(LONGLONG* earliest, LONGLONG* latest) override
+    {
+        if (earliest)
+            *earliest = 0;
+        if (latest)
+            *latest = FSource->FOptions.Duration;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetRate(double rate) override { return rate == 1.0 ? S_OK : E_INVALIDARG; }
+    HRESULT STDMETHODCALLTYPE GetRate(double* rate) override
+    {
+        if (!rate)
+            return E_POINTER;
+        *rate = 1.0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPreroll(LONGLONG* preroll) override
+    {
+        if (!preroll)
+            return E_POINTER;
+        *preroll = 0;
+        return S_OK;
+    }
 
     HRESULT CheckMediaType(const AM_MEDIA_TYPE* type) override
     {
@@ -70,6 +179,7 @@ public:
 
 private:
     TTestSource* FSource;
+    std::atomic<LONGLONG> FStart{0};
 };
 
 TTestSource::TTestSource(const AM_MEDIA_TYPE& type, std::vector<TTestSample> samples, TTestSourceOptions options)
@@ -144,8 +254,13 @@ void TTestSource::Push()
             if (FQuit || Send(sample) != S_OK)
                 break;
         }
-        if (!FQuit)
-            FPin->DeliverEndOfStream();
+        // A source that never ends loses the end of its stream on the way.
+        if (!FQuit && !FOptions.NeverEnds) {
+            if (FAILED(FOptions.AbortWith))
+                NotifyEvent(EC_ERRORABORT, FOptions.AbortWith, 0);
+            else
+                FPin->DeliverEndOfStream();
+        }
     } catch (...) {
         // A test thread ends quietly; the test sees the missing samples.
     }

@@ -50,6 +50,13 @@ struct TTestSourceOptions {
     bool ReadOnly = false;  // tells the downstream pin not to write into the buffers
     bool Manual = false;    // no thread: the test sends each sample itself
     CLSID ClassId = GUID_NULL;  // the class id the source reports; null for its own
+    // A failure code: after its samples the source gives up with it (EC_ERRORABORT to the
+    // graph) instead of ending the stream, as a reader that meets a cut file does.
+    HRESULT AbortWith = S_OK;
+    // After its samples the source sends nothing more, not even the end of its stream.
+    bool NeverEnds = false;
+    // Above 0: the output pin answers IMediaSeeking with this length (100 ns units).
+    REFERENCE_TIME Duration = 0;
 };
 
 // Pushes its samples on a thread from the moment it leaves the stopped state, then ends

@@ -43,6 +43,43 @@ TEST(Poll, TimeTextsElapsedAndRemaining)
     EXPECT_EQ(past.Seconds, "00");
 }
 
+// A running graph that stays at or past its length has lost its end of stream; one that
+// pauses, goes back or has no length has not.
+TEST(Poll, AnEndOfStreamThatNeverCameIsSeenAfterTheWait)
+{
+    const struct {
+        bool Running;
+        int32_t Position, Duration;
+        uint32_t Now;
+        bool Ended;
+    } steps[] = {
+        {true, 590, 600, 0, false},     // before the end
+        {true, 600, 600, 1000, false},  // at the end: the graph's own event is due
+        {true, 640, 600, 1000 + kLostEndMs - 1, false},
+        {true, 650, 600, 1000 + kLostEndMs, true},
+        {true, 660, 600, 1000 + kLostEndMs + 333, false},  // once; the wait starts anew
+        {true, 670, 600, 1000 + 2 * kLostEndMs + 333, true},
+        {true, 600, 600, 20000, false},
+        {false, 600, 600, 20000 + kLostEndMs, false},  // paused: no end is due
+        {true, 600, 600, 20000 + kLostEndMs + 1, false},
+        {true, 100, 600, 20000 + 2 * kLostEndMs + 1, false},  // a seek back
+        {true, 600, 600, 30000, false},
+        {true, 600, 600, 30000 + kLostEndMs, true},
+        {true, 50, 0, 40000, false},  // no length (a radio)
+        {true, 50, 0, 40000 + kLostEndMs, false},
+    };
+    TLostEndWatch watch;
+    for (const auto& s : steps)
+        EXPECT_EQ(watch.Poll(s.Running, s.Position, s.Duration, s.Now), s.Ended) << s.Now;
+}
+
+TEST(Poll, TimeNeverShowsMoreThanTheLength)
+{
+    EXPECT_EQ(PollTimeTexts(680, 600, false).Seconds, PollTimeTexts(600, 600, false).Seconds);
+    EXPECT_EQ(PollTimeTexts(680, 600, true).VideoLabel, PollTimeTexts(600, 600, true).VideoLabel);
+    EXPECT_EQ(PollTimeTexts(680, 0, false).Seconds, "08");  // without a length the time played
+}
+
 TEST(Transport, GlyphAndButtonsByState)
 {
     const struct {

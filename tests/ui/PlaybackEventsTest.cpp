@@ -13,6 +13,7 @@ TEST(PlaybackEvents, EachCodeHasItsAction)
     } cases[] = {
         {0x01, 0, A::PlayNextOrStop, ""},
         {0x11, 0, A::SetBuffering, ""},
+        {0x03, 0, A::PlaybackFailed, ""},  // EC_ERRORABORT
         {0x43, 0, A::Status, " Moment, trying to connect..."},
         {0x44, 0, A::Status, " No internet access available or connection closed."},
         {0x45, 0, A::Status, " The server is not responding or is not online."},

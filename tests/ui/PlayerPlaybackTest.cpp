@@ -1,0 +1,359 @@
+// What a person meets while a file plays in the real program: a source that fails in the
+// middle of its stream or loses the end of it, full screen left after the clip ended, and the
+// end of a clip reached by a paused seek.
+#include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
+#include "tests/ui/RemoteControls.h"
+#include "tests/ui/ScreenCapture.h"
+
+#include "ui/DisplayPanelCore.h"
+
+#include "framework/Registry.h"
+#include "framework/SysUtils.h"
+#include "tests/support/FailingSourceDouble.h"
+#include "tests/support/WavWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace pvltest;
+
+namespace {
+
+std::string WindowsPath(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
+// One of the sources that go wrong in the prefix, as the source of the files that begin with
+// its eight bytes, for the life of the object.
+class TSourceRegistration {
+public:
+    // The class key ("CLSID\\{...}"), the subtype that names its files, their first bytes.
+    TSourceRegistration(const char* classKey, const char* subtype, const char* magic)
+        : FClassKey(classKey), FPatternKey(std::string("Media Type\\{E436EB83-524F-11CE-9F53-0020AF0BA770}\\") + subtype), FMagic(magic)
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        if (reg.OpenKey("\\" + FClassKey + "\\InprocServer32", true)) {
+            reg.WriteString("", WindowsPath(PVL_FAILING_SOURCE_DOUBLE));
+            reg.WriteString("ThreadingModel", "Both");
+            reg.CloseKey();
+        }
+        std::string hex;
+        for (size_t i = 0; i < 8 && i < FMagic.size(); ++i)
+            hex += Format("%02X", static_cast<unsigned char>(FMagic[i]));
+        // By its first bytes, as the platform finds the source of a file.
+        if (reg.OpenKey("\\" + FPatternKey, true)) {
+            reg.WriteString("0", "0,8,," + hex);
+            reg.WriteString("Source Filter", FClassKey.substr(6));
+        }
+    }
+    ~TSourceRegistration()
+    {
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, FClassKey.c_str());
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, FPatternKey.c_str());
+    }
+    // A file the source plays.
+    void WriteFile(const std::string& fileName) const
+    {
+        std::ofstream(fileName, std::ios::binary) << FMagic << " bytes the source does not read";
+    }
+
+private:
+    std::string FClassKey, FPatternKey;
+    std::string FMagic;
+};
+
+// A render-result page ("Error..." or "Warning...") of the player that shows.
+HWND ShownResultPage(const TPlayerProcess& player)
+{
+    for (const HWND wnd : player.Windows())
+        if (IsWindowVisible(wnd) && (WindowText(wnd) == "Error..." || WindowText(wnd) == "Warning..."))
+            return wnd;
+    return nullptr;
+}
+
+std::string PageText(HWND page)
+{
+    std::string text;
+    for (const HWND child : Children(page, [](HWND wnd) { return IsWindowVisible(wnd) != FALSE; }))
+        text += RemoteText(child) + "|";
+    return text;
+}
+
+// The play list's rows, readable whether or not its window shows.
+HWND PlaylistRows(const TPlayerProcess& player)
+{
+    HWND list = nullptr;
+    PumpUntil(
+        [&] {
+            for (const HWND wnd : player.Windows()) {
+                if (WindowText(wnd) != "Playlist...")
+                    continue;
+                const std::vector<HWND> found = Children(wnd, [](HWND child) { return WindowClass(child) == "SysListView32"; });
+                if (!found.empty())
+                    list = found.front();
+            }
+            return list != nullptr;
+        },
+        20000);
+    return list;
+}
+
+void WriteTone(const std::string& fileName, double seconds)
+{
+    TWavSpec spec;
+    spec.SampleRate = 8000;
+    spec.Channels = 1;
+    spec.Seconds = seconds;
+    WriteWav(fileName, spec, Sine(440, 0.2, spec.SampleRate));
+}
+
+TRect WindowBounds(HWND wnd)
+{
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    return TRect(r);
+}
+
+// The bars of the fixture "bars_8s.avi" (160 x 120, eight bars 20 pixels wide) that show along
+// the middle row of the picture's area, as 0xRRGGBB, left to right; black is the background.
+constexpr uint32_t kBars[7] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF};
+
+int BarsShown(const std::vector<uint32_t>& pixels, const TRect& area)
+{
+    int shown = 0;
+    const size_t row = static_cast<size_t>(area.Height() / 2) * static_cast<size_t>(area.Width());
+    for (const uint32_t bar : kBars) {
+        for (int x = 0; x < area.Width(); ++x) {
+            const uint32_t pixel = pixels[row + static_cast<size_t>(x)] & 0xFFFFFF;
+            const auto similar = [](uint32_t a, uint32_t b, int shift) { return std::abs(static_cast<int>((a >> shift & 0xFF) - (b >> shift & 0xFF))) <= 24; };
+            if (similar(pixel, bar, 16) && similar(pixel, bar, 8) && similar(pixel, bar, 0)) {
+                ++shown;
+                break;
+            }
+        }
+    }
+    return shown;
+}
+
+// The display's panel: the main window's child of the display's size.
+HWND DisplayPanelOf(HWND main)
+{
+    const std::vector<HWND> found = Children(main, [&](HWND child) {
+        const TRect r = BoundsOnScreen(child);
+        return GetParent(child) == main && r.Width() == 385 && r.Height() == kDisplayLayout.PanelHeight;
+    });
+    return found.empty() ? nullptr : found.front();
+}
+
+class PlayerPlayback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(Install.ChoosePlainVideoRenderer());
+        ASSERT_NO_FATAL_FAILURE(Install.StartFromTheBeginning());
+    }
+
+    TPlayerInstall Install;
+};
+
+}  // namespace
+
+// A file whose source gives up after two seconds of playing is a failed open of its entry: the
+// page for its code, the entry marked as failed, and the next entry plays.
+TEST_F(PlayerPlayback, AFailureWhileAFilePlaysShowsItsPageMarksTheEntryAndPlaysTheNext)
+{
+    const TSourceRegistration registration(kFailingSourceClassKey, "{6B1C5A9E-2D1E-4C55-9F0A-3E2B7C1D4A22}", "PVLCUT01");
+    const std::string failing = Install.Folder() + "cut short.pvlcut";
+    registration.WriteFile(failing);
+    const std::string next = Install.Folder() + "next.wav";
+    WriteTone(next, 4);
+    TPlayerProcess player;
+    player.Start("\"" + failing + "\" \"" + next + "\"");
+    const HWND main = player.WaitForMainWindow();
+    if (!main) {
+        std::string windows;
+        for (const HWND wnd : player.Windows())
+            windows += "[" + WindowClass(wnd) + " \"" + WindowText(wnd) + "\" " + (IsWindowVisible(wnd) ? "shown" : "") + " " + PageText(wnd) + "] ";
+        FAIL() << windows << SaveScreenshot("playback_no_main.jpg");
+    }
+    const HWND list = PlaylistRows(player);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::vector<TRemoteRow> rows = ListViewRows(list);
+            return !rows.empty() && rows[0].Image == 3;
+        },
+        20000))
+        << "the failing file opens and plays first";
+
+    HWND page = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (page = ShownResultPage(player)) != nullptr; }, 20000))
+        << "a page when the source gives up; screen in " << SaveScreenshot("playback_no_failure_page.jpg");
+    EXPECT_EQ(WindowText(page), "Error...");
+    EXPECT_NE(PageText(page).find("Parvolux encounted an unknown error."), std::string::npos) << PageText(page);
+    ASSERT_TRUE(TPlayerProcess::PressButton(page, "Ok"));
+
+    std::vector<TRemoteRow> rows;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            rows = ListViewRows(list);
+            return rows.size() == 2 && rows[1].Image == 3;
+        },
+        20000))
+        << "the next entry plays";
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Image, 0) << "the failed entry is marked";
+    EXPECT_EQ(ShownResultPage(player), nullptr) << "no second page";
+    EXPECT_EQ(player.Close(), 0);
+}
+
+// A clip that ends in full screen stops there; full screen left by a double click shows the
+// whole picture fitted to the window again, not the corner of the enlarged one.
+TEST_F(PlayerPlayback, FullScreenLeftAfterTheEndShowsTheWholePicture)
+{
+    const std::string clip = Install.Media("bars_8s.avi", "bars.avi");
+    TPlayerProcess player;
+    player.Start("\"" + clip + "\"");
+    ASSERT_NE(player.WaitForMainWindow(), nullptr);
+    const HWND video = player.WaitForWindow("TPvlForm", kVideoCaption, 20000);
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000)) << "the clip plays";
+    const TRect windowed = WindowBounds(video);
+    {
+        const TRect area = ClientOnScreen(video);
+        const std::vector<uint32_t> pixels = CaptureScreen(area);
+        SaveJpeg(pixels, area, "playback_bars_windowed.jpg");
+        ASSERT_EQ(BarsShown(pixels, area), 7) << "every bar shows while it plays";
+    }
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(video, MONITOR_DEFAULTTONEAREST), &monitor);
+    const TRect screen(monitor.rcMonitor);
+    MouseClickAt(ScreenCentre(video), TButton::Left, 2);
+    ASSERT_TRUE(PumpUntil([&] { return WindowBounds(video) == screen; }, 5000)) << "a double click enters full screen";
+
+    // The end of the only entry stops at the start.
+    ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:05"; }, 15000)) << VideoTimeText(video);
+    ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) == "00:00:00"; }, 15000)) << "the clip ends: " << VideoTimeText(video);
+    PumpUntil([] { return false; }, 500);
+
+    MouseClickAt(ScreenCentre(video), TButton::Left, 2);
+    ASSERT_TRUE(PumpUntil([&] { return WindowBounds(video) == windowed; }, 5000)) << "a double click leaves full screen";
+    PumpUntil([] { return false; }, 1000);
+    const TRect area = ClientOnScreen(video);
+    const std::vector<uint32_t> pixels = CaptureScreen(area);
+    SaveJpeg(pixels, area, "playback_bars_after_full_screen.jpg");
+    EXPECT_EQ(BarsShown(pixels, area), 7) << "the whole picture shows; screen in " << SaveScreenshot("playback_after_full_screen.jpg");
+    EXPECT_EQ(player.Close(), 0);
+}
+
+// A stream whose end never arrives (a decoder lost it, after a pause and a seek) stops at its
+// length: the time does not run on past it, and the next entry plays.
+TEST_F(PlayerPlayback, AStreamWhoseEndIsLostEndsByItsLengthAndTheNextEntryPlays)
+{
+    const TSourceRegistration registration(kEndlessSourceClassKey, "{6B1C5A9E-2D1E-4C55-9F0A-3E2B7C1D4A24}", "PVLEND01");
+    const std::string endless = Install.Folder() + "lost end.pvlend";
+    registration.WriteFile(endless);
+    const std::string next = Install.Folder() + "next.wav";
+    WriteTone(next, 4);
+    TPlayerProcess player;
+    player.Start("\"" + endless + "\" \"" + next + "\"");
+    ASSERT_NE(player.WaitForMainWindow(), nullptr);
+    const HWND list = PlaylistRows(player);
+    ASSERT_NE(list, nullptr);
+    std::vector<TRemoteRow> rows;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            rows = ListViewRows(list);
+            return !rows.empty() && rows[0].Image == 3;
+        },
+        20000))
+        << "the first entry plays";
+    const DWORD started = GetTickCount();
+    // The video window's time label follows the poll, shown or not.
+    HWND video = nullptr;
+    for (const HWND wnd : player.Windows())
+        if (WindowText(wnd) == kVideoCaption)
+            video = wnd;
+    ASSERT_NE(video, nullptr);
+    std::string latest;
+    // Two seconds long: its end is due by then, and a little later at the most.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            rows = ListViewRows(list);
+            if (rows.size() == 2 && rows[1].Image == 3)
+                return true;
+            latest = std::max(latest, VideoTimeText(video));
+            return false;
+        },
+        15000))
+        << "the next entry plays; screen in " << SaveScreenshot("playback_lost_end.jpg");
+    EXPECT_LT(GetTickCount() - started, 8000u) << "the stream ended soon after its length";
+    EXPECT_NE(latest, "") << "the time was read";
+    EXPECT_LE(latest, "00:00:02") << "the time stops at the length";
+    EXPECT_EQ(ShownResultPage(player), nullptr) << "no page: the stream played whole";
+    EXPECT_EQ(player.Close(), 0);
+}
+
+// What a person did: a pause, a click near the end of the progress bar, and Space to go on.
+// The clip ends at its length and stops; the time never shows more than the length.
+// Not run yet: after the other tests of this program the clip stands paused at 00:00:04 (the
+// pause symbol and the "Pause" text show) instead of stopping; it passes alone. Whether the
+// second Space reached the player twice or the end was met in a pause is still open.
+TEST_F(PlayerPlayback, DISABLED_APausedSeekNearTheEndEndsAtTheLengthAfterResuming)
+{
+    const std::string clip = Install.Media("clip_4s.mp4", "paused seek.mp4");
+    TPlayerProcess player;
+    player.Start("\"" + clip + "\"");
+    const HWND main = player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    const HWND video = player.WaitForWindow("TPvlForm", kVideoCaption, 20000);
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000)) << "the clip plays";
+    const HWND panel = DisplayPanelOf(main);
+    ASSERT_NE(panel, nullptr);
+
+    ASSERT_TRUE(player.PressKeyAt(main, VK_SPACE));
+    // Paused: the time stands still (the label follows the poll a little later).
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::string before = VideoTimeText(video);
+            PumpUntil([] { return false; }, 800);
+            return VideoTimeText(video) == before;
+        },
+        6000))
+        << "Space pauses";
+
+    const TRect& bar = kDisplayLayout.Progress;
+    ASSERT_TRUE(ClickWindowAt(panel, bar.left + bar.Width() * 96 / 100, bar.top + bar.Height() / 2));
+    ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) == "00:00:03"; }, 5000)) << "the click seeks near the end: " << VideoTimeText(video);
+    ASSERT_TRUE(player.PressKeyAt(main, VK_SPACE));
+    std::string latest;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            latest = std::max(latest, VideoTimeText(video));
+            return VideoTimeText(video) != "00:00:03";
+        },
+        5000))
+        << "Space plays on; screen in " << SaveScreenshot("playback_paused_seek_resume.jpg");
+
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const std::string now = VideoTimeText(video);
+            latest = std::max(latest, now);
+            return now == "00:00:00";
+        },
+        8000))
+        << "the clip ends and stops at the start: " << VideoTimeText(video) << "; screen in "
+        << SaveScreenshot("playback_paused_seek_end.jpg");
+    EXPECT_LE(latest, "00:00:04") << "the time stops at the length";
+    EXPECT_EQ(player.Close(), 0);
+}
