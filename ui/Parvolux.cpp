@@ -85,10 +85,13 @@ void HandOverToRunningInstance(const char* commandLine, int paramCount)
         DWORD_PTR answer = 0;
         const LRESULT sent = SendMessageTimeoutA(FoundWindow, UM_PREVIOUSINSTPARAMS, MAKEWPARAM(HandOverAtom, morePieces),
                                                  sender, SMTO_ABORTIFHUNG, kHandOverTimeout, &answer);
-        GlobalDeleteAtom(HandOverAtom);
-        HandOverAtom = 0;
+        // A message that was given up on still reaches the instance once it goes on, and it reads
+        // the atom then: the atom stays for it (a deleted one would read as nothing, or as
+        // another program's text under the same number).
         if (!sent)
             return;
+        GlobalDeleteAtom(HandOverAtom);
+        HandOverAtom = 0;
     }
 }
 
