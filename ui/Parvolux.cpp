@@ -343,7 +343,18 @@ int RunParvolux()
         } else {
             SetSplashStatus(splash, "loading last used playlist...");
             AddSplashProgressDot(splash);
+            // The start-up notes tell the list's reading from its rows.
+            TPlayList* list = playlistForm->List();
+            const TPlayListChangeEvent rows = list->OnChange;
+            list->OnChange = [&rows](uint8_t code, int32_t index) {
+                if (code == plcBulkChanged)
+                    NoteStartupStep("list read");
+                rows(code, index);
+                if (code == plcBulkChanged)
+                    NoteStartupStep("list rows made");
+            };
             playlistForm->LoadPredefList(plLastPlayed);
+            list->OnChange = rows;
         }
         control->StartupFinished();
 
