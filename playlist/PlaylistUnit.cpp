@@ -1,6 +1,8 @@
 #include "playlist/PlaylistUnit.h"
 
 #include "engine/CommonUnit.h"
+#include "engine/NetAddress.h"
+#include "framework/CodePageNames.h"
 #include "framework/ComboBox.h"
 #include "framework/Dialogs.h"
 #include "framework/ExtCtrls.h"
@@ -19,6 +21,20 @@
 
 #include <algorithm>
 #include <tuple>
+
+namespace {
+
+// A row's caption with the file's real name: a file reached by its short name shows the name
+// it has.
+std::wstring ShownRowCaption(const TPlayListItem& item)
+{
+    if (!item.Title.empty() || IsNetworkAddress(item.FileName))
+        return AnsiToWide(PlaylistRowCaption(item));
+    const std::wstring name = RealName(item.FileName);
+    return name.substr(name.find_last_of(L"\\/:") + 1);
+}
+
+}  // namespace
 
 TPlaylistForm::TPlaylistForm(TComponent* owner, IPlayListEngine* engine, IPlayListWindows* windows,
                              TPlaylistFormHost host)
@@ -105,7 +121,7 @@ TPlaylistForm::TPlaylistForm(TComponent* owner, IPlayListEngine* engine, IPlayLi
     ListView1->OnData = [this](TListView*, int row, TListRowTexts& texts) {
         TPlayListItem item;
         FPlayList->GetItem(row, item);
-        texts.Caption = AnsiToWide(PlaylistRowCaption(item));
+        texts.Caption = ShownRowCaption(item);
         texts.SubItems = {PlaylistLengthText(item.Length)};
     };
     ListView1->SetColor(clBlack);
