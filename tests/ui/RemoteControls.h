@@ -33,7 +33,7 @@ struct TRemoteRow {
     std::string Time;
     int Image = -1;
     bool Selected = false;
-    std::wstring WideCaption;  // as the list holds it
+    std::wstring WideCaption = {};  // as the list holds it
 };
 std::vector<TRemoteRow> ListViewRows(HWND list);
 // Selects exactly these rows (the last one focused).
