@@ -11,22 +11,13 @@
 namespace {
 
 // Where the opened entry stands now: the build's message boxes pump messages, so the list may
-// have been edited meanwhile. The entry at the index while it has the name, else the first
-// with the name; -1 when none has.
-int FindEntryAgain(const IPlayList& list, int index, const std::string& fileName)
+// have been edited meanwhile. Found by its key, so that another entry of the same file is never
+// taken for it; -1 when it is gone.
+int FindEntryAgain(const IPlayList& list, int index, uint64_t key)
 {
-    TPlayListItem entry;
-    if (index < list.ItemCount()) {
-        list.GetItem(index, entry);
-        if (entry.FileName == fileName)
-            return index;
-    }
-    for (int i = 0; i < list.ItemCount(); ++i) {
-        list.GetItem(i, entry);
-        if (entry.FileName == fileName)
-            return i;
-    }
-    return -1;
+    if (list.EntryKey(index) == key)
+        return index;
+    return list.IndexOfKey(key);
 }
 
 }  // namespace
@@ -72,6 +63,7 @@ bool TCommonModule::OpenListEntry(int index, bool autoPlay, int* listAt)
     // 3.
     TPlayListItem item;
     list->GetItem(index, item);
+    const uint64_t key = list->EntryKey(index);
     uint8_t kind = tkNone;
     TSimpleTag tag;
     // Tags that cannot be read leave the title at the file's name; they do not stop the open.
@@ -92,7 +84,7 @@ bool TCommonModule::OpenListEntry(int index, bool autoPlay, int* listAt)
     }
     // The outcome goes to the entry as it is now, wherever it stands; nowhere when it is gone.
     list = PlayList();
-    const int entry = list ? FindEntryAgain(*list, index, item.FileName) : -1;
+    const int entry = list ? FindEntryAgain(*list, index, key) : -1;
     if (entry >= 0)
         list->GetItem(entry, item);
     // An address's own failure says more than the splitter's that met it.
@@ -119,7 +111,7 @@ bool TCommonModule::OpenListEntry(int index, bool autoPlay, int* listAt)
             return false;
         }
         IPlayList* now = PlayList();
-        if (const int at = now ? FindEntryAgain(*now, hint, fileName) : -1; at >= 0) {
+        if (const int at = now ? FindEntryAgain(*now, hint, key) : -1; at >= 0) {
             TPlayListItem failed;
             now->GetItem(at, failed);
             failed.State = EntryStateFromResult(result);

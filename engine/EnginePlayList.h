@@ -12,6 +12,11 @@ public:
     // Copy-out and copy-in of whole entries; indexes outside the list do nothing.
     virtual void GetItem(int32_t Index, TPlayListItem& Item) const = 0;
     virtual void SetItem(int32_t Index, const TPlayListItem& Item) = 0;
+    // What tells an entry from every other while it is in the list, another entry of the same
+    // file included; 0 for an index outside the list. The index of the entry with a key; -1
+    // when none has it (any more).
+    virtual uint64_t EntryKey(int32_t Index) const = 0;
+    virtual int32_t IndexOfKey(uint64_t Key) const = 0;
     virtual int32_t GetPlayingIndex() const = 0;
     virtual void SetPlayingIndex(int32_t Index) = 0;
     virtual bool HasNext() const = 0;

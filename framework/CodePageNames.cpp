@@ -1,5 +1,7 @@
 #include "framework/CodePageNames.h"
 
+#include "framework/SysUtils.h"
+
 namespace {
 
 // The text in the code page, or empty when a character has no place in it.
@@ -33,6 +35,23 @@ std::string CodePageName(std::wstring_view name)
         return {};
     shortName.resize(written);
     return ExactlyInCodePage(shortName);
+}
+
+std::wstring RealName(const std::string& codePageName)
+{
+    std::wstring name = AnsiToWide(codePageName);
+    // Only a short name has a "~"; any other name costs no look at the disk.
+    if (name.find(L'~') == std::wstring::npos)
+        return name;
+    const DWORD size = GetLongPathNameW(name.c_str(), nullptr, 0);
+    if (size == 0)
+        return name;
+    std::wstring longName(size, L'\0');
+    const DWORD written = GetLongPathNameW(name.c_str(), longName.data(), size);
+    if (written == 0 || written >= size)
+        return name;
+    longName.resize(written);
+    return longName;
 }
 
 void ReportUnreachableNames(HWND owner, const std::vector<std::wstring>& names)

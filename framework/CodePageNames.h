@@ -12,3 +12,6 @@
 std::string CodePageName(std::wstring_view name);
 // Says plainly which names cannot be opened; nothing for none.
 void ReportUnreachableNames(HWND owner, const std::vector<std::wstring>& names);
+// The name for showing: a short name that a file was reached by comes back as the file's real
+// name, in wide characters; any other name as it is.
+std::wstring RealName(const std::string& codePageName);

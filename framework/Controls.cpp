@@ -479,6 +479,8 @@ HWND NotifyingWindow(const TMessage& m)
         return reinterpret_cast<HWND>(m.LParam);
     case WM_NOTIFY:
         return reinterpret_cast<NMHDR*>(m.LParam)->hwndFrom;
+    case WM_NOTIFYFORMAT:  // a child asks in which form it is to notify
+        return m.LParam == NF_QUERY ? reinterpret_cast<HWND>(m.WParam) : nullptr;
     case WM_DRAWITEM:
         return reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam)->hwndItem;
     default:

@@ -1,5 +1,7 @@
 #include "ListView.h"
 
+#include "SysUtils.h"
+
 #include <algorithm>
 
 namespace {
@@ -53,12 +55,17 @@ void TListView::CreateParams(TCreateParams& params)
     TWinControl::CreateParams(params);
     params.WinClassName = WC_LISTVIEWA;
     params.Style |= (FViewStyle == vsIcon ? LVS_ICON | LVS_AUTOARRANGE : LVS_REPORT) | LVS_SHOWSELALWAYS |
-                    LVS_SHAREIMAGELISTS | (MultiSelect ? 0 : LVS_SINGLESEL) | (ReadOnly ? 0 : LVS_EDITLABELS);
+                    LVS_SHAREIMAGELISTS | (MultiSelect ? 0 : LVS_SINGLESEL) | (ReadOnly ? 0 : LVS_EDITLABELS) |
+                    (OwnerData ? LVS_OWNERDATA : 0);
 }
 
 void TListView::CreateWindowHandle()
 {
     const HWND list = HandleOrNull();
+    // The list asked its parent for the form of its notifications before it knew this control:
+    // asked again, owner data gets its texts in wide characters.
+    if (OwnerData && GetParent(list))
+        SendMessageW(list, WM_NOTIFYFORMAT, reinterpret_cast<WPARAM>(GetParent(list)), NF_REQUERY);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
     ListView_SetBkColor(list, ColorToRGB(Color()));
     ListView_SetTextBkColor(list, ColorToRGB(Color()));
@@ -119,9 +126,31 @@ void TListView::FitAutoColumns()
 
 int TListView::Count() { return ListView_GetItemCount(Handle()); }
 
+void TListView::SetCount(int Count)
+{
+    FImages.resize(static_cast<size_t>(std::max(Count, 0)), -1);
+    ListView_SetItemCountEx(Handle(), Count, LVSICF_NOSCROLL | (FUpdateCount > 0 ? LVSICF_NOINVALIDATEALL : 0));
+}
+
+void TListView::RedrawRow(int Index)
+{
+    if (FUpdateCount == 0 && HandleAllocated())
+        ListView_RedrawItems(HandleOrNull(), Index, Index);
+}
+
 int TListView::InsertItem(int Index, const std::string& Caption, const std::vector<std::string>& SubItems,
                           int ImageIndex)
 {
+    if (OwnerData) {
+        const int count = Count();
+        const int at = Index < 0 || Index > count ? count : Index;
+        SetCount(count + 1);
+        FImages.pop_back();
+        FImages.insert(FImages.begin() + at, ImageIndex);
+        if (at < count)
+            ListView_RedrawItems(Handle(), at, count);
+        return at;
+    }
     LVITEMA item{};
     item.mask = LVIF_TEXT | LVIF_IMAGE;
     item.iItem = Index < 0 ? Count() : Index;
@@ -136,6 +165,10 @@ int TListView::InsertItem(int Index, const std::string& Caption, const std::vect
 void TListView::SetItem(int Index, const std::string& Caption, const std::vector<std::string>& SubItems,
                         int ImageIndex)
 {
+    if (OwnerData) {
+        SetImageIndex(Index, ImageIndex);
+        return;
+    }
     LVITEMA item{};
     item.mask = LVIF_TEXT | LVIF_IMAGE;
     item.iItem = Index;
@@ -152,6 +185,13 @@ void TListView::SetItem(int Index, const std::string& Caption, const std::vector
 
 void TListView::SetImageIndex(int Index, int ImageIndex)
 {
+    if (OwnerData) {
+        if (Index >= 0 && Index < static_cast<int>(FImages.size())) {
+            FImages[static_cast<size_t>(Index)] = ImageIndex;
+            RedrawRow(Index);
+        }
+        return;
+    }
     LVITEMA item{};
     item.mask = LVIF_IMAGE;
     item.iItem = Index;
@@ -172,9 +212,18 @@ int TListView::ImageIndex(int Index)
     return item.iImage;
 }
 
-void TListView::DeleteItem(int Index) { ListView_DeleteItem(Handle(), Index); }
+void TListView::DeleteItem(int Index)
+{
+    if (OwnerData && Index >= 0 && Index < static_cast<int>(FImages.size()))
+        FImages.erase(FImages.begin() + Index);
+    ListView_DeleteItem(Handle(), Index);
+}
 
-void TListView::Clear() { ListView_DeleteAllItems(Handle()); }
+void TListView::Clear()
+{
+    FImages.clear();
+    ListView_DeleteAllItems(Handle());
+}
 
 bool TListView::Selected(int Index) { return ListView_GetItemState(Handle(), Index, LVIS_SELECTED) != 0; }
 
@@ -306,8 +355,46 @@ void TListView::WndProc(TMessage& message)
     TWinControl::WndProc(message);
 }
 
+bool TListView::OwnerDataMessage(TMessage& message)
+{
+    if (message.Msg == WM_NOTIFYFORMAT) {
+        message.Result = NFR_UNICODE;
+        return true;
+    }
+    if (message.Msg != WM_NOTIFY)
+        return false;
+    const auto* header = reinterpret_cast<NMHDR*>(message.LParam);
+    if (header->code == LVN_ODFINDITEMW || header->code == LVN_ODFINDITEMA) {
+        message.Result = -1;  // no search by typing
+        return true;
+    }
+    if (header->code != LVN_GETDISPINFOW && header->code != LVN_GETDISPINFOA)
+        return false;
+    // Both forms share the layout up to the text pointer's type.
+    auto& item = reinterpret_cast<NMLVDISPINFOW*>(message.LParam)->item;
+    const int index = item.iItem;
+    if ((item.mask & LVIF_IMAGE) && item.iSubItem == 0)
+        item.iImage = index >= 0 && index < static_cast<int>(FImages.size()) ? FImages[static_cast<size_t>(index)] : -1;
+    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+        TListRowTexts row;
+        if (OnData && index >= 0)
+            OnData(this, index, row);
+        const size_t sub = static_cast<size_t>(std::max(item.iSubItem, 0));
+        const std::wstring text = sub == 0 ? row.Caption
+                                : sub <= row.SubItems.size() ? AnsiToWide(row.SubItems[sub - 1]) : std::wstring();
+        if (header->code == LVN_GETDISPINFOW)
+            lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
+        else
+            lstrcpynA(reinterpret_cast<char*>(item.pszText), WideToAnsi(text).c_str(), item.cchTextMax);
+    }
+    message.Result = 0;
+    return true;
+}
+
 bool TListView::ReflectedMessage(TMessage& message)
 {
+    if (OwnerData && OwnerDataMessage(message))
+        return true;
     if (message.Msg != WM_NOTIFY)
         return false;
     auto* header = reinterpret_cast<NMHDR*>(message.LParam);
@@ -367,6 +454,14 @@ bool TListView::ReflectedMessage(TMessage& message)
         const std::string text = OnInfoTip(this, tip->iItem);
         if (tip->pszText && tip->cchTextMax > 0)
             lstrcpynA(tip->pszText, text.c_str(), tip->cchTextMax);
+        message.Result = 0;
+        return true;
+    }
+    if (header->code == LVN_GETINFOTIPW && OnInfoTip) {
+        auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(message.LParam);
+        const std::wstring text = AnsiToWide(OnInfoTip(this, tip->iItem));
+        if (tip->pszText && tip->cchTextMax > 0)
+            lstrcpynW(tip->pszText, text.c_str(), tip->cchTextMax);
         message.Result = 0;
         return true;
     }

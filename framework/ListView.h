@@ -19,6 +19,12 @@ struct TListColumn {
 
 enum TViewStyle { vsReport, vsIcon };
 
+// What an owner-data list shows in a row.
+struct TListRowTexts {
+    std::wstring Caption;
+    std::vector<std::string> SubItems;
+};
+
 class TListView : public TWinControl {
 public:
     explicit TListView(TComponent* owner);
@@ -31,6 +37,13 @@ public:
     // Icon view shows LargeImages with the caption beneath.
     HIMAGELIST LargeImages = nullptr;  // not owned
     bool ReadOnly = true;  // False: captions can be edited in place
+    // Set before the window is made: the rows' texts are not kept by the control but asked from
+    // OnData whenever a row is shown or read, so that a list of any length is made at once
+    // (SetCount). The icons are kept here; selections and the rest work as in any list.
+    bool OwnerData = false;
+    std::function<void(TListView* Sender, int Index, TListRowTexts& Row)> OnData;
+    // Owner data: the number of rows, new rows without an icon.
+    void SetCount(int Count);
     TViewStyle ViewStyle() const { return FViewStyle; }
     void SetViewStyle(TViewStyle value);
 
@@ -90,8 +103,11 @@ private:
     void ArrangeIcons();
     bool CustomDraw(NMLVCUSTOMDRAW& draw, LRESULT& result);
     HFONT BoldFont(HDC dc);
+    bool OwnerDataMessage(TMessage& message);
+    void RedrawRow(int Index);
     HFONT FBoldFont = nullptr;
     int FUpdateCount = 0;
+    std::vector<int> FImages;  // owner data: each row's icon
     TViewStyle FViewStyle = vsReport;
 };
 

@@ -63,9 +63,9 @@ TPlayList::~TPlayList()
 
 int32_t TPlayList::AddPlaylistRecord(const TPlayListItem& Item)
 {
-    std::unique_ptr<TPlayListItem> entry;
+    std::unique_ptr<TEntry> entry;
     try {
-        entry = std::make_unique<TPlayListItem>(Item);
+        entry = std::make_unique<TEntry>(Item, ++FLastKey);
         // Room grows by doubling, so that adding stays amortised constant and the push below
         // cannot throw.
         ReserveOneMore(Items);
@@ -232,8 +232,21 @@ void TPlayList::SetItem(int32_t Index, const TPlayListItem& Item)
 {
     if (Index < 0 || Index >= ItemCount())
         return;
-    *Items[static_cast<size_t>(Index)] = Item;
+    static_cast<TPlayListItem&>(*Items[static_cast<size_t>(Index)]) = Item;
     Changed(plcChanged, Index);
+}
+
+uint64_t TPlayList::EntryKey(int32_t Index) const
+{
+    return Index >= 0 && Index < ItemCount() ? Items[static_cast<size_t>(Index)]->Key : 0;
+}
+
+int32_t TPlayList::IndexOfKey(uint64_t Key) const
+{
+    for (size_t i = 0; Key != 0 && i < Items.size(); ++i)
+        if (Items[i]->Key == Key)
+            return static_cast<int32_t>(i);
+    return -1;
 }
 
 void TPlayList::SetPlayingIndex(int32_t Index)

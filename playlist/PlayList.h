@@ -83,6 +83,8 @@ public:
     void GetItem(int32_t Index, TPlayListItem& Item) const override;
     void SetItem(int32_t Index, const TPlayListItem& Item) override;
     int32_t ItemCount() const override { return static_cast<int32_t>(Items.size()); }
+    uint64_t EntryKey(int32_t Index) const override;
+    int32_t IndexOfKey(uint64_t Key) const override;
 
     int32_t GetPlayingIndex() const override { return PlayingIndex; }
     void SetPlayingIndex(int32_t Index) override;
@@ -127,7 +129,13 @@ private:
     void Changed(uint8_t Code, int32_t Index);
     void Report(const std::string& Text);
 
-    std::vector<std::unique_ptr<TPlayListItem>> Items;
+    // An entry with the key it was added with.
+    struct TEntry : TPlayListItem {
+        TEntry(const TPlayListItem& Item, uint64_t Key) : TPlayListItem(Item), Key(Key) {}
+        uint64_t Key;
+    };
+    std::vector<std::unique_ptr<TEntry>> Items;
+    uint64_t FLastKey = 0;
     std::vector<TPlayListItem*> ShuffleList;  // the entries of Items in play order, while Shuffle is on
     std::unique_ptr<TFindFile> FFindFile;
     int32_t PlayingIndex = -1;

@@ -1,6 +1,8 @@
 #include "playlist/PlaylistUnit.h"
 
 #include "engine/CommonUnit.h"
+#include "engine/NetAddress.h"
+#include "framework/CodePageNames.h"
 #include "framework/ComboBox.h"
 #include "framework/Dialogs.h"
 #include "framework/ExtCtrls.h"
@@ -19,6 +21,20 @@
 
 #include <algorithm>
 #include <tuple>
+
+namespace {
+
+// A row's caption with the file's real name: a file reached by its short name shows the name
+// it has.
+std::wstring ShownRowCaption(const TPlayListItem& item)
+{
+    if (!item.Title.empty() || IsNetworkAddress(item.FileName))
+        return AnsiToWide(PlaylistRowCaption(item));
+    const std::wstring name = RealName(item.FileName);
+    return name.substr(name.find_last_of(L"\\/:") + 1);
+}
+
+}  // namespace
 
 TPlaylistForm::TPlaylistForm(TComponent* owner, IPlayListEngine* engine, IPlayListWindows* windows,
                              TPlaylistFormHost host)
@@ -100,6 +116,14 @@ TPlaylistForm::TPlaylistForm(TComponent* owner, IPlayListEngine* engine, IPlayLi
 
     ListView1 = NewComponent<TListView>(this);
     ListView1->Name = "ListView1";
+    // The rows' texts come from the entries when a row is shown: a long list is made at once.
+    ListView1->OwnerData = true;
+    ListView1->OnData = [this](TListView*, int row, TListRowTexts& texts) {
+        TPlayListItem item;
+        FPlayList->GetItem(row, item);
+        texts.Caption = ShownRowCaption(item);
+        texts.SubItems = {PlaylistLengthText(item.Length)};
+    };
     ListView1->SetColor(clBlack);
     ListView1->FontColor = 0xC0C0C0;  // silver
     ListView1->Columns = {{"Name", LVSCW_AUTOSIZE_USEHEADER}, {"Time", 80}};
@@ -300,14 +324,21 @@ void TPlaylistForm::PlaylistChanged(uint8_t Code, int32_t Index)
     case plcCleared:
         ListView1->Clear();
         break;
-    case plcBulkChanged:
+    case plcBulkChanged: {
         ListView1->BeginUpdate();
         ListView1->Clear();
-        for (int32_t i = 0; i < FPlayList->ItemCount(); ++i)
-            AddPlaylistItem(i);
+        const int32_t count = FPlayList->ItemCount();
+        ListView1->SetCount(count);
+        const int32_t playing = IsRunning() ? FPlayList->GetPlayingIndex() : -1;
+        TPlayListItem item;
+        for (int32_t i = 0; i < count; ++i) {
+            FPlayList->GetItem(i, item);
+            ListView1->SetImageIndex(i, PlaylistRowIcon(item.State, i == playing));
+        }
         ListView1->EndUpdate();
         FPlayList->StartDetailThread();
         break;
+    }
     default:
         return;
     }

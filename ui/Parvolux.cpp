@@ -85,10 +85,13 @@ void HandOverToRunningInstance(const char* commandLine, int paramCount)
         DWORD_PTR answer = 0;
         const LRESULT sent = SendMessageTimeoutA(FoundWindow, UM_PREVIOUSINSTPARAMS, MAKEWPARAM(HandOverAtom, morePieces),
                                                  sender, SMTO_ABORTIFHUNG, kHandOverTimeout, &answer);
-        GlobalDeleteAtom(HandOverAtom);
-        HandOverAtom = 0;
+        // A message that was given up on still reaches the instance once it goes on, and it reads
+        // the atom then: the atom stays for it (a deleted one would read as nothing, or as
+        // another program's text under the same number).
         if (!sent)
             return;
+        GlobalDeleteAtom(HandOverAtom);
+        HandOverAtom = 0;
     }
 }
 
@@ -341,7 +344,18 @@ int RunParvolux()
         } else {
             SetSplashStatus(splash, "loading last used playlist...");
             AddSplashProgressDot(splash);
+            // The start-up notes tell the list's reading from its rows.
+            TPlayList* list = playlistForm->List();
+            const TPlayListChangeEvent rows = list->OnChange;
+            list->OnChange = [&rows](uint8_t code, int32_t index) {
+                if (code == plcBulkChanged)
+                    NoteStartupStep("list read");
+                rows(code, index);
+                if (code == plcBulkChanged)
+                    NoteStartupStep("list rows made");
+            };
             playlistForm->LoadPredefList(plLastPlayed);
+            list->OnChange = rows;
         }
         control->StartupFinished();
 

@@ -121,6 +121,14 @@ private:
     TEngineLog& FLog;
 };
 
+// An entry of the fake list: a copy keeps its key, an entry made from a record gets a new one,
+// as the real list's entries do.
+struct TFakeEntry : TPlayListItem {
+    TFakeEntry(const TPlayListItem& item = {}) : TPlayListItem(item), Key(++LastKey) {}
+    uint64_t Key;
+    static inline uint64_t LastKey = 0;
+};
+
 // A play list with the model's next and previous rules (no shuffle).
 class TFakePlayList : public IPlayList {
 public:
@@ -134,7 +142,18 @@ public:
     void SetItem(int32_t index, const TPlayListItem& item) override
     {
         if (index >= 0 && index < ItemCount())
-            Items[static_cast<size_t>(index)] = item;
+            static_cast<TPlayListItem&>(Items[static_cast<size_t>(index)]) = item;
+    }
+    uint64_t EntryKey(int32_t index) const override
+    {
+        return index >= 0 && index < ItemCount() ? Items[static_cast<size_t>(index)].Key : 0;
+    }
+    int32_t IndexOfKey(uint64_t key) const override
+    {
+        for (size_t i = 0; i < Items.size(); ++i)
+            if (key != 0 && Items[i].Key == key)
+                return static_cast<int32_t>(i);
+        return -1;
     }
     int32_t GetPlayingIndex() const override { return PlayingIndex; }
     void SetPlayingIndex(int32_t index) override { PlayingIndex = index; }
@@ -151,7 +170,7 @@ public:
         // The names of the list, one a line ("FileN=" lines of a ".PLS"); the real reader is the
         // play list's own.
         const std::string base = Items[static_cast<size_t>(index)].FileName;
-        std::vector<TPlayListItem> entries;
+        std::vector<TFakeEntry> entries;
         size_t start = 0;
         while (start < text.size()) {
             size_t end = text.find_first_of("\r\n", start);
@@ -171,7 +190,7 @@ public:
         return static_cast<int32_t>(entries.size());
     }
 
-    std::vector<TPlayListItem> Items;
+    std::vector<TFakeEntry> Items;
     int32_t PlayingIndex = -1;
     bool Repeat = false;
 

@@ -554,40 +554,51 @@ TEST_F(OpenItemTest, NextAndPrevStepOverEntriesThatFail)
 }
 
 // The build's message boxes pump messages, and the play list can be edited meanwhile: the
-// outcome goes to the opened entry wherever it now stands, and nowhere when it is gone.
+// outcome goes to the opened entry wherever it now stands, and nowhere when it is gone, also
+// when another entry holds the same file.
 TEST_F(OpenItemTest, ListEditedDuringTheBuildGetsTheOutcomeOnTheOpenedEntry)
 {
     const std::string avi = FixturePath("uncompressed.avi");
     const TPlayListItem before{Dir.File("before.wav"), "Before", 11, 0};
+    const TPlayListItem twin{avi, "Twin", 22, 0};
     const TPlayListItem after{Dir.File("after.wav"), "After", 33, 0};
     const TPlayListItem inserted{Dir.File("inserted.wav"), "Inserted", 55, 0};
-    const auto insertFirst = [&](std::vector<TPlayListItem>& l) { l.insert(l.begin(), inserted); };
-    const auto deleteIt = [](std::vector<TPlayListItem>& l) { l.erase(l.begin() + 1); };
-    const auto moveLast = [](std::vector<TPlayListItem>& l) { std::rotate(l.begin() + 1, l.begin() + 2, l.end()); };
-    const auto replaceIt = [&](std::vector<TPlayListItem>& l) { l[1] = inserted; };
-    const auto clearAll = [](std::vector<TPlayListItem>& l) { l.clear(); };
+    using TEntries = std::vector<TFakeEntry>;
+    const auto insertFirst = [&](TEntries& l) { l.insert(l.begin(), inserted); };
+    const auto deleteIt = [](TEntries& l) { l.erase(l.begin() + 1); };
+    const auto moveLast = [](TEntries& l) { std::rotate(l.begin() + 1, l.begin() + 2, l.end()); };
+    const auto replaceIt = [&](TEntries& l) { l[1] = inserted; };
+    const auto replaceByTwin = [&](TEntries& l) { l[1] = TPlayListItem{avi, "", -1, 0}; };
+    const auto clearAll = [](TEntries& l) { l.clear(); };
     const struct {
         const char* Name;
-        std::function<void(std::vector<TPlayListItem>&)> Edit;
+        std::function<void(TEntries&)> Edit;
         bool Fails;  // video and sound refused: the build fails
         int Opened;  // where the opened entry stands afterwards; -1 gone
+        bool Twin;   // the entry before it holds the same file
     } cases[] = {
-        {"an entry inserted before it", insertFirst, false, 2},
-        {"an entry inserted before it, the build failing", insertFirst, true, 2},
-        {"it deleted", deleteIt, false, -1},
-        {"it deleted, the build failing", deleteIt, true, -1},
-        {"it moved to the end", moveLast, false, 2},
-        {"it replaced by another file", replaceIt, false, -1},
-        {"the list cleared", clearAll, false, -1},
+        {"an entry inserted before it", insertFirst, false, 2, false},
+        {"an entry inserted before it, the build failing", insertFirst, true, 2, false},
+        {"it deleted", deleteIt, false, -1, false},
+        {"it deleted, the build failing", deleteIt, true, -1, false},
+        {"it moved to the end", moveLast, false, 2, false},
+        {"it replaced by another file", replaceIt, false, -1, false},
+        {"the list cleared", clearAll, false, -1, false},
+        {"an entry inserted before it and its twin", insertFirst, false, 2, true},
+        {"an entry inserted before it and its twin, the build failing", insertFirst, true, 2, true},
+        {"it deleted, its twin kept", deleteIt, false, -1, true},
+        {"it deleted, its twin kept, the build failing", deleteIt, true, -1, true},
+        {"it moved to the end past its twin", moveLast, false, 2, true},
+        {"it replaced by a new entry of the same file", replaceByTwin, false, -1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        List.Items = {before, TPlayListItem{avi, "", -1, 0}, after};
+        List.Items = {c.Twin ? twin : before, TPlayListItem{avi, "", -1, 0}, after};
         List.PlayingIndex = -1;
         Video.Refuse = c.Fails;
         TCommonModule& e = Engine();
         e.AudioRender = c.Fails ? VideoRendererDevice : DefaultAudioRender;
-        std::vector<TPlayListItem> expected = List.Items;
+        TEntries expected = List.Items;
         c.Edit(expected);
         Video.OnConnect = [&] {
             c.Edit(List.Items);

@@ -129,6 +129,35 @@ TEST(PlayList, MovingKeepsThePlayingIndexOnThePlayingEntry)
     EXPECT_EQ(Names(list)[0], "file0.mp3");
 }
 
+// Entries of the same file are told apart by their keys, which follow them through moves,
+// deletions and overwrites, and are never given again.
+TEST(PlayList, EveryEntryKeepsAKeyOfItsOwn)
+{
+    TPlayList list;
+    for (int i = 0; i < 3; ++i)
+        list.AddPlaylistFile("same.mp3");
+    const uint64_t first = list.EntryKey(0), second = list.EntryKey(1), third = list.EntryKey(2);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_NE(second, third);
+    EXPECT_EQ(list.EntryKey(3), 0u);
+    EXPECT_EQ(list.EntryKey(-1), 0u);
+
+    list.MoveItem(0, 2);
+    EXPECT_EQ(list.IndexOfKey(first), 2);
+    EXPECT_EQ(list.IndexOfKey(second), 0);
+    list.SetItem(0, TPlayListItem{"other.mp3", "t", 5, 2});
+    EXPECT_EQ(list.EntryKey(0), second) << "an overwrite keeps the entry";
+    list.DeleteItem(0);
+    EXPECT_EQ(list.IndexOfKey(second), -1);
+    EXPECT_EQ(list.IndexOfKey(third), 0);
+    list.AddPlaylistFile("same.mp3");
+    EXPECT_EQ(list.IndexOfKey(second), -1) << "a key is never given again";
+    EXPECT_EQ(list.IndexOfKey(0), -1);
+    list.ClearItems();
+    EXPECT_EQ(list.IndexOfKey(first), -1);
+}
+
 TEST(PlayList, NextAndPreviousInListOrder)
 {
     const struct {

@@ -97,14 +97,7 @@ std::wstring Wide(const std::string& text)
     return std::wstring(text.begin(), text.end());
 }
 
-std::string ShortFileName(const std::wstring& name)
-{
-    wchar_t buffer[MAX_PATH] = {};
-    const DWORD length = GetShortPathNameW(name.c_str(), buffer, MAX_PATH);
-    const std::wstring shortName(buffer, length);
-    const std::string ansi(shortName.begin(), shortName.end());
-    return ExtractFileName(ansi);
-}
+std::wstring WideFileName(const std::wstring& name) { return name.substr(name.find_last_of(L"\\/") + 1); }
 
 class Reliability : public ::testing::Test {
 protected:
@@ -198,7 +191,8 @@ TEST_F(Reliability, APlayListOfMixedClipsPlaysThroughByTheEndsOfTheirStreams)
 }
 
 // A name with characters outside the code page plays from the command line, from a second
-// start's hand-over and from a drop; the play list shows the short name it was reached by.
+// start's hand-over and from a drop; the play list shows its real name, not the short name it
+// was reached by.
 TEST_F(Reliability, ANameOutsideTheCodePageOpensFromTheCommandLineAHandOverAndADrop)
 {
     const std::wstring first = ForeignWav(" 1", 30), second = ForeignWav(" 2", 20), third = ForeignWav(" 3", 10);
@@ -217,14 +211,14 @@ TEST_F(Reliability, ANameOutsideTheCodePageOpensFromTheCommandLineAHandOverAndAD
             },
             20000);
     };
-    EXPECT_TRUE(rowsBecome([&] { return rows.size() == 1 && rows[0].Caption == ShortFileName(first) && PlayingRow(rows) == 0; }))
+    EXPECT_TRUE(rowsBecome([&] { return rows.size() == 1 && rows[0].WideCaption == WideFileName(first) && PlayingRow(rows) == 0; }))
         << "from the command line: " << ::testing::PrintToString(Captions(rows));
 
     // A second start hands its name over and ends.
     TPlayerProcess secondStart;
     secondStart.StartWide(L"/ADD \"" + second + L"\"");
     EXPECT_EQ(secondStart.WaitExit(10000), 0) << "the second start ended";
-    EXPECT_TRUE(rowsBecome([&] { return rows.size() == 2 && rows[1].Caption == ShortFileName(second); }))
+    EXPECT_TRUE(rowsBecome([&] { return rows.size() == 2 && rows[1].WideCaption == WideFileName(second); }))
         << "by a hand-over: " << ::testing::PrintToString(Captions(rows));
 
     // A drag from the screen's corner let go over the main window's face.
@@ -234,7 +228,7 @@ TEST_F(Reliability, ANameOutsideTheCodePageOpensFromTheCommandLineAHandOverAndAD
     const POINT onFace{face.right - 30, face.top + 40};
     ASSERT_EQ(GetAncestor(WindowFromPoint(onFace), GA_ROOT), main) << "the face can be reached";
     ASSERT_NE(DragFiles(std::vector<std::wstring>{third}, corner, onFace), -1) << "the drag ran";
-    EXPECT_TRUE(rowsBecome([&] { return rows.size() == 3 && rows[2].Caption == ShortFileName(third); }))
+    EXPECT_TRUE(rowsBecome([&] { return rows.size() == 3 && rows[2].WideCaption == WideFileName(third); }))
         << "by a drop: " << ::testing::PrintToString(Captions(rows));
     // The times the detail thread measures through the names arrive, and the first plays on.
     EXPECT_TRUE(rowsBecome([&] {

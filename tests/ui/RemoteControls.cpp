@@ -1,5 +1,7 @@
 #include "tests/ui/RemoteControls.h"
 
+#include "framework/SysUtils.h"
+
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -67,33 +69,34 @@ void TRemoteMemory::Read(void* data, size_t size, size_t offset) const
 
 std::vector<TRemoteRow> ListViewRows(HWND list)
 {
-    constexpr size_t kText = sizeof(LVITEMA), kTextSize = 512;
-    TRemoteMemory memory(list, kText + kTextSize);
+    constexpr size_t kText = sizeof(LVITEMW), kTextSize = 512;
+    TRemoteMemory memory(list, kText + kTextSize * sizeof(wchar_t));
     std::vector<TRemoteRow> rows;
     const int count = static_cast<int>(Send(list, LVM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         TRemoteRow row;
         for (int column = 0; column < 2; ++column) {
-            LVITEMA item{};
+            LVITEMW item{};
             item.mask = LVIF_TEXT | (column == 0 ? LVIF_IMAGE | LVIF_STATE : 0);
             item.iItem = i;
             item.iSubItem = column;
             item.stateMask = LVIS_SELECTED;
-            item.pszText = memory.At(kText);
+            item.pszText = reinterpret_cast<wchar_t*>(memory.At(kText));
             item.cchTextMax = kTextSize;
-            const char empty = 0;
-            memory.Write(&empty, 1, kText);
+            const wchar_t empty = 0;
+            memory.Write(&empty, sizeof empty, kText);
             memory.Write(&item, sizeof item);
-            Send(list, LVM_GETITEMA, 0, Remote(memory));
+            Send(list, LVM_GETITEMW, 0, Remote(memory));
             memory.Read(&item, sizeof item);
-            char text[kTextSize] = {};
-            memory.Read(text, kTextSize - 1, kText);
+            wchar_t text[kTextSize] = {};
+            memory.Read(text, (kTextSize - 1) * sizeof(wchar_t), kText);
             if (column == 0) {
-                row.Caption = text;
+                row.WideCaption = text;
+                row.Caption = WideToAnsi(row.WideCaption);
                 row.Image = item.iImage;
                 row.Selected = (item.state & LVIS_SELECTED) != 0;
             } else {
-                row.Time = text;
+                row.Time = WideToAnsi(text);
             }
         }
         rows.push_back(row);

@@ -29,10 +29,11 @@ private:
 
 // A row of a report list view: its caption, its second column, its icon and selection.
 struct TRemoteRow {
-    std::string Caption;
+    std::string Caption;  // in the code page
     std::string Time;
     int Image = -1;
     bool Selected = false;
+    std::wstring WideCaption = {};  // as the list holds it
 };
 std::vector<TRemoteRow> ListViewRows(HWND list);
 // Selects exactly these rows (the last one focused).

@@ -237,22 +237,29 @@ TEST_F(Startup, HungWindowOfTheClassDoesNotHangASecondStart)
 
 namespace {
 HANDLE HangingDone = nullptr;
+std::string LateRead;  // what the hanging player read once it went on
 
-// A player's window that answers the probe and then hangs with the command line.
+// A player's window that answers the probe and then hangs before it reads the command line.
 LRESULT CALLBACK HangingProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == 0x806F)
         return 0xA5345;
-    if (msg == 0x8071)
+    if (msg == 0x8071) {
         WaitForSingleObject(HangingDone, 60000);
+        char text[260] = {};
+        if (GlobalGetAtomNameA(LOWORD(wParam), text, sizeof text) > 0)
+            LateRead = text;
+        return 0;
+    }
     return DefWindowProcA(wnd, msg, wParam, lParam);
 }
 }
 
 // The second start gives up on a player that hangs before it takes the command line, instead
-// of waiting for ever.
+// of waiting for ever; the player that goes on later still reads that command line.
 TEST_F(Startup, PlayerThatHangsOnTheHandOverDoesNotHangASecondStart)
 {
+    LateRead.clear();
     TKernelHandle mutex(CreateMutexA(nullptr, FALSE, kMutexName));
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     TKernelHandle readyOwner(ready);
@@ -281,6 +288,10 @@ TEST_F(Startup, PlayerThatHangsOnTheHandOverDoesNotHangASecondStart)
     EXPECT_EQ(second.WaitExit(30000), 0) << "the second start waited for the hanging player";
     SetEvent(HangingDone);
     hanging.join();
+    EXPECT_EQ(LateRead, "\"" + PlayerExe() + "\" movie.avi") << "the late reader finds the command line";
+    // The atom was left to the late reader; this stand-in clears it up.
+    if (const ATOM left = GlobalFindAtomA(LateRead.c_str()))
+        GlobalDeleteAtom(left);
 }
 
 TEST_F(Startup, CommandLinesFillThePlayListThatTheCloseSaves)
