@@ -185,7 +185,8 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
              const HWND dialog = OpenSettings(w);
              if (!dialog)
                  return std::string("the settings do not show");
-             // Each node and a control that only its page shows.
+             // Each node and a control that only its page shows; the two advanced heads have
+             // empty pages of their own: a sheet that no other node shows, with nothing on it.
              const struct {
                  std::vector<std::string> Path;
                  const char* Class;
@@ -196,13 +197,20 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
                  {{"General", "Video"}, "Button", "Fit to player at start"},
                  {{"General", "History"}, "Static", "Playlists"},
                  {{"General", "Network"}, "Button", "Use Default buffering."},
-                 {{"Advanced"}, "Static", nullptr},
-                 {{"Advanced", "Audio"}, "Static", nullptr},
+                 {{"Advanced"}, nullptr, nullptr},
+                 {{"Advanced", "Audio"}, nullptr, nullptr},
                  {{"Advanced", "Video"}, "Button", "Prefer AGP Memory."},
                  {{"Advanced", "Network"}, "Button", "Multicast"},
                  {{"Shell integration"}, "Button", "Select all"},
                  {{"About"}, "Static", "Parvolux media player"},
              };
+             const auto shownSheet = [&] {
+                 const std::vector<HWND> sheets = Children(dialog, [](HWND wnd) {
+                     return IsWindowVisible(wnd) && WindowClass(wnd) == "TPvlTabSheet";
+                 });
+                 return sheets.size() == 1 ? sheets[0] : nullptr;
+             };
+             std::vector<HWND> seen;
              std::string outcome;
              for (const auto& page : pages) {
                  const std::string name = page.Path.size() == 1 ? page.Path[0] : page.Path[0] + " / " + page.Path[1];
@@ -213,6 +221,18 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
                  w.Shot("settings-" + LowerCase(StringReplaceAll(name, " / ", "-")));
                  if (page.Text && !Control(dialog, page.Class, page.Text))
                      outcome += name + ": its page does not show; ";
+                 HWND sheet = nullptr;
+                 PumpUntil([&] { return (sheet = shownSheet()) != nullptr && std::find(seen.begin(), seen.end(), sheet) == seen.end(); },
+                           page.Text ? 0 : 2000);
+                 if (!sheet) {
+                     outcome += name + ": not one page shows; ";
+                     continue;
+                 }
+                 if (std::find(seen.begin(), seen.end(), sheet) != seen.end())
+                     outcome += name + ": the page of an earlier node shows; ";
+                 seen.push_back(sheet);
+                 if (!page.Text && !Children(sheet, [](HWND wnd) { return IsWindowVisible(wnd) != FALSE; }).empty())
+                     outcome += name + ": its page is not the empty one; ";
              }
              TWalk::PressButton(dialog, "Cancel");
              PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000);
