@@ -35,6 +35,23 @@ std::string ChooseByKey(HWND combo, WORD key)
     return {};
 }
 
+// A drop-down list opened with a click and the item of that text chosen with keys.
+std::string ChooseItem(HWND combo, const std::string& text)
+{
+    const std::vector<std::string> items = combo ? ComboTexts(combo) : std::vector<std::string>{};
+    const auto at = std::find(items.begin(), items.end(), text);
+    if (at == items.end())
+        return "the list has no \"" + text + "\"";
+    if (!ClickWindow(combo))
+        return "the list cannot be reached";
+    PumpUntil([] { return false; }, 200);
+    PressKey(VK_HOME);
+    for (auto i = items.begin(); i != at; ++i)
+        PressKey(VK_DOWN);
+    PressKey(VK_RETURN);
+    return Expect(PumpUntil([&] { return RemoteText(combo) == text; }, 2000), "the list shows \"" + RemoteText(combo) + "\"");
+}
+
 std::string ReadFileExt(const std::string& extension)
 {
     return ReadString(kFileExts + extension, "Application");
@@ -174,6 +191,8 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
     const std::string clip = Install.Media("clip_10min.avi", "walk settings.avi");
     TBrowserStandIn browser(Install.Folder() + "browser.txt");
     const TAssociations associations({".avi", ".mpg", ".mp3", ".wav", ".asf", ".wmv", ".mpeg", ".mov"});
+    // A device with a digital output, which this platform has not: the player lists it.
+    const TSoundOutputDouble digital(Install.Folder() + "sound.log");
     ASSERT_NO_FATAL_FAILURE(StartWith({clip}));
     const std::vector<std::string> general{"General"}, audio{"General", "Audio"}, video{"General", "Video"},
         history{"General", "History"}, network{"General", "Network"}, advancedVideo{"Advanced", "Video"},
@@ -215,7 +234,7 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
              for (const auto& page : pages) {
                  const std::string name = page.Path.size() == 1 ? page.Path[0] : page.Path[0] + " / " + page.Path[1];
                  if (!ShowPage(dialog, page.Path)) {
-                     outcome += name + ": not in the tree; ";
+                     outcome += name + ": " + ShowPageFault + "; ";
                      continue;
                  }
                  w.Shot("settings-" + LowerCase(StringReplaceAll(name, " / ", "-")));
@@ -276,42 +295,63 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
                  },
                  [&] { return IsSetting("Audio", "SpeakerType", headphones ? 0 : 8); });
          }},
-        {"settings", "AudioDevice_ComboBox", "the last device chosen, Ok", "AudioRender names a device",
+        {"settings", "SPDIF_ChkBox", "the device with a digital output (a double) chosen in AudioDevice_ComboBox, the box clicked, Ok",
+         "the box enabled by that device; PerfereSPDIF 1 and AudioRender names the device",
+         [&](TWalk& w) {
+             return Visit(
+                 w, audio,
+                 [&](HWND dialog) {
+                     const std::vector<HWND> combos = Controls(dialog, "ComboBox");
+                     const HWND box = Control(dialog, "Button", "Prefer SPDIF for digital source.");
+                     if (combos.size() < 2 || !box)
+                         return std::string("no device list or no box");
+                     std::string outcome = ChooseItem(combos[1], TSoundOutputDouble::kFriendlyName);
+                     outcome += Expect(PumpUntil([&] { return IsWindowEnabled(box) != FALSE; }, 2000),
+                                       "the box stays disabled for the digital device");
+                     if (!Checked(box))
+                         ClickWindow(box);
+                     return outcome + Expect(PumpUntil([&] { return Checked(box); }, 2000), "the box is not checked");
+                 },
+                 [] {
+                     return IsSetting("Audio", "PerfereSPDIF", 1) +
+                            Expect(ReadString(SettingsKeyPath("Audio"), "AudioRender") == TSoundOutputDouble::DisplayName(),
+                                   "AudioRender is \"" + ReadString(SettingsKeyPath("Audio"), "AudioRender") + "\"");
+                 });
+         }},
+        {"settings", "AudioDevice_ComboBox", "the first device but the digital one chosen, Ok; the dialog opened again",
+         "another device stored: the dialog shows it again when it opens",
          [&](TWalk& w) {
              std::string chosen;
-             return Visit(
+             std::string outcome = Visit(
                  w, audio,
                  [&](HWND dialog) {
                      const std::vector<HWND> combos = Controls(dialog, "ComboBox");
                      if (combos.size() < 2)
                          return std::string("no device list");
                      const std::vector<std::string> devices = ComboTexts(combos[1]);
-                     if (devices.empty())
-                         return std::string("the device list is empty");
-                     std::string outcome = ChooseByKey(combos[1], VK_END);
-                     chosen = RemoteText(combos[1]);
-                     return outcome + Expect(chosen == devices.back(), "the list shows \"" + chosen + "\"");
+                     const auto other = std::find_if(devices.begin(), devices.end(),
+                                                     [](const std::string& d) { return d != TSoundOutputDouble::kFriendlyName; });
+                     if (other == devices.end())
+                         return "the devices are " + Join(devices);
+                     chosen = *other;
+                     return ChooseItem(combos[1], chosen);
                  },
                  [] {
-                     return Expect(!ReadString(SettingsKeyPath("Audio"), "AudioRender").empty(), "AudioRender is empty");
+                     const std::string stored = ReadString(SettingsKeyPath("Audio"), "AudioRender");
+                     return Expect(!stored.empty() && stored != TSoundOutputDouble::DisplayName(), "AudioRender is \"" + stored + "\"");
                  });
-         }},
-        {"settings", "SPDIF_ChkBox", "click when enabled, Ok",
-         "enabled by the chosen device's digital output; then PerfereSPDIF 1, else it stays 0",
-         [&](TWalk& w) {
-             bool enabled = false;
-             return Visit(
-                 w, audio,
-                 [&](HWND dialog) {
-                     const HWND box = Control(dialog, "Button", "Prefer SPDIF for digital source.");
-                     if (!box)
-                         return std::string("no box");
-                     enabled = IsWindowEnabled(box) != FALSE;
-                     if (enabled && !Checked(box))
-                         ClickWindow(box);
-                     return Expect(!enabled || PumpUntil([&] { return Checked(box); }, 2000), "the box is not checked");
-                 },
-                 [&] { return IsSetting("Audio", "PerfereSPDIF", enabled ? 1 : 0); });
+             const HWND dialog = OpenSettings(w);
+             if (!dialog)
+                 return outcome + "the settings do not show again";
+             ShowPage(dialog, audio);
+             const std::vector<HWND> combos = Controls(dialog, "ComboBox");
+             outcome += Expect(combos.size() >= 2 && RemoteText(combos[1]) == chosen,
+                               "the dialog shows \"" + (combos.size() >= 2 ? RemoteText(combos[1]) : std::string()) + "\", not \"" +
+                                   chosen + "\" (AudioRender \"" + ReadString(SettingsKeyPath("Audio"), "AudioRender") + "\", the list " +
+                                   (combos.size() >= 2 ? Join(ComboTexts(combos[1])) : std::string()) + ")");
+             TWalk::PressButton(dialog, "Cancel");
+             PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000);
+             return outcome;
          }},
         {"settings", "FullScreen_ComboBox", "look", "with one monitor: disabled at \"Active Monitor\"; FullScreenMonitor 0",
          [&](TWalk& w) {

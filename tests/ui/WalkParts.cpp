@@ -371,6 +371,145 @@ TBrowserStandIn::~TBrowserStandIn()
         reg.DeleteValue("");
 }
 
+namespace {
+constexpr const char* kDoubleClass = "{6A1E2F43-8C52-4D7B-9E31-5B0C7A2D9F10}";
+constexpr const char* kSubtitleClass = "\\CLSID\\{93A22E7A-5091-45EF-BA61-6DA26156A5D0}";
+constexpr const char* kAudioRenderers = "\\CLSID\\{E0F158E1-CB04-11D0-BD4E-00A0C911CE86}\\Instance\\";
+
+std::string WindowsPathOf(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+}  // namespace
+
+TSoundOutputDouble::TSoundOutputDouble(const std::string& logFile) : Log(logFile)
+{
+    DeleteFileA(Log.c_str());
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CLASSES_ROOT);
+    if (reg.OpenKey(std::string("\\CLSID\\") + kDoubleClass + "\\InprocServer32", true)) {
+        reg.WriteString("", WindowsPathOf(PVL_SOUND_OUTPUT_DOUBLE));
+        reg.WriteString("ThreadingModel", "Both");
+        reg.CloseKey();
+    }
+    if (reg.OpenKey(std::string(kAudioRenderers) + kDoubleClass, true)) {
+        reg.WriteString("FriendlyName", kFriendlyName);
+        reg.WriteString("CLSID", kDoubleClass);
+    }
+    SetEnvironmentVariableA("PVL_SOUND_OUTPUT_LOG", Log.c_str());
+}
+
+void TSoundOutputDouble::RegisterSubtitleFilter()
+{
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CLASSES_ROOT);
+    if (reg.KeyExists(kSubtitleClass))
+        return;  // a real one: left alone
+    if (reg.OpenKey(std::string(kSubtitleClass) + "\\InprocServer32", true)) {
+        reg.WriteString("", WindowsPathOf(PVL_SOUND_OUTPUT_DOUBLE));
+        reg.WriteString("ThreadingModel", "Both");
+        FSubtitles = true;
+    }
+}
+
+int TSoundOutputDouble::Hide() const
+{
+    const std::vector<std::string> lines = Lines("hide=");
+    return lines.empty() ? -1 : std::atoi(lines.back().c_str() + 5);
+}
+
+TSoundOutputDouble::~TSoundOutputDouble()
+{
+    if (FSubtitles)
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, kSubtitleClass + 1);
+    SetEnvironmentVariableA("PVL_SOUND_OUTPUT_LOG", nullptr);
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string(kAudioRenderers + 2) + kDoubleClass).c_str());
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + kDoubleClass).c_str());
+}
+
+std::string TSoundOutputDouble::DisplayName()
+{
+    return std::string("@device:sw:{E0F158E1-CB04-11D0-BD4E-00A0C911CE86}\\") + kDoubleClass;
+}
+
+void TSoundOutputDouble::Use() const
+{
+    TRegistry reg;
+    if (reg.OpenKey(SettingsKeyPath("Audio"), true))
+        reg.WriteString("AudioRender", DisplayName());
+}
+
+std::vector<std::string> TSoundOutputDouble::Lines(const char* prefix) const
+{
+    const std::vector<uint8_t> bytes = ReadAll(Log);
+    std::vector<std::string> lines;
+    std::string line;
+    for (const uint8_t c : bytes) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (line.starts_with(prefix))
+            lines.push_back(line);
+        line.clear();
+    }
+    return lines;
+}
+
+int TSoundOutputDouble::Volume() const
+{
+    const std::vector<std::string> lines = Lines("volume=");
+    return lines.empty() ? 1 : std::atoi(lines.back().c_str() + 7);
+}
+
+int TSoundOutputDouble::Level() const
+{
+    const std::vector<std::string> lines = Lines("level=");
+    return lines.empty() ? -1 : std::atoi(lines.back().c_str() + 6);
+}
+
+int TSoundOutputDouble::Hertz() const
+{
+    const std::vector<std::string> lines = Lines("level=");
+    const size_t at = lines.empty() ? std::string::npos : lines.back().find("hz=");
+    return at == std::string::npos ? -1 : std::atoi(lines.back().c_str() + at + 3);
+}
+
+std::string TSoundOutputDouble::HertzHistory() const
+{
+    std::string history;
+    int last = -1, count = 0;
+    const auto flush = [&] {
+        if (count > 0)
+            history += (history.empty() ? "" : ", ") + std::to_string(last) + " x" + std::to_string(count);
+    };
+    for (const std::string& line : Lines("level=")) {
+        const size_t at = line.find("hz=");
+        const int hz = at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 3) / 20 * 20;
+        if (hz != last) {
+            flush();
+            last = hz;
+            count = 0;
+        }
+        ++count;
+    }
+    flush();
+    return history;
+}
+
+size_t TSoundOutputDouble::Quarters() const
+{
+    return Lines("level=").size();
+}
+
+bool TSoundOutputDouble::SoundBecomes(const std::function<bool()>& condition, DWORD timeoutMs) const
+{
+    // What was already on its way to the device when the input came is let pass first.
+    const size_t from = Quarters() + 3;
+    return PumpUntil([&] { return Quarters() > from && condition(); }, timeoutMs);
+}
+
 void PlayerWalk::SetUp()
 {
     ParkAfterClick = true;
