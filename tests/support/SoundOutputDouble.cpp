@@ -1,7 +1,7 @@
 // A double of a sound device as an in-process server, for the real player in another process:
 // an audio renderer that plays nothing but takes the samples at their time, as a device does,
-// and tells what reached it. Its input also takes AC3 carried over S/PDIF, so the player sees a
-// device with a digital output. The player's test registers it in the prefix, as a device of
+// and tells what reached it. Under one class id its input also takes AC3 carried over S/PDIF,
+// so the player sees a device with a digital output; under the other it does not. The player's test registers it in the prefix, as a device of
 // the audio renderer category, only while it runs. Lines are appended to the file named by
 // PVL_SOUND_OUTPUT_LOG: "volume=<v>" for each IBasicAudio volume set, and for each quarter
 // second of sound "level=<peak of the first channel, 0..32767> hz=<its frequency, from its
@@ -22,8 +22,10 @@
 #include <cstring>
 #include <mutex>
 
-// {6A1E2F43-8C52-4D7B-9E31-5B0C7A2D9F10}
+// {6A1E2F43-8C52-4D7B-9E31-5B0C7A2D9F10}: with a digital output
 static const GUID CLSID_SoundOutputDouble = {0x6a1e2f43, 0x8c52, 0x4d7b, {0x9e, 0x31, 0x5b, 0x0c, 0x7a, 0x2d, 0x9f, 0x10}};
+// {6A1E2F43-8C52-4D7B-9E31-5B0C7A2D9F11}: the same without one
+static const GUID CLSID_AnalogOutputDouble = {0x6a1e2f43, 0x8c52, 0x4d7b, {0x9e, 0x31, 0x5b, 0x0c, 0x7a, 0x2d, 0x9f, 0x11}};
 
 void AppendToDoublesLog(const char* text)
 {
@@ -47,7 +49,7 @@ class TSoundOutput;
 
 class TSoundInput final : public TBCBaseInputPin {
 public:
-    explicit TSoundInput(TSoundOutput* filter);
+    TSoundInput(TSoundOutput* filter, bool digital);
 
     HRESULT CheckMediaType(const AM_MEDIA_TYPE* type) override
     {
@@ -56,7 +58,7 @@ public:
             return S_FALSE;
         const auto* format = reinterpret_cast<const WAVEFORMATEX*>(type->pbFormat);
         if (format->wFormatTag == WAVE_FORMAT_DOLBY_AC3_SPDIF)
-            return S_OK;
+            return FDigital ? S_OK : S_FALSE;
         const bool pcm = format->wFormatTag == WAVE_FORMAT_PCM && format->wBitsPerSample == 16;
         const bool real = format->wFormatTag == WAVE_FORMAT_IEEE_FLOAT && format->wBitsPerSample == 32;
         const bool extensible = format->wFormatTag == WAVE_FORMAT_EXTENSIBLE && (format->wBitsPerSample == 16 || format->wBitsPerSample == 32) &&
@@ -138,6 +140,7 @@ private:
     }
 
     TSoundOutput* FOwner;
+    const bool FDigital;
     std::mutex FCountLock;
     WAVEFORMATEX FFormat{};
     bool FFloat = false;
@@ -148,7 +151,11 @@ private:
 
 class TSoundOutput final : public TBCBaseFilter, public IBasicAudio {
 public:
-    TSoundOutput() : TBCBaseFilter(L"Sound output double", nullptr, CLSID_SoundOutputDouble), FPin(this) {}
+    explicit TSoundOutput(bool digital)
+        : TBCBaseFilter(L"Sound output double", nullptr, digital ? CLSID_SoundOutputDouble : CLSID_AnalogOutputDouble),
+          FPin(this, digital)
+    {
+    }
 
     PVL_DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override
@@ -215,7 +222,10 @@ private:
     std::atomic<long> FVolume{0}, FBalance{0};
 };
 
-TSoundInput::TSoundInput(TSoundOutput* filter) : TBCBaseInputPin(filter, L"Audio Input pin (rendered)"), FOwner(filter) {}
+TSoundInput::TSoundInput(TSoundOutput* filter, bool digital)
+    : TBCBaseInputPin(filter, L"Audio Input pin (rendered)"), FOwner(filter), FDigital(digital)
+{
+}
 
 void TSoundInput::WaitForItsTime(IMediaSample* sample)
 {
@@ -234,11 +244,11 @@ void TSoundInput::WaitForItsTime(IMediaSample* sample)
     }
 }
 
-HRESULT CreateSoundOutput(IUnknown* outer, REFIID iid, void** object)
+HRESULT CreateSoundOutput(bool digital, IUnknown* outer, REFIID iid, void** object)
 {
     if (outer)
         return CLASS_E_NOAGGREGATION;
-    return ComGuarded([&] { return TBCUnknown::QueryNew(new TSoundOutput(), iid, object); });
+    return ComGuarded([&] { return TBCUnknown::QueryNew(new TSoundOutput(digital), iid, object); });
 }
 
 }  // namespace
@@ -250,7 +260,9 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
     *object = nullptr;
     TBCCreateFunction create = nullptr;
     if (clsid == CLSID_SoundOutputDouble)
-        create = CreateSoundOutput;
+        create = [](IUnknown* outer, REFIID iid, void** object) { return CreateSoundOutput(true, outer, iid, object); };
+    else if (clsid == CLSID_AnalogOutputDouble)
+        create = [](IUnknown* outer, REFIID iid, void** object) { return CreateSoundOutput(false, outer, iid, object); };
     else if (clsid == CLSID_DirectVobSub)
         create = [](IUnknown* outer, REFIID iid, void** object) { return CreateSubtitleFilter(CLSID_DirectVobSub, outer, iid, object); };
     else if (clsid == CLSID_DirectVobSubAutoload)

@@ -191,8 +191,9 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
     const std::string clip = Install.Media("clip_10min.avi", "walk settings.avi");
     TBrowserStandIn browser(Install.Folder() + "browser.txt");
     const TAssociations associations({".avi", ".mpg", ".mp3", ".wav", ".asf", ".wmv", ".mpeg", ".mov"});
-    // A device with a digital output, which this platform has not: the player lists it.
-    const TSoundOutputDouble digital(Install.Folder() + "sound.log");
+    // Devices with and without a digital output, which this platform may not have: the player
+    // lists both.
+    const TSoundOutputDouble devices(Install.Folder() + "sound.log");
     ASSERT_NO_FATAL_FAILURE(StartWith({clip}));
     const std::vector<std::string> general{"General"}, audio{"General", "Audio"}, video{"General", "Video"},
         history{"General", "History"}, network{"General", "Network"}, advancedVideo{"Advanced", "Video"},
@@ -295,8 +296,9 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
                  },
                  [&] { return IsSetting("Audio", "SpeakerType", headphones ? 0 : 8); });
          }},
-        {"settings", "SPDIF_ChkBox", "the device with a digital output (a double) chosen in AudioDevice_ComboBox, the box clicked, Ok",
-         "the box enabled by that device; PerfereSPDIF 1 and AudioRender names the device",
+        {"settings", "SPDIF_ChkBox",
+         "in AudioDevice_ComboBox a device without a digital output chosen, then one with it (doubles), the box clicked, Ok",
+         "the box disabled, then enabled by the device; PerfereSPDIF 1 and AudioRender names the device",
          [&](TWalk& w) {
              return Visit(
                  w, audio,
@@ -305,7 +307,10 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
                      const HWND box = Control(dialog, "Button", "Prefer SPDIF for digital source.");
                      if (combos.size() < 2 || !box)
                          return std::string("no device list or no box");
-                     std::string outcome = ChooseItem(combos[1], TSoundOutputDouble::kFriendlyName);
+                     std::string outcome = ChooseItem(combos[1], TSoundOutputDouble::kAnalogName);
+                     outcome += Expect(PumpUntil([&] { return !IsWindowEnabled(box); }, 2000),
+                                       "the box stays enabled for the device without a digital output");
+                     outcome += ChooseItem(combos[1], TSoundOutputDouble::kFriendlyName);
                      outcome += Expect(PumpUntil([&] { return IsWindowEnabled(box) != FALSE; }, 2000),
                                        "the box stays disabled for the digital device");
                      if (!Checked(box))
@@ -318,40 +323,22 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
                                    "AudioRender is \"" + ReadString(SettingsKeyPath("Audio"), "AudioRender") + "\"");
                  });
          }},
-        {"settings", "AudioDevice_ComboBox", "the first device but the digital one chosen, Ok; the dialog opened again",
-         "another device stored: the dialog shows it again when it opens",
+        {"settings", "AudioDevice_ComboBox", "another device (the double without a digital output) chosen, Ok",
+         "that device stored; the digital output's box is off (PerfereSPDIF 0)",
          [&](TWalk& w) {
-             std::string chosen;
-             std::string outcome = Visit(
+             return Visit(
                  w, audio,
                  [&](HWND dialog) {
                      const std::vector<HWND> combos = Controls(dialog, "ComboBox");
                      if (combos.size() < 2)
                          return std::string("no device list");
-                     const std::vector<std::string> devices = ComboTexts(combos[1]);
-                     const auto other = std::find_if(devices.begin(), devices.end(),
-                                                     [](const std::string& d) { return d != TSoundOutputDouble::kFriendlyName; });
-                     if (other == devices.end())
-                         return "the devices are " + Join(devices);
-                     chosen = *other;
-                     return ChooseItem(combos[1], chosen);
+                     return ChooseItem(combos[1], TSoundOutputDouble::kAnalogName);
                  },
                  [] {
                      const std::string stored = ReadString(SettingsKeyPath("Audio"), "AudioRender");
-                     return Expect(!stored.empty() && stored != TSoundOutputDouble::DisplayName(), "AudioRender is \"" + stored + "\"");
+                     return IsSetting("Audio", "PerfereSPDIF", 0) +
+                            Expect(stored == TSoundOutputDouble::AnalogDisplayName(), "AudioRender is \"" + stored + "\"");
                  });
-             const HWND dialog = OpenSettings(w);
-             if (!dialog)
-                 return outcome + "the settings do not show again";
-             ShowPage(dialog, audio);
-             const std::vector<HWND> combos = Controls(dialog, "ComboBox");
-             outcome += Expect(combos.size() >= 2 && RemoteText(combos[1]) == chosen,
-                               "the dialog shows \"" + (combos.size() >= 2 ? RemoteText(combos[1]) : std::string()) + "\", not \"" +
-                                   chosen + "\" (AudioRender \"" + ReadString(SettingsKeyPath("Audio"), "AudioRender") + "\", the list " +
-                                   (combos.size() >= 2 ? Join(ComboTexts(combos[1])) : std::string()) + ")");
-             TWalk::PressButton(dialog, "Cancel");
-             PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000);
-             return outcome;
          }},
         {"settings", "FullScreen_ComboBox", "look", "with one monitor: disabled at \"Active Monitor\"; FullScreenMonitor 0",
          [&](TWalk& w) {

@@ -160,6 +160,8 @@ bool TWalk::ChooseMenuRow(HWND menu, const std::vector<int>& path) const
             if (!last && PumpUntil(done, 800))
                 break;
             PumpUntil([] { return false; }, 150);
+            if (attempt > 0)
+                ++Retries;
             MouseClickAt(at);
             bool taken = false;
             PumpUntil(
@@ -373,6 +375,7 @@ TBrowserStandIn::~TBrowserStandIn()
 
 namespace {
 constexpr const char* kDoubleClass = "{6A1E2F43-8C52-4D7B-9E31-5B0C7A2D9F10}";
+constexpr const char* kAnalogClass = "{6A1E2F43-8C52-4D7B-9E31-5B0C7A2D9F11}";
 constexpr const char* kSubtitleClass = "\\CLSID\\{93A22E7A-5091-45EF-BA61-6DA26156A5D0}";
 constexpr const char* kAudioRenderers = "\\CLSID\\{E0F158E1-CB04-11D0-BD4E-00A0C911CE86}\\Instance\\";
 
@@ -386,16 +389,18 @@ std::string WindowsPathOf(std::string path)
 TSoundOutputDouble::TSoundOutputDouble(const std::string& logFile) : Log(logFile)
 {
     DeleteFileA(Log.c_str());
-    TRegistry reg;
-    reg.SetRootKey(HKEY_CLASSES_ROOT);
-    if (reg.OpenKey(std::string("\\CLSID\\") + kDoubleClass + "\\InprocServer32", true)) {
-        reg.WriteString("", WindowsPathOf(PVL_SOUND_OUTPUT_DOUBLE));
-        reg.WriteString("ThreadingModel", "Both");
-        reg.CloseKey();
-    }
-    if (reg.OpenKey(std::string(kAudioRenderers) + kDoubleClass, true)) {
-        reg.WriteString("FriendlyName", kFriendlyName);
-        reg.WriteString("CLSID", kDoubleClass);
+    for (const auto& [clsid, name] : {std::pair{kDoubleClass, kFriendlyName}, std::pair{kAnalogClass, kAnalogName}}) {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        if (reg.OpenKey(std::string("\\CLSID\\") + clsid + "\\InprocServer32", true)) {
+            reg.WriteString("", WindowsPathOf(PVL_SOUND_OUTPUT_DOUBLE));
+            reg.WriteString("ThreadingModel", "Both");
+            reg.CloseKey();
+        }
+        if (reg.OpenKey(std::string(kAudioRenderers) + clsid, true)) {
+            reg.WriteString("FriendlyName", name);
+            reg.WriteString("CLSID", clsid);
+        }
     }
     SetEnvironmentVariableA("PVL_SOUND_OUTPUT_LOG", Log.c_str());
 }
@@ -424,13 +429,20 @@ TSoundOutputDouble::~TSoundOutputDouble()
     if (FSubtitles)
         RegDeleteTreeA(HKEY_CLASSES_ROOT, kSubtitleClass + 1);
     SetEnvironmentVariableA("PVL_SOUND_OUTPUT_LOG", nullptr);
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string(kAudioRenderers + 2) + kDoubleClass).c_str());
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + kDoubleClass).c_str());
+    for (const char* clsid : {kDoubleClass, kAnalogClass}) {
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string(kAudioRenderers + 2) + clsid).c_str());
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + clsid).c_str());
+    }
 }
 
 std::string TSoundOutputDouble::DisplayName()
 {
     return std::string("@device:sw:{E0F158E1-CB04-11D0-BD4E-00A0C911CE86}\\") + kDoubleClass;
+}
+
+std::string TSoundOutputDouble::AnalogDisplayName()
+{
+    return std::string("@device:sw:{E0F158E1-CB04-11D0-BD4E-00A0C911CE86}\\") + kAnalogClass;
 }
 
 void TSoundOutputDouble::Use() const
@@ -571,6 +583,8 @@ std::string OpenAddress(const TWalk& w, const std::string& address)
 {
     HWND dialog = nullptr;
     for (int attempt = 0; attempt < 2 && !dialog; ++attempt) {
+        if (attempt > 0)
+            ++w.Retries;
         const HWND menu = w.MainMenu();
         const bool chosen = menu && w.ChooseMenuRow(menu, {kOpenUrlRow});
         // A slow machine may show the dialog late, also when the choice seemed to miss.
@@ -586,7 +600,7 @@ std::string OpenAddress(const TWalk& w, const std::string& address)
     if (!edit)
         return "the address box cannot be reached";
     // A second try when keys went astray while the last file was still settling.
-    if (!TypeInto(edit, address) && !TypeInto(edit, address))
+    if (!TypeInto(edit, address) && (++w.Retries, !TypeInto(edit, address)))
         return "the address was not taken";
     PressKey(VK_RETURN);
     return {};
@@ -595,15 +609,18 @@ std::string OpenAddress(const TWalk& w, const std::string& address)
 void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
 {
     std::vector<std::string> outcomes(rows.size());
+    std::vector<int> retries(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].WhyNot)
             continue;
         walk.CurrentRow = i;
+        const int retriesBefore = walk.Retries;
         try {
             outcomes[i] = rows[i].Do(walk);
         } catch (const std::exception& e) {
             outcomes[i] = std::string("exception: ") + e.what();
         }
+        retries[i] = walk.Retries - retriesBefore;
         if (!outcomes[i].empty()) {
             walk.Shot(std::string(name) + "-row" + std::to_string(i + 1));
             // What the row left open does not stand in the next row's way.
@@ -618,10 +635,14 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
             outcomes[later.Row] = later.Check();
 
     std::string table;
-    int working = 0, failing = 0, cannot = 0;
+    int working = 0, failing = 0, cannot = 0, retried = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const TWalkRow& row = rows[i];
-        const std::string what = std::string(row.Window) + " / " + row.Control + ": " + row.Input + " -> " + row.Effect;
+        std::string what = std::string(row.Window) + " / " + row.Control + ": " + row.Input + " -> " + row.Effect;
+        if (retries[i] > 0) {
+            retried += retries[i];
+            what += Format(" [an input given again %d time%s]", retries[i], retries[i] == 1 ? "" : "s");
+        }
         if (row.WhyNot) {
             ++cannot;
             table += "[cannot work here] " + what + " (" + row.WhyNot + ")\n";
@@ -634,8 +655,8 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
             ADD_FAILURE() << "row " << i + 1 << ", " << what << ": " << outcomes[i];
         }
     }
-    table += Format("%d controls: %d work, %d fail, %d cannot work here\n", working + failing + cannot, working, failing,
-                    cannot);
+    table += Format("%d controls: %d work, %d fail, %d cannot work here; %d inputs given again\n", working + failing + cannot,
+                    working, failing, cannot, retried);
     // What the screenshots showed wrong in the windows' layout.
     table += Format("layout: %d faults\n", static_cast<int>(walk.Layout.size()));
     for (const std::string& fault : walk.Layout) {

@@ -69,6 +69,10 @@ struct TWalk {
     };
     std::vector<TDeferred> Deferred;
     size_t CurrentRow = 0;
+    // Inputs given a second time because the first went unnoticed (a menu row clicked again,
+    // a dialog opened again, an address typed again): each is a fault or a race to find, so
+    // the table says which rows needed them.
+    mutable int Retries = 0;
 };
 
 struct TWalkRow {
@@ -137,11 +141,14 @@ private:
 class TSoundOutputDouble {
 public:
     static constexpr const char* kFriendlyName = "Walk Digital Output";
+    // A second device of the same double, without the digital output.
+    static constexpr const char* kAnalogName = "Walk Analog Output";
     explicit TSoundOutputDouble(const std::string& logFile);
     ~TSoundOutputDouble();
     TSoundOutputDouble(const TSoundOutputDouble&) = delete;
     TSoundOutputDouble& operator=(const TSoundOutputDouble&) = delete;
     static std::string DisplayName();
+    static std::string AnalogDisplayName();
     void Use() const;
     // The last volume the graph set on it (1 when none was), and the last quarter second's
     // peak level and frequency of the sound that reached it (-1 when none did).

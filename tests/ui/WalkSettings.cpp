@@ -24,6 +24,8 @@ bool Checked(HWND button)
 HWND OpenSettings(const TWalk& w)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0)
+            ++w.Retries;
         const HWND menu = w.MainMenu();
         if (menu && w.ChooseMenuRow(menu, {kSettingsRow}))
             if (const HWND dialog = w.WaitWindow("TPvlForm", "Settings", 5000))
