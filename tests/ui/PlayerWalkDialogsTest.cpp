@@ -35,6 +35,23 @@ std::string ChooseByKey(HWND combo, WORD key)
     return {};
 }
 
+// A drop-down list opened with a click and the item of that text chosen with keys.
+std::string ChooseItem(HWND combo, const std::string& text)
+{
+    const std::vector<std::string> items = combo ? ComboTexts(combo) : std::vector<std::string>{};
+    const auto at = std::find(items.begin(), items.end(), text);
+    if (at == items.end())
+        return "the list has no \"" + text + "\"";
+    if (!ClickWindow(combo))
+        return "the list cannot be reached";
+    PumpUntil([] { return false; }, 200);
+    PressKey(VK_HOME);
+    for (auto i = items.begin(); i != at; ++i)
+        PressKey(VK_DOWN);
+    PressKey(VK_RETURN);
+    return Expect(PumpUntil([&] { return RemoteText(combo) == text; }, 2000), "the list shows \"" + RemoteText(combo) + "\"");
+}
+
 std::string ReadFileExt(const std::string& extension)
 {
     return ReadString(kFileExts + extension, "Application");
@@ -174,6 +191,9 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
     const std::string clip = Install.Media("clip_10min.avi", "walk settings.avi");
     TBrowserStandIn browser(Install.Folder() + "browser.txt");
     const TAssociations associations({".avi", ".mpg", ".mp3", ".wav", ".asf", ".wmv", ".mpeg", ".mov"});
+    // Devices with and without a digital output, which this platform may not have: the player
+    // lists both.
+    const TSoundOutputDouble devices(Install.Folder() + "sound.log");
     ASSERT_NO_FATAL_FAILURE(StartWith({clip}));
     const std::vector<std::string> general{"General"}, audio{"General", "Audio"}, video{"General", "Video"},
         history{"General", "History"}, network{"General", "Network"}, advancedVideo{"Advanced", "Video"},
@@ -185,7 +205,8 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
              const HWND dialog = OpenSettings(w);
              if (!dialog)
                  return std::string("the settings do not show");
-             // Each node and a control that only its page shows.
+             // Each node and a control that only its page shows; the two advanced heads have
+             // empty pages of their own: a sheet that no other node shows, with nothing on it.
              const struct {
                  std::vector<std::string> Path;
                  const char* Class;
@@ -196,23 +217,42 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
                  {{"General", "Video"}, "Button", "Fit to player at start"},
                  {{"General", "History"}, "Static", "Playlists"},
                  {{"General", "Network"}, "Button", "Use Default buffering."},
-                 {{"Advanced"}, "Static", nullptr},
-                 {{"Advanced", "Audio"}, "Static", nullptr},
+                 {{"Advanced"}, nullptr, nullptr},
+                 {{"Advanced", "Audio"}, nullptr, nullptr},
                  {{"Advanced", "Video"}, "Button", "Prefer AGP Memory."},
                  {{"Advanced", "Network"}, "Button", "Multicast"},
                  {{"Shell integration"}, "Button", "Select all"},
                  {{"About"}, "Static", "Parvolux media player"},
              };
+             const auto shownSheet = [&] {
+                 const std::vector<HWND> sheets = Children(dialog, [](HWND wnd) {
+                     return IsWindowVisible(wnd) && WindowClass(wnd) == "TPvlTabSheet";
+                 });
+                 return sheets.size() == 1 ? sheets[0] : nullptr;
+             };
+             std::vector<HWND> seen;
              std::string outcome;
              for (const auto& page : pages) {
                  const std::string name = page.Path.size() == 1 ? page.Path[0] : page.Path[0] + " / " + page.Path[1];
                  if (!ShowPage(dialog, page.Path)) {
-                     outcome += name + ": not in the tree; ";
+                     outcome += name + ": " + ShowPageFault + "; ";
                      continue;
                  }
                  w.Shot("settings-" + LowerCase(StringReplaceAll(name, " / ", "-")));
                  if (page.Text && !Control(dialog, page.Class, page.Text))
                      outcome += name + ": its page does not show; ";
+                 HWND sheet = nullptr;
+                 PumpUntil([&] { return (sheet = shownSheet()) != nullptr && std::find(seen.begin(), seen.end(), sheet) == seen.end(); },
+                           page.Text ? 0 : 2000);
+                 if (!sheet) {
+                     outcome += name + ": not one page shows; ";
+                     continue;
+                 }
+                 if (std::find(seen.begin(), seen.end(), sheet) != seen.end())
+                     outcome += name + ": the page of an earlier node shows; ";
+                 seen.push_back(sheet);
+                 if (!page.Text && !Children(sheet, [](HWND wnd) { return IsWindowVisible(wnd) != FALSE; }).empty())
+                     outcome += name + ": its page is not the empty one; ";
              }
              TWalk::PressButton(dialog, "Cancel");
              PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000);
@@ -256,42 +296,49 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
                  },
                  [&] { return IsSetting("Audio", "SpeakerType", headphones ? 0 : 8); });
          }},
-        {"settings", "AudioDevice_ComboBox", "the last device chosen, Ok", "AudioRender names a device",
+        {"settings", "SPDIF_ChkBox",
+         "in AudioDevice_ComboBox a device without a digital output chosen, then one with it (doubles), the box clicked, Ok",
+         "the box disabled, then enabled by the device; PerfereSPDIF 1 and AudioRender names the device",
          [&](TWalk& w) {
-             std::string chosen;
+             return Visit(
+                 w, audio,
+                 [&](HWND dialog) {
+                     const std::vector<HWND> combos = Controls(dialog, "ComboBox");
+                     const HWND box = Control(dialog, "Button", "Prefer SPDIF for digital source.");
+                     if (combos.size() < 2 || !box)
+                         return std::string("no device list or no box");
+                     std::string outcome = ChooseItem(combos[1], TSoundOutputDouble::kAnalogName);
+                     outcome += Expect(PumpUntil([&] { return !IsWindowEnabled(box); }, 2000),
+                                       "the box stays enabled for the device without a digital output");
+                     outcome += ChooseItem(combos[1], TSoundOutputDouble::kFriendlyName);
+                     outcome += Expect(PumpUntil([&] { return IsWindowEnabled(box) != FALSE; }, 2000),
+                                       "the box stays disabled for the digital device");
+                     if (!Checked(box))
+                         ClickWindow(box);
+                     return outcome + Expect(PumpUntil([&] { return Checked(box); }, 2000), "the box is not checked");
+                 },
+                 [] {
+                     return IsSetting("Audio", "PerfereSPDIF", 1) +
+                            Expect(ReadString(SettingsKeyPath("Audio"), "AudioRender") == TSoundOutputDouble::DisplayName(),
+                                   "AudioRender is \"" + ReadString(SettingsKeyPath("Audio"), "AudioRender") + "\"");
+                 });
+         }},
+        {"settings", "AudioDevice_ComboBox", "another device (the double without a digital output) chosen, Ok",
+         "that device stored; the digital output's box is off (PerfereSPDIF 0)",
+         [&](TWalk& w) {
              return Visit(
                  w, audio,
                  [&](HWND dialog) {
                      const std::vector<HWND> combos = Controls(dialog, "ComboBox");
                      if (combos.size() < 2)
                          return std::string("no device list");
-                     const std::vector<std::string> devices = ComboTexts(combos[1]);
-                     if (devices.empty())
-                         return std::string("the device list is empty");
-                     std::string outcome = ChooseByKey(combos[1], VK_END);
-                     chosen = RemoteText(combos[1]);
-                     return outcome + Expect(chosen == devices.back(), "the list shows \"" + chosen + "\"");
+                     return ChooseItem(combos[1], TSoundOutputDouble::kAnalogName);
                  },
                  [] {
-                     return Expect(!ReadString(SettingsKeyPath("Audio"), "AudioRender").empty(), "AudioRender is empty");
+                     const std::string stored = ReadString(SettingsKeyPath("Audio"), "AudioRender");
+                     return IsSetting("Audio", "PerfereSPDIF", 0) +
+                            Expect(stored == TSoundOutputDouble::AnalogDisplayName(), "AudioRender is \"" + stored + "\"");
                  });
-         }},
-        {"settings", "SPDIF_ChkBox", "click when enabled, Ok",
-         "enabled by the chosen device's digital output; then PerfereSPDIF 1, else it stays 0",
-         [&](TWalk& w) {
-             bool enabled = false;
-             return Visit(
-                 w, audio,
-                 [&](HWND dialog) {
-                     const HWND box = Control(dialog, "Button", "Prefer SPDIF for digital source.");
-                     if (!box)
-                         return std::string("no box");
-                     enabled = IsWindowEnabled(box) != FALSE;
-                     if (enabled && !Checked(box))
-                         ClickWindow(box);
-                     return Expect(!enabled || PumpUntil([&] { return Checked(box); }, 2000), "the box is not checked");
-                 },
-                 [&] { return IsSetting("Audio", "PerfereSPDIF", enabled ? 1 : 0); });
          }},
         {"settings", "FullScreen_ComboBox", "look", "with one monitor: disabled at \"Active Monitor\"; FullScreenMonitor 0",
          [&](TWalk& w) {

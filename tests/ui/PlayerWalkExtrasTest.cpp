@@ -121,11 +121,13 @@ std::vector<int8_t> StoredBands()
     return std::vector<int8_t>(bytes.begin(), bytes.end());
 }
 
-// A slider of the sound processing page whose position is kept in the settings at the close.
-TWalkRow SoundSlider(const char* control, int min, int max, size_t nth, const char* name)
+// A slider of the sound processing page whose position is kept in the settings at the close;
+// with `louder`, the sound that reaches the device grows by a tenth or more after the move.
+TWalkRow SoundSlider(const char* control, int min, int max, size_t nth, const char* name, const TSoundOutputDouble* louder = nullptr)
 {
     return {"extras: Sound Processing", control, "a click on its track",
-            name ? "the thumb moves; stored at the close" : "the thumb moves (the 3D setting is read, never written)",
+            louder ? "the thumb moves; the sound at the device grows; stored at the close"
+                   : name ? "the thumb moves; stored at the close" : "the thumb moves (the 3D setting is read, never written)",
             [=](TWalk& w) {
                 // The page's sliders top to bottom; the main strip's volume above the panel is not one.
                 std::vector<HWND> bars = Sliders(w.Main, min, max);
@@ -133,8 +135,15 @@ TWalkRow SoundSlider(const char* control, int min, int max, size_t nth, const ch
                 std::sort(bars.begin(), bars.end(), [](HWND a, HWND b) { return BoundsOnScreen(a).top < BoundsOnScreen(b).top; });
                 if (bars.size() <= nth)
                     return "the page has " + std::to_string(bars.size()) + " such sliders";
+                int before = -1;
+                if (louder)
+                    louder->SoundBecomes([&] { return (before = louder->Level()) > 0; });
                 int now = 0;
-                const std::string outcome = MoveSlider(bars[nth], now);
+                std::string outcome = MoveSlider(bars[nth], now);
+                if (louder && outcome.empty())
+                    outcome += Expect(before > 0 && louder->SoundBecomes([&] { return louder->Level() * 10 >= before * 11; }),
+                                      "the level at the device went from " + std::to_string(before) + " to " +
+                                          std::to_string(louder->Level()));
                 if (!name)
                     return outcome;
                 w.AfterClose([=] {
@@ -168,6 +177,8 @@ std::string TimeBack(const TWalk& w, int marked)
 TEST_F(PlayerWalk, ExtrasPanelEveryPage)
 {
     const std::string clip = Install.Media("clip_10min.avi", "walk extras.avi");
+    const TSoundOutputDouble sound(Install.Folder() + "sound.log");
+    sound.Use();
     ASSERT_NO_FATAL_FAILURE(StartWith({clip}));
     // The page's name is drawn in a small font of its own (measured by the face's tests).
     for (const char* page : {"Equalizer", "Sound Processing", "SRS TruSurround XT", "SRS CircleSurround II",
@@ -282,9 +293,9 @@ TEST_F(PlayerWalk, ExtrasPanelEveryPage)
     const std::vector<TWalkRow> more = {
         {"extras", "SpeedButton3 \"...\" (Extras_PopupMenu)", "click, \"Sound Processing\"", "that page shows",
          [](TWalk& w) { return ChoosePage(w, kSoundRow, "Sound Processing"); }},
-        SoundSlider("PreAmp_Slider", 0, 1000, 0, "PreAmp"),
+        SoundSlider("PreAmp_Slider", 0, 1000, 0, "PreAmp", &sound),
         SoundSlider("Snd3D_Slider", 0, 900, 0, nullptr),
-        SoundSlider("DynAmp_MaxAmp_Slider", 0, 10000, 0, "DynAmp_MaxAmp"),
+        SoundSlider("DynAmp_MaxAmp_Slider", 0, 10000, 0, "DynAmp_MaxAmp", &sound),
         SoundSlider("DynAmp_Attack_Slider", 0, 10000, 1, "DynAmp_Attack"),
         SoundSlider("DynAmp_Release_Slider", 0, 10000, 2, "DynAmp_Release"),
         Cannot("extras: SRS TruSurround XT", "SRS_TS_ONOFF", kNoSurround),

@@ -6,6 +6,8 @@
 #include "tests/ui/RemoteControls.h"
 #include "tests/ui/ScreenCapture.h"
 
+#include "playlist/ExtAviTag.h"
+
 #include "framework/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -96,19 +98,22 @@ bool ChooseTab(HWND info, const std::string& caption)
     return false;
 }
 
-// A field given its value: typed into an edit, or a choice's item taken with a key (its text is
-// then what the file must hold).
+// A field given its value: typed into an edit, or a choice's item taken with keys from its
+// dropped list (its text is then what the file must hold).
 std::string Fill(HWND field, const std::string& typed, std::string& holds)
 {
     if (!field)
         return "the field cannot be found";
-    if (SameText(WindowClass(field), "ComboBox") && (GetWindowLongA(field, GWL_STYLE) & 3) == CBS_DROPDOWNLIST) {
-        if (!ClickWindow(field))
+    if (SameText(WindowClass(field), "ComboBox") && (typed.empty() || (GetWindowLongA(field, GWL_STYLE) & 3) == CBS_DROPDOWNLIST)) {
+        // The list dropped with a click on its arrow, as a person opens it; an editable one too.
+        const RECT r = BoundsOnScreen(field);
+        if (!ClickWindowAt(field, r.right - r.left - 8, (r.bottom - r.top) / 2))
             return "the choice cannot be reached";
         PumpUntil([] { return false; }, 200);
         PressKey(VK_DOWN);
         PressKey(VK_DOWN);
         PressKey(VK_RETURN);
+        PumpUntil([] { return false; }, 200);
         holds = RemoteText(field);
         return Expect(!holds.empty(), "nothing was chosen");
     }
@@ -117,38 +122,54 @@ std::string Fill(HWND field, const std::string& typed, std::string& holds)
     return Expect(edit && TypeInto(edit, typed), "the text was not taken");
 }
 
+// The text of an INFO chunk as the tag reader finds it in the file; why not when it cannot.
+std::string InfoChunk(const std::string& file, const char* id, std::string& text)
+{
+    TExtAviINFO_tags tags;
+    if (const int code = ReadAviInfoTags(file, tags); code != 0)
+        return "the tag reader cannot read the file (" + std::to_string(code) + ")";
+    for (int n = 0; n < TExtAviINFO_tags::Count; ++n)
+        if (std::string(AviInfoIDs[static_cast<size_t>(n)]) == id) {
+            text = WideToAnsi(tags.Field(n));
+            return {};
+        }
+    return std::string("no chunk id ") + id;
+}
+
 struct TField {
     const char* Page;  // a tab of the AVI page
     const char* Caption;
-    const char* Value;
+    const char* Id;     // the INFO chunk it is saved in
+    const char* Value;  // typed; none: an item of its list chosen
 };
 
-// The AVI page's fields, each with a value of its own that the saved file must hold.
+// The AVI page's fields, each with a value of its own that the saved chunk must hold; the
+// numbers are ones a file of this size does not hold by chance in its INFO list.
 const TField kAviFields[] = {
-    {"Primary", "Title", "Walk INAM"},          {"Primary", "Director", "Walk IART"},
-    {"Primary", "Copyright", "Walk ICOP"},      {"Primary", "Product", ""},
-    {"Primary", "Genre", ""},                   {"Primary", "Subject", "Walk ISBJ"},
-    {"Primary", "Keywords", "Walk IKEY"},       {"Primary", "Comments", "Walk ICMT"},
-    {"Primary", "Creation Date", "Walk ICRD"},  {"Primary", "Secondary Genre", ""},
-    {"Movie Credits", "Written by", "Walk IWRI"}, {"Movie Credits", "Produced by", "Walk IPRO"},
-    {"Movie Credits", "Prod. Designer", "Walk IPDS"}, {"Movie Credits", "Music by", "Walk IMUS"},
-    {"Movie Credits", "Production", "Walk ISTD"}, {"Movie Credits", "Commission by", "Walk ICMS"},
-    {"Movie Credits", "Language", ""},          {"Movie Credits", "Starring", "Walk ISTR"},
-    {"Movie Credits", "Cinematographer", "Walk ICNM"}, {"Movie Credits", "Edited by", "Walk IEDT"},
-    {"Movie Credits", "Costume Design", "Walk ICDS"}, {"Movie Credits", "Contry", "Walk ICNT"},
-    {"Movie Credits", "Distributed by", "Walk IDST"}, {"Movie Credits", "Rating", ""},
-    {"Additional", "Software", "Walk ISFT"},    {"Additional", "Ripped by", "Walk IENG"},
-    {"Additional", "Internet URL", "Walk IWEB"}, {"Additional", "Digit. Date", "Walk IDIT"},
-    {"Additional", "Encoded by", "Walk ITCH"},  {"Additional", "Part", "31"},
-    {"Additional", "From", "47"},               {"Additional", "Source from", ""},
-    {"Additional", "Source", "Walk ISRC"},      {"Additional", "Medium", ""},
-    {"Additional", "Location", "Walk IARL"},    {"Additional", "More Info URL", "Walk IMIU"},
-    {"Additional", "Additional Info", "Walk IMIT"}, {"Other", "Dimensions", "Walk IDIM"},
-    {"Other", "Palette", "Walk IPLT"},          {"Other", "Resolution", "Walk IDPI"},
-    {"Other", "Sharpness", "Walk ISHP"},        {"Other", "Brightness", "Walk ILGT"},
-    {"Other", "Cropped", "Walk ICRP"},          {"Other", "Logo URL", "Walk ILGU"},
-    {"Other", "Logo Icon URL", "Walk ILIU"},    {"Other", "Watermark URL", "Walk IWMU"},
-    {"Other", "Banner Image URL", "Walk IMBI"}, {"Other", "Banner URL", "Walk IMBU"},
+    {"Primary", "Title", "INAM", "Walk INAM"},          {"Primary", "Director", "IART", "Walk IART"},
+    {"Primary", "Copyright", "ICOP", "Walk ICOP"},      {"Primary", "Product", "IPRD", ""},
+    {"Primary", "Genre", "IGNR", ""},                   {"Primary", "Subject", "ISBJ", "Walk ISBJ"},
+    {"Primary", "Keywords", "IKEY", "Walk IKEY"},       {"Primary", "Comments", "ICMT", "Walk ICMT"},
+    {"Primary", "Creation Date", "ICRD", "Walk ICRD"},  {"Primary", "Secondary Genre", "ISGN", ""},
+    {"Movie Credits", "Written by", "IWRI", "Walk IWRI"}, {"Movie Credits", "Produced by", "IPRO", "Walk IPRO"},
+    {"Movie Credits", "Prod. Designer", "IPDS", "Walk IPDS"}, {"Movie Credits", "Music by", "IMUS", "Walk IMUS"},
+    {"Movie Credits", "Production", "ISTD", "Walk ISTD"}, {"Movie Credits", "Commission by", "ICMS", "Walk ICMS"},
+    {"Movie Credits", "Language", "ILNG", ""},          {"Movie Credits", "Starring", "ISTR", "Walk ISTR"},
+    {"Movie Credits", "Cinematographer", "ICNM", "Walk ICNM"}, {"Movie Credits", "Edited by", "IEDT", "Walk IEDT"},
+    {"Movie Credits", "Costume Design", "ICDS", "Walk ICDS"}, {"Movie Credits", "Contry", "ICNT", "Walk ICNT"},
+    {"Movie Credits", "Distributed by", "IDST", "Walk IDST"}, {"Movie Credits", "Rating", "IRTD", ""},
+    {"Additional", "Software", "ISFT", "Walk ISFT"},    {"Additional", "Ripped by", "IENG", "Walk IENG"},
+    {"Additional", "Internet URL", "IWEB", "Walk IWEB"}, {"Additional", "Digit. Date", "IDIT", "Walk IDIT"},
+    {"Additional", "Encoded by", "ITCH", "Walk ITCH"},  {"Additional", "Part", "IPRT", "3817"},
+    {"Additional", "From", "IFRM", "6293"},             {"Additional", "Source from", "ISRF", ""},
+    {"Additional", "Source", "ISRC", "Walk ISRC"},      {"Additional", "Medium", "IMED", ""},
+    {"Additional", "Location", "IARL", "Walk IARL"},    {"Additional", "More Info URL", "IMIU", "Walk IMIU"},
+    {"Additional", "Additional Info", "IMIT", "Walk IMIT"}, {"Other", "Dimensions", "IDIM", "Walk IDIM"},
+    {"Other", "Palette", "IPLT", "Walk IPLT"},          {"Other", "Resolution", "IDPI", "Walk IDPI"},
+    {"Other", "Sharpness", "ISHP", "Walk ISHP"},        {"Other", "Brightness", "ILGT", "Walk ILGT"},
+    {"Other", "Cropped", "ICRP", "Walk ICRP"},          {"Other", "Logo URL", "ILGU", "Walk ILGU"},
+    {"Other", "Logo Icon URL", "ILIU", "Walk ILIU"},    {"Other", "Watermark URL", "IWMU", "Walk IWMU"},
+    {"Other", "Banner Image URL", "IMBI", "Walk IMBI"}, {"Other", "Banner URL", "IMBU", "Walk IMBU"},
 };
 
 // The ID3v2 group's fields (the ID3v1 group's are its first seven, with a choice of genre).
@@ -193,7 +214,7 @@ TEST_F(PlayerWalk, InformationWindowAviPages)
     };
     for (const TField& field : kAviFields)
         rows.push_back({"information window: AVI", field.Caption, field.Value[0] ? "typed" : "an item chosen",
-                        "the saved file holds it", [&clip, field](TWalk& w) {
+                        "its INFO chunk, read back from the saved file, holds it", [&clip, field](TWalk& w) {
                             const HWND info = Info(w);
                             if (!info)
                                 return std::string("the window does not open");
@@ -201,7 +222,12 @@ TEST_F(PlayerWalk, InformationWindowAviPages)
                                 return std::string("the tab \"") + field.Page + "\" cannot be chosen";
                             std::string holds;
                             const std::string outcome = Fill(Field(info, field.Caption), field.Value, holds);
-                            w.AfterClose([&clip, holds] { return Expect(FileHolds(clip, holds, 0), "the file does not hold \"" + holds + "\""); });
+                            w.AfterClose([&clip, holds, field] {
+                                std::string saved;
+                                const std::string why = InfoChunk(clip, field.Id, saved);
+                                return why + Expect(!why.empty() || saved == holds,
+                                                    std::string(field.Id) + " holds \"" + saved + "\", not \"" + holds + "\"");
+                            });
                             return outcome;
                         }});
     const std::vector<TWalkRow> more = {

@@ -10,6 +10,9 @@
 #include "ui/DisplayPanelCore.h"
 #include "ui/DialogServices.h"
 #include "ui/SettingsModel.h"
+#include "ui/SoundControlsCore.h"
+
+#include "engine/CommonUnitCore.h"
 
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,7 +58,10 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
     const std::string beta = Install.Media("clip_10min.avi", "walk beta.avi");
     const std::string gamma = Install.Media("clip_8s.avi", "walk gamma.avi");
     TBrowserStandIn browser(Install.Folder() + "browser.txt");
+    const TSoundOutputDouble sound(Install.Folder() + "sound.log");
+    sound.Use();
     ASSERT_NO_FATAL_FAILURE(StartWith({alpha, beta}));
+    ASSERT_TRUE(PumpUntil([&] { return sound.Level() > 0; }, 8000)) << "no sound reaches the device";
     Walk.Shot("main-playing");
 
     std::vector<uint32_t> before;
@@ -142,8 +149,8 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
              w.AfterClose([] { return Expect(ReadSetting("Interface", "TimeMode") == 1, "TimeMode is not 1"); });
              return Expect(PumpUntil(remaining, 3000), "the video window's time is not the remaining time");
          }},
-        {"main window", "Volume_TrkBar", "click on its track", "the volume changes (stored at close)",
-         [](TWalk& w) {
+        {"main window", "Volume_TrkBar", "click on its track", "the graph's volume follows the bar (stored at close)",
+         [&](TWalk& w) {
              const std::vector<HWND> bars = Children(w.Main, [](HWND wnd) {
                  return SameText(WindowClass(wnd), TRACKBAR_CLASSA) && SendMessageA(wnd, TBM_GETRANGEMAX, 0, 0) == 10000 &&
                         IsWindowVisible(wnd);
@@ -154,18 +161,24 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
              RECT r{};
              GetClientRect(bars.front(), &r);
              ClickWindowAt(bars.front(), r.right * 7 / 8, r.bottom / 2);
-             const LRESULT now = SendMessageA(bars.front(), TBM_GETPOS, 0, 0);
+             LRESULT now = was;
+             PumpUntil([&] { return (now = SendMessageA(bars.front(), TBM_GETPOS, 0, 0)) != was; }, 2000);
              w.AfterClose([now] {
                  return Expect(ReadSetting("Audio", "MasterVolume") == now,
                                "MasterVolume is " + std::to_string(ReadSetting("Audio", "MasterVolume")) + ", the bar " +
                                    std::to_string(now));
              });
-             return Expect(now != was, "the bar did not move");
+             const int expected = GraphVolumeFromVolume(VolumeFromTrackBar(static_cast<int>(now)));
+             return Expect(now != was, "the bar did not move") +
+                    Expect(PumpUntil([&] { return sound.Volume() == expected; }, 3000),
+                           "the device's volume is " + std::to_string(sound.Volume()) + ", not " + std::to_string(expected));
          }},
-        {"main window", "Mute_Btn", "click", "muted (stored at close)",
-         [](TWalk& w) {
+        {"main window", "Mute_Btn", "click", "the graph's volume is silence (stored at close)",
+         [&](TWalk& w) {
              w.AfterClose([] { return Expect(ReadSetting("Audio", "MasterVolumeMute") == 1, "MasterVolumeMute is not set"); });
-             return Click(w.Main, kMute);
+             const std::string o = Click(w.Main, kMute);
+             return o + Expect(PumpUntil([&] { return sound.Volume() == -10000; }, 3000),
+                               "the device's volume is " + std::to_string(sound.Volume()));
          }},
         {"main window", "Shuffle_Btn", "click", "the button stays down",
          [&](TWalk& w) {
@@ -451,6 +464,11 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
 {
     const std::string alpha = Install.Media("two_audio_10min.avi", "walk video one.avi");
     const std::string beta = Install.Media("clip_10min.avi", "walk video two.avi");
+    TSoundOutputDouble sound(Install.Folder() + "sound.log");
+    sound.Use();
+    // Subtitles beside the first clip: the player puts the subtitle filter (its double) in.
+    sound.RegisterSubtitleFilter();
+    WriteAll(ChangeFileExt(alpha, ".srt"), "1\r\n00:00:01,000 --> 00:09:00,000\r\nWalk subtitle\r\n");
     ASSERT_NO_FATAL_FAILURE(StartWith({alpha, beta}));
     Walk.Shot("video-playing");
 
@@ -512,8 +530,15 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
         {"video popup", "Previous1 \"Previous\"", "the row", "the previous clip plays",
          [&](TWalk& w) { std::string o = ChooseVideoRow(w, {kPreviousRow});
              return o + Expect(w.Plays(alpha), "the first clip does not play"); }},
-        {"video popup", "AudioTracks1 \"Audio Tracks\"", "the second stream", "the popup lists both streams; the choice closes it",
-         [](TWalk& w) {
+        {"video popup", "AudioTracks1 \"Audio Tracks\"", "the second stream",
+         "the popup lists both streams; the choice closes it; the device then plays the other stream (the clip's streams are "
+         "tones of 440 Hz and 880 Hz)",
+         [&](TWalk& w) {
+             const auto playsAt = [&](int hz) { return std::abs(sound.Hertz() - hz) <= hz / 20; };
+             int playing = 0;
+             if (!sound.SoundBecomes([&] { return playsAt(playing = 440) || playsAt(playing = 880); }))
+                 return "the device plays " + std::to_string(sound.Hertz()) + " Hz before the choice, neither stream's tone";
+             const int other = playing == 440 ? 880 : 440;
              const HWND menu = VideoMenu(w);
              if (!menu)
                  return std::string("the video popup does not show");
@@ -530,10 +555,17 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
              const std::vector<RECT> streams = MenuRows(tracks);
              if (streams.size() >= 2)
                  MouseClickAt(POINT{(streams[1].left + streams[1].right) / 2, (streams[1].top + streams[1].bottom) / 2});
-             return outcome + Expect(PumpUntil([&] { return w.Player.ShownMenus() == 0; }, 5000), "the popup stays");
+             outcome += Expect(PumpUntil([&] { return w.Player.ShownMenus() == 0; }, 5000), "the popup stays");
+             return outcome + Expect(sound.SoundBecomes([&] { return playsAt(other); }),
+                                     "the device plays " + std::to_string(sound.Hertz()) + " Hz, not the other stream's " +
+                                         std::to_string(other) + " Hz (so far: " + sound.HertzHistory() + ")");
          }},
-        {"video popup", "Subtitles1 \"Subtitles\"", "\"Hide Subtitles.\"", "the choice closes the popup",
-         [](TWalk& w) { return ChooseVideoRow(w, {kSubtitlesRow, 1}); }},
+        {"video popup", "Subtitles1 \"Subtitles\"", "\"Hide Subtitles.\"", "the subtitle filter (a double) is told to hide them",
+         [&](TWalk& w) {
+             const std::string o = ChooseVideoRow(w, {kSubtitlesRow, 1});
+             return o + Expect(PumpUntil([&] { return sound.Hide() == 1; }, 3000),
+                               "the filter's hide is " + std::to_string(sound.Hide()));
+         }},
         {"video popup", "Chapters1 \"Chapters\"", "a chapter", "the clip jumps to it", nullptr,
          "no media with chapters that this platform's splitters offer as streams can be made here"},
         {"video popup", "Bookmarks1 \"Bookmarks\"", "a bookmark made with AddBkmark_Btn, chosen", "the clip jumps back to it",
@@ -797,10 +829,57 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
              const HWND dialog = w.WaitWindow("TPvlForm", "Add Directory...");
              if (!dialog)
                  return outcome + "the dialog does not show";
+             const std::vector<std::string> before = w.PlaylistCaptions();
              outcome += Expect(TWalk::PressButton(dialog, "Cancel"), "no Cancel");
              outcome += Expect(PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000), "it stays");
-             PumpUntil([] { return false; }, 1000);
-             return outcome + Expect(w.PlaylistCaptions().size() == 5, RowCount(w));
+             // The dialog's answer is taken on the play list's thread before that answers again;
+             // the folder chosen before is still chosen in it, so a Cancel taken as Ok adds rows.
+             Ask(w.Playlist(), WM_NULL);
+             const std::vector<std::string> after = w.PlaylistCaptions();
+             return outcome + Expect(before.size() == 5 && after == before,
+                                     std::to_string(before.size()) + " rows before, " + RowCount(w) + " after");
+         }},
+        {"main window", "Shuffle_Btn", "click, then NextBtn through the list's five rows; click again",
+         "every row plays once, not in the list's order (shuffled again, up to three times, when a draw kept it)",
+         [](TWalk& w) {
+             const std::vector<std::string> rows = w.PlaylistCaptions();
+             if (rows.size() != 5)
+                 return RowCount(w);
+             // The row whose caption the video window's title shows (the longest that fits).
+             const auto playing = [&] {
+                 int found = -1;
+                 for (const std::string& text : ChildTexts(w.Video))
+                     for (size_t i = 0; i < rows.size(); ++i)
+                         if (text.find(rows[i]) != std::string::npos && (found < 0 || rows[i].size() > rows[static_cast<size_t>(found)].size()))
+                             found = static_cast<int>(i);
+                 return found;
+             };
+             std::string outcome;
+             for (int draw = 0; draw < 3 && outcome.empty(); ++draw) {
+                 std::vector<int> order{playing()};
+                 outcome += Click(w.Main, kShuffle);
+                 while (outcome.empty() && order.size() < rows.size()) {
+                     outcome += Click(w.Main, kNext);
+                     int now = -1;
+                     if (!PumpUntil([&] { now = playing(); return now >= 0 && now != order.back(); }, 10000))
+                         outcome += "after " + std::to_string(order.size()) + " rows NextBtn played no other row";
+                     order.push_back(now);
+                 }
+                 outcome += Click(w.Main, kShuffle);
+                 std::vector<int> sorted = order;
+                 std::sort(sorted.begin(), sorted.end());
+                 outcome += Expect(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end() && sorted.front() >= 0,
+                                   "a row played twice");
+                 // The list's order, from the playing row on and round again from the top.
+                 bool listOrder = true;
+                 for (size_t i = 1; i < order.size(); ++i)
+                     listOrder = listOrder && order[i] == (order[i - 1] + 1) % static_cast<int>(rows.size());
+                 if (outcome.empty() && !listOrder)
+                     return std::string();
+                 if (outcome.empty() && draw == 2)
+                     outcome = "three draws played the rows in the list's order";
+             }
+             return outcome;
          }},
         {"add-directory dialog", "CheckBox1 \"Include subdirectories\"", "the same folder (still chosen), the box ticked, Ok",
          "its files and its subfolder's join the list",
@@ -847,7 +926,11 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
              if (buttons.size() != 3)
                  return "the list has " + std::to_string(buttons.size()) + " buttons";
              ClickWindow(buttons[2]);
-             const std::string o = Expect(w.AnswerFileDialog(saved), "the save dialog was not answered");
+             std::string o = Expect(w.AnswerFileDialog(saved), "the save dialog was not answered");
+             if (!o.empty())
+                 for (const HWND wnd : w.Player.Windows())
+                     if (IsWindowVisible(wnd))
+                         o += " [" + WindowClass(wnd) + ": " + WindowText(wnd) + "]";
              return o +
                     Expect(FileHolds(saved, "walk list three"), "the file does not hold the list");
          }},

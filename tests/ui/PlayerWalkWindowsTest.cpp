@@ -100,6 +100,7 @@ TEST_F(PlayerWalk, SnapshotWindowAndTheQuestions)
     const std::string beta = Install.Media("clip_10min.avi", "walk resume two.avi");
     const std::string gamma = Install.Media("clip_10min.avi", "walk resume three.avi");
     const std::string delta = Install.Media("clip_10min.avi", "walk resume four.avi");
+    const std::string epsilon = Install.Media("clip_10min.avi", "walk resume five.avi");
     const std::string missing = Install.Folder() + "walk missing.avi";
     const std::string saved = Install.Folder() + "walk snapshot.jpg";
     {
@@ -217,8 +218,19 @@ TEST_F(PlayerWalk, SnapshotWindowAndTheQuestions)
                  return outcome + "no box";
              outcome += Expect(TWalk::PressButton(page, "Ok"), "no Ok");
              PumpUntil([&] { return !IsWindowVisible(page); }, 5000);
+             // The missing file, then a new clip: the player takes the opens in turn, so once the
+             // clip plays the missing file's open is over, and a page for it would have shown.
+             bool shown = false;
+             const auto watch = [&] { return shown = shown || PageShows(w, 0); };
              outcome += OpenAddress(w, missing);
-             return outcome + Expect(!PageShows(w, 4000), "the page shows again");
+             PumpUntil(watch, 1000);
+             if (!shown)
+                 outcome += OpenAddress(w, epsilon);
+             const bool plays = PumpUntil([&] { return watch() || w.Plays(epsilon, 0); }, 20000) && !shown;
+             if (shown)
+                 if (const HWND again = w.WaitWindow("TPvlForm", "Error...", 0))
+                     TWalk::PressButton(again, "Ok");
+             return outcome + Expect(!shown, "the page shows again") + Expect(shown || plays, "the clip opened after it does not play");
          }},
         {"main window", "Image326 (close)", "click", "the player ends", CloseByFace},
     };

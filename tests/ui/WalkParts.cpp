@@ -160,6 +160,8 @@ bool TWalk::ChooseMenuRow(HWND menu, const std::vector<int>& path) const
             if (!last && PumpUntil(done, 800))
                 break;
             PumpUntil([] { return false; }, 150);
+            if (attempt > 0)
+                ++Retries;
             MouseClickAt(at);
             bool taken = false;
             PumpUntil(
@@ -371,6 +373,155 @@ TBrowserStandIn::~TBrowserStandIn()
         reg.DeleteValue("");
 }
 
+namespace {
+constexpr const char* kDoubleClass = "{6A1E2F43-8C52-4D7B-9E31-5B0C7A2D9F10}";
+constexpr const char* kAnalogClass = "{6A1E2F43-8C52-4D7B-9E31-5B0C7A2D9F11}";
+constexpr const char* kSubtitleClass = "\\CLSID\\{93A22E7A-5091-45EF-BA61-6DA26156A5D0}";
+constexpr const char* kAudioRenderers = "\\CLSID\\{E0F158E1-CB04-11D0-BD4E-00A0C911CE86}\\Instance\\";
+
+std::string WindowsPathOf(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+}  // namespace
+
+TSoundOutputDouble::TSoundOutputDouble(const std::string& logFile) : Log(logFile)
+{
+    DeleteFileA(Log.c_str());
+    for (const auto& [clsid, name] : {std::pair{kDoubleClass, kFriendlyName}, std::pair{kAnalogClass, kAnalogName}}) {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        if (reg.OpenKey(std::string("\\CLSID\\") + clsid + "\\InprocServer32", true)) {
+            reg.WriteString("", WindowsPathOf(PVL_SOUND_OUTPUT_DOUBLE));
+            reg.WriteString("ThreadingModel", "Both");
+            reg.CloseKey();
+        }
+        if (reg.OpenKey(std::string(kAudioRenderers) + clsid, true)) {
+            reg.WriteString("FriendlyName", name);
+            reg.WriteString("CLSID", clsid);
+        }
+    }
+    SetEnvironmentVariableA("PVL_SOUND_OUTPUT_LOG", Log.c_str());
+}
+
+void TSoundOutputDouble::RegisterSubtitleFilter()
+{
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CLASSES_ROOT);
+    if (reg.KeyExists(kSubtitleClass))
+        return;  // a real one: left alone
+    if (reg.OpenKey(std::string(kSubtitleClass) + "\\InprocServer32", true)) {
+        reg.WriteString("", WindowsPathOf(PVL_SOUND_OUTPUT_DOUBLE));
+        reg.WriteString("ThreadingModel", "Both");
+        FSubtitles = true;
+    }
+}
+
+int TSoundOutputDouble::Hide() const
+{
+    const std::vector<std::string> lines = Lines("hide=");
+    return lines.empty() ? -1 : std::atoi(lines.back().c_str() + 5);
+}
+
+TSoundOutputDouble::~TSoundOutputDouble()
+{
+    if (FSubtitles)
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, kSubtitleClass + 1);
+    SetEnvironmentVariableA("PVL_SOUND_OUTPUT_LOG", nullptr);
+    for (const char* clsid : {kDoubleClass, kAnalogClass}) {
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string(kAudioRenderers + 2) + clsid).c_str());
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + clsid).c_str());
+    }
+}
+
+std::string TSoundOutputDouble::DisplayName()
+{
+    return std::string("@device:sw:{E0F158E1-CB04-11D0-BD4E-00A0C911CE86}\\") + kDoubleClass;
+}
+
+std::string TSoundOutputDouble::AnalogDisplayName()
+{
+    return std::string("@device:sw:{E0F158E1-CB04-11D0-BD4E-00A0C911CE86}\\") + kAnalogClass;
+}
+
+void TSoundOutputDouble::Use() const
+{
+    TRegistry reg;
+    if (reg.OpenKey(SettingsKeyPath("Audio"), true))
+        reg.WriteString("AudioRender", DisplayName());
+}
+
+std::vector<std::string> TSoundOutputDouble::Lines(const char* prefix) const
+{
+    const std::vector<uint8_t> bytes = ReadAll(Log);
+    std::vector<std::string> lines;
+    std::string line;
+    for (const uint8_t c : bytes) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (line.starts_with(prefix))
+            lines.push_back(line);
+        line.clear();
+    }
+    return lines;
+}
+
+int TSoundOutputDouble::Volume() const
+{
+    const std::vector<std::string> lines = Lines("volume=");
+    return lines.empty() ? 1 : std::atoi(lines.back().c_str() + 7);
+}
+
+int TSoundOutputDouble::Level() const
+{
+    const std::vector<std::string> lines = Lines("level=");
+    return lines.empty() ? -1 : std::atoi(lines.back().c_str() + 6);
+}
+
+int TSoundOutputDouble::Hertz() const
+{
+    const std::vector<std::string> lines = Lines("level=");
+    const size_t at = lines.empty() ? std::string::npos : lines.back().find("hz=");
+    return at == std::string::npos ? -1 : std::atoi(lines.back().c_str() + at + 3);
+}
+
+std::string TSoundOutputDouble::HertzHistory() const
+{
+    std::string history;
+    int last = -1, count = 0;
+    const auto flush = [&] {
+        if (count > 0)
+            history += (history.empty() ? "" : ", ") + std::to_string(last) + " x" + std::to_string(count);
+    };
+    for (const std::string& line : Lines("level=")) {
+        const size_t at = line.find("hz=");
+        const int hz = at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 3) / 20 * 20;
+        if (hz != last) {
+            flush();
+            last = hz;
+            count = 0;
+        }
+        ++count;
+    }
+    flush();
+    return history;
+}
+
+size_t TSoundOutputDouble::Quarters() const
+{
+    return Lines("level=").size();
+}
+
+bool TSoundOutputDouble::SoundBecomes(const std::function<bool()>& condition, DWORD timeoutMs) const
+{
+    // What was already on its way to the device when the input came is let pass first.
+    const size_t from = Quarters() + 3;
+    return PumpUntil([&] { return Quarters() > from && condition(); }, timeoutMs);
+}
+
 void PlayerWalk::SetUp()
 {
     ParkAfterClick = true;
@@ -432,6 +583,8 @@ std::string OpenAddress(const TWalk& w, const std::string& address)
 {
     HWND dialog = nullptr;
     for (int attempt = 0; attempt < 2 && !dialog; ++attempt) {
+        if (attempt > 0)
+            ++w.Retries;
         const HWND menu = w.MainMenu();
         const bool chosen = menu && w.ChooseMenuRow(menu, {kOpenUrlRow});
         // A slow machine may show the dialog late, also when the choice seemed to miss.
@@ -447,7 +600,7 @@ std::string OpenAddress(const TWalk& w, const std::string& address)
     if (!edit)
         return "the address box cannot be reached";
     // A second try when keys went astray while the last file was still settling.
-    if (!TypeInto(edit, address) && !TypeInto(edit, address))
+    if (!TypeInto(edit, address) && (++w.Retries, !TypeInto(edit, address)))
         return "the address was not taken";
     PressKey(VK_RETURN);
     return {};
@@ -456,15 +609,18 @@ std::string OpenAddress(const TWalk& w, const std::string& address)
 void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
 {
     std::vector<std::string> outcomes(rows.size());
+    std::vector<int> retries(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].WhyNot)
             continue;
         walk.CurrentRow = i;
+        const int retriesBefore = walk.Retries;
         try {
             outcomes[i] = rows[i].Do(walk);
         } catch (const std::exception& e) {
             outcomes[i] = std::string("exception: ") + e.what();
         }
+        retries[i] = walk.Retries - retriesBefore;
         if (!outcomes[i].empty()) {
             walk.Shot(std::string(name) + "-row" + std::to_string(i + 1));
             // What the row left open does not stand in the next row's way.
@@ -479,10 +635,14 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
             outcomes[later.Row] = later.Check();
 
     std::string table;
-    int working = 0, failing = 0, cannot = 0;
+    int working = 0, failing = 0, cannot = 0, retried = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const TWalkRow& row = rows[i];
-        const std::string what = std::string(row.Window) + " / " + row.Control + ": " + row.Input + " -> " + row.Effect;
+        std::string what = std::string(row.Window) + " / " + row.Control + ": " + row.Input + " -> " + row.Effect;
+        if (retries[i] > 0) {
+            retried += retries[i];
+            what += Format(" [an input given again %d time%s]", retries[i], retries[i] == 1 ? "" : "s");
+        }
         if (row.WhyNot) {
             ++cannot;
             table += "[cannot work here] " + what + " (" + row.WhyNot + ")\n";
@@ -495,8 +655,8 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
             ADD_FAILURE() << "row " << i + 1 << ", " << what << ": " << outcomes[i];
         }
     }
-    table += Format("%d controls: %d work, %d fail, %d cannot work here\n", working + failing + cannot, working, failing,
-                    cannot);
+    table += Format("%d controls: %d work, %d fail, %d cannot work here; %d inputs given again\n", working + failing + cannot,
+                    working, failing, cannot, retried);
     // What the screenshots showed wrong in the windows' layout.
     table += Format("layout: %d faults\n", static_cast<int>(walk.Layout.size()));
     for (const std::string& fault : walk.Layout) {

@@ -69,6 +69,10 @@ struct TWalk {
     };
     std::vector<TDeferred> Deferred;
     size_t CurrentRow = 0;
+    // Inputs given a second time because the first went unnoticed (a menu row clicked again,
+    // a dialog opened again, an address typed again): each is a fault or a race to find, so
+    // the table says which rows needed them.
+    mutable int Retries = 0;
 };
 
 struct TWalkRow {
@@ -129,6 +133,43 @@ public:
 private:
     bool FHad = false;
     std::string FSaved;
+};
+
+// The sound device's double registered in the prefix as a device of the audio renderer
+// category for the life of the object; what reaches it is logged to a file through the
+// player's environment. Use() makes it the player's device before the player starts.
+class TSoundOutputDouble {
+public:
+    static constexpr const char* kFriendlyName = "Walk Digital Output";
+    // A second device of the same double, without the digital output.
+    static constexpr const char* kAnalogName = "Walk Analog Output";
+    explicit TSoundOutputDouble(const std::string& logFile);
+    ~TSoundOutputDouble();
+    TSoundOutputDouble(const TSoundOutputDouble&) = delete;
+    TSoundOutputDouble& operator=(const TSoundOutputDouble&) = delete;
+    static std::string DisplayName();
+    static std::string AnalogDisplayName();
+    void Use() const;
+    // The last volume the graph set on it (1 when none was), and the last quarter second's
+    // peak level and frequency of the sound that reached it (-1 when none did).
+    int Volume() const;
+    int Level() const;
+    int Hertz() const;
+    // The number of quarter seconds of sound logged so far: a check waits for new ones.
+    size_t Quarters() const;
+    // The frequencies logged so far, each run of one frequency once ("440 x12, 880 x3").
+    std::string HertzHistory() const;
+    // Waits until sound newer than now has come and the condition holds on it.
+    bool SoundBecomes(const std::function<bool()>& condition, DWORD timeoutMs = 6000) const;
+    // The same server also answers as the outside subtitle filter (registered until the end),
+    // which logs what it is told: the last hide it was given, -1 before any.
+    void RegisterSubtitleFilter();
+    int Hide() const;
+    const std::string Log;
+
+private:
+    bool FSubtitles = false;
+    std::vector<std::string> Lines(const char* prefix) const;
 };
 
 // The real player with the plain renderer from a fresh start, its input parked after clicks.

@@ -24,6 +24,8 @@ bool Checked(HWND button)
 HWND OpenSettings(const TWalk& w)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0)
+            ++w.Retries;
         const HWND menu = w.MainMenu();
         if (menu && w.ChooseMenuRow(menu, {kSettingsRow}))
             if (const HWND dialog = w.WaitWindow("TPvlForm", "Settings", 5000))
@@ -36,17 +38,23 @@ HWND OpenSettings(const TWalk& w)
 }
 
 // A tree node by its captions from the top ("Advanced", "Network"), clicked as a person would.
+std::string ShowPageFault;
+
 bool ShowPage(HWND dialog, const std::vector<std::string>& path)
 {
+    const auto fault = [](const std::string& why) {
+        ShowPageFault = why;
+        return false;
+    };
     const HWND tree = TWalk::Child(dialog, "SysTreeView32");
     if (!tree)
-        return false;
+        return fault("no tree shows");
     auto node = reinterpret_cast<HTREEITEM>(Ask(tree, TVM_GETNEXTITEM, TVGN_ROOT));
     for (size_t level = 0; level < path.size(); ++level) {
         while (node && TreeItemText(tree, node) != path[level])
             node = reinterpret_cast<HTREEITEM>(Ask(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(node)));
         if (!node)
-            return false;
+            return fault("no node \"" + path[level] + "\"");
         if (level + 1 < path.size())
             node = reinterpret_cast<HTREEITEM>(Ask(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(node)));
     }
@@ -54,10 +62,10 @@ bool ShowPage(HWND dialog, const std::vector<std::string>& path)
     memory.Write(&node, sizeof node);
     RECT r{};
     if (!Ask(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(memory.At())))
-        return false;
+        return fault("the node has no place");
     memory.Read(&r, sizeof r);
     if (!ClickWindowAt(tree, (r.left + r.right) / 2, (r.top + r.bottom) / 2))
-        return false;
+        return fault("the node cannot be reached: " + LastUnreachable);
     PumpUntil([] { return false; }, 200);
     return true;
 }

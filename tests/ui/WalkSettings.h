@@ -15,6 +15,7 @@ bool Checked(HWND button);
 HWND OpenSettings(const TWalk& w);
 // A tree node by its captions from the top ("Advanced", "Network"), clicked as a person would.
 bool ShowPage(HWND dialog, const std::vector<std::string>& path);
+extern std::string ShowPageFault;  // why the last ShowPage failed
 // A visible control of the dialog, waited for (a page shows after the tree's click).
 HWND Control(HWND dialog, const std::string& className, const std::string& text = {});
 // The visible controls of a class, top to bottom.
