@@ -207,10 +207,11 @@ void TCommonModule::PlaybackFailed(HRESULT result)
     const std::string fileName = PlayingFileName;
     IPlayList* list = PlayList();
     const int playing = list ? list->GetPlayingIndex() : -1;
+    const uint64_t key = list ? list->EntryKey(playing) : 0;
     // The graph goes before the page: the frozen picture and the file are let go while it shows.
     FlushGraph();
     if (list) {
-        if (const int at = FindEntryAgain(*list, playing, fileName); at >= 0) {
+        if (const int at = FindEntryAgain(*list, playing, key); at >= 0) {
             TPlayListItem failed;
             list->GetItem(at, failed);
             failed.State = EntryStateFromResult(result);
