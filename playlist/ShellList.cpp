@@ -249,6 +249,9 @@ bool TCustomShellList::Watching() const { return FWatch && !FWatchEnded; }
 
 void TCustomShellList::LinkTree(TShellTree* Tree)
 {
+    // A list has one tree: the one it leaves must not drive it or keep pointing at it.
+    if (FTree && FTree != Tree && FTree->FShellList == this)
+        FTree->FShellList = nullptr;
     FTree = Tree;
     if (HandleAllocated() && !InState(csDestroying) && !FClosing)
         CallGuarded([this] { Refresh(); });
