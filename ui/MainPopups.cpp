@@ -361,10 +361,8 @@ void TControlForm::FormShow(TObject*)
 
 void TControlForm::ApplicationEvents1SettingChange(TObject*, int flag, const std::string&)
 {
-    if (flag == SPI_SETWORKAREA && VideoForm && VideoForm->FullScreen()) {
-        VideoForm->LeaveFullScreen();
-        VideoForm->EnterFullScreen();
-    }
+    if (flag == SPI_SETWORKAREA && VideoForm && VideoForm->FullScreen())
+        VideoForm->RefitFullScreen();
 }
 
 void TControlForm::ApplicationEvents1Activate(TObject*)

@@ -610,6 +610,21 @@ void TVideoForm::LeaveFullScreen()
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
+void TVideoForm::RefitFullScreen()
+{
+    if (!FFullScreen || !HandleAllocated())
+        return;
+    // The monitor the window covers now, at its bounds of now: leaving and entering again
+    // would go back to the windowed bounds first, take the monitor nearest to them (another
+    // one when full screen was put on a chosen monitor) and end the exclusive mode.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromWindow(HandleOrNull(), MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT& r = monitor.rcMonitor;
+    SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
 void TVideoForm::VideoFrameDblClick(TObject*)
 {
     if (FFullScreen) {

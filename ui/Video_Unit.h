@@ -88,6 +88,8 @@ public:
     void EnterFullScreen();
     void EnterFullScreenOn(const TRect& bounds);
     void LeaveFullScreen();
+    // Full screen fitted again to the monitor it is on, staying in its mode.
+    void RefitFullScreen();
     bool FullScreen() const { return FFullScreen; }
     bool ExclusiveMode() const { return FExclusive; }
     void StartExclusiveMode();
