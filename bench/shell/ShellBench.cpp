@@ -1,5 +1,5 @@
-// Clearing the shell folder tree: a folder of N subfolders is opened in the tree, then the tree
-// is filled again from its root, which deletes every node. The time per node at a small and a
+// Clearing the shell folder tree: a folder of N subfolders is opened in the tree, then every
+// node is deleted. The time per node at a small and a
 // ten times larger N is printed with their ratio: near 1 when a deletion costs the same
 // whatever the size, near 10 when each deletion searches the nodes.
 #include "playlist/ShellCtrls.h"
@@ -58,13 +58,14 @@ double ClearNanosecondsPerNode(TApplication& app, int count)
     form->SetBounds(0, 0, 300, 400);
     auto* tree = NewComponent<TShellTree>(form);
     tree->SetParent(form);
-    tree->SetRoot(folders.Path());
     double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 3; ++round) {
+        tree->SetRoot(folders.Path());
         if (tree->ChildTexts(folders.Path()).size() != static_cast<size_t>(count))
             std::printf("the tree holds the wrong folders\n");
+        // Only the deletion is timed: every node's deletion notice frees its folder.
         const auto start = std::chrono::steady_clock::now();
-        tree->SetRoot(folders.Path());  // deletes every node, then adds the root again
+        TreeView_DeleteAllItems(tree->Handle());
         const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         best = std::min(best, ns / (count + 1));
     }
@@ -80,7 +81,7 @@ int main()
     SetMainThread(std::this_thread::get_id());
     {
         TApplication app;
-        const int small = 1000, large = 10000;
+        const int small = 300, large = 3000;
         const double a = ClearNanosecondsPerNode(app, small);
         const double b = ClearNanosecondsPerNode(app, large);
         std::printf("%-40s %12.1f ns/node\n", ("clear a tree of " + std::to_string(small) + " folders").c_str(), a);
