@@ -427,7 +427,7 @@ void TStringList::SaveToFile(const std::string& fileName) const
 {
     const std::string text = Text();
     if (!SaveFileAtomically(fileName, text.data(), text.size()))
-        throw EFCreateError("Cannot create file \"" + fileName + "\"");
+        RaiseFileCreateError(fileName);
 }
 
 void TStringList::EndUpdate()
@@ -551,7 +551,7 @@ void TMemoryStream::SaveToStream(TStream& stream) const
 void TMemoryStream::SaveToFile(const std::string& fileName) const
 {
     if (!SaveFileAtomically(fileName, FData.data(), FData.size()))
-        throw EFCreateError("Cannot create file \"" + fileName + "\"");
+        RaiseFileCreateError(fileName);
 }
 
 // ---- TFileStream ----
@@ -561,7 +561,7 @@ TFileStream::TFileStream(const std::string& fileName, uint32_t mode) : FFileName
     if (mode == fmCreate) {
         FHandle = FileCreate(fileName);
         if (FHandle == INVALID_FILE_HANDLE)
-            throw EFCreateError("Cannot create file \"" + fileName + "\"");
+            RaiseFileCreateError(fileName);
     } else {
         FHandle = FileOpen(fileName, mode);
         if (FHandle == INVALID_FILE_HANDLE)
@@ -631,10 +631,22 @@ bool SaveFileAtomically(const std::string& fileName, const void* data, size_t si
         if (ok)
             done += static_cast<size_t>(n);
     }
+    uint32_t failure = ok ? 0 : LastOSError();
     FileClose(handle);
-    if (!ok || !FileReplace(temp, fileName)) {
-        FileDelete(temp);
-        return false;
+    if (ok && !FileReplace(temp, fileName)) {
+        failure = LastOSError();
+        ok = false;
     }
-    return true;
+    if (!ok) {
+        // The clean-up must not hide why the save failed.
+        FileDelete(temp);
+        SetLastOSError(failure);
+    }
+    return ok;
+}
+
+void RaiseFileCreateError(const std::string& fileName)
+{
+    const uint32_t code = LastOSError();
+    throw EFCreateError("Cannot create file \"" + fileName + "\". " + FileErrorReason(code));
 }

@@ -241,5 +241,8 @@ private:
 };
 
 // Writes a whole file or nothing: the content goes to a temporary file beside the target,
-// which then replaces it. A failure leaves the old file as it was.
+// which then replaces it. A failure leaves the old file as it was, and the system's last error
+// that of the step that failed.
 bool SaveFileAtomically(const std::string& fileName, const void* data, size_t size);
+// Raises EFCreateError naming the file and, from the system's last error, why it failed.
+[[noreturn]] void RaiseFileCreateError(const std::string& fileName);

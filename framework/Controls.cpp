@@ -4,6 +4,8 @@
 #include "Menus.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include <windowsx.h>
 
@@ -736,11 +738,61 @@ void TWinControl::WndProc(TMessage& message)
     DefaultHandler(message);
 }
 
+namespace {
+// The drag cursor, made once: "X" black, "o" white, the rest clear; the hot spot is the tip.
+HCURSOR MakeDragCursor()
+{
+    static const char* const kRows[] = {
+        "X",
+        "XX",
+        "XoX",
+        "XooX",
+        "XoooX",
+        "XooooX",
+        "XoooooX",
+        "XooooooX",
+        "XoooooooX",
+        "XooooXXXXX",
+        "XooXooX",
+        "XoX XooX",
+        "XX  XooX",
+        "X    XooX",
+        "     XooX   XXXXXXXXX",
+        "      XX    XoooooooX",
+        "            XoXXXXXoX",
+        "            XoooooooX",
+        "            XoXXXXXoX",
+        "            XoooooooX",
+        "            XXXXXXXXX",
+    };
+    const int cx = GetSystemMetrics(SM_CXCURSOR), cy = GetSystemMetrics(SM_CYCURSOR);
+    const size_t stride = static_cast<size_t>((cx + 15) / 16 * 2);
+    std::vector<uint8_t> andMask(stride * static_cast<size_t>(cy), 0xFF), xorMask(stride * static_cast<size_t>(cy), 0);
+    for (int y = 0; y < static_cast<int>(std::size(kRows)) && y < cy; ++y)
+        for (int x = 0; kRows[y][x] && x < cx; ++x) {
+            const size_t at = static_cast<size_t>(y) * stride + static_cast<size_t>(x / 8);
+            const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
+            if (kRows[y][x] == 'X' || kRows[y][x] == 'o')
+                andMask[at] &= static_cast<uint8_t>(~bit);
+            if (kRows[y][x] == 'o')
+                xorMask[at] |= bit;
+        }
+    return CreateCursor(GetModuleHandleA(nullptr), 0, 0, cx, cy, andMask.data(), xorMask.data());
+}
+}  // namespace
+
 HCURSOR CursorHandle(TCursor cursor)
 {
     LPCSTR id = IDC_ARROW;
     switch (cursor) {
+    case crDrag: {
+        static const HCURSOR drag = MakeDragCursor();
+        if (drag)
+            return drag;
+        break;
+    }
     case crIBeam: id = IDC_IBEAM; break;
+    case crNoDrop:
     case crNo: id = IDC_NO; break;
     case crSizeAll: id = IDC_SIZEALL; break;
     case crHandPoint: id = IDC_HAND; break;

@@ -40,8 +40,10 @@ inline constexpr UINT CM_MENUCHANGED = 0xB015;
 
 // Cursor shapes by the class library's numbers; crDefault leaves each window its own cursor.
 using TCursor = int;
-inline constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crNo = -18, crHandPoint = -21, crSizeAll = -22;
-// The system cursor of a shape (the arrow for crDefault and shapes it does not know).
+inline constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crDrag = -12, crNoDrop = -13, crNo = -18,
+                         crHandPoint = -21, crSizeAll = -22;
+// The system cursor of a shape (the arrow for crDefault and shapes it does not know); crDrag is
+// the class library's own, an arrow carrying a sheet.
 HCURSOR CursorHandle(TCursor cursor);
 
 class TControl : public TComponent {

@@ -233,7 +233,7 @@ void TBitmap::SaveToFile(const std::string& fileName) const
         }
     }
     if (!SaveFileAtomically(fileName, file.data(), file.size()))
-        throw EFCreateError("Cannot create file \"" + fileName + "\"");
+        RaiseFileCreateError(fileName);
 }
 
 // ---- Pen, brush and canvas ----

@@ -156,7 +156,7 @@ void TMemIniFile::UpdateFile() const
 {
     const std::string text = Text();
     if (!SaveFileAtomically(FFileName, text.data(), text.size()))
-        throw EFCreateError("Cannot create file \"" + FFileName + "\"");
+        RaiseFileCreateError(FFileName);
 }
 
 int TMemIniFile::FindSection(const std::string& section) const

@@ -202,7 +202,7 @@ void SaveJpegPixelsToFile(const std::string& fileName, int width, int height, co
     TMemoryStream encoded;
     SaveJpegPixels(encoded, width, height, pixels, quality, grayscale);
     if (!SaveFileAtomically(fileName, encoded.Memory(), encoded.Bytes().size()))
-        throw EFCreateError("Cannot create file \"" + fileName + "\"");
+        RaiseFileCreateError(fileName);
 }
 
 void TJPEGImage::LoadFromFile(const std::string& fileName)

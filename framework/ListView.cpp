@@ -56,7 +56,21 @@ void TListView::CreateParams(TCreateParams& params)
     params.WinClassName = WC_LISTVIEWA;
     params.Style |= (FViewStyle == vsIcon ? LVS_ICON | LVS_AUTOARRANGE : LVS_REPORT) | LVS_SHOWSELALWAYS |
                     LVS_SHAREIMAGELISTS | (MultiSelect ? 0 : LVS_SINGLESEL) | (ReadOnly ? 0 : LVS_EDITLABELS) |
-                    (OwnerData ? LVS_OWNERDATA : 0);
+                    (OwnerData ? LVS_OWNERDATA : 0) | (ColumnClick ? 0 : LVS_NOSORTHEADER);
+}
+
+void TListView::SetDropTarget(int Index)
+{
+    if (!HandleAllocated())
+        return;
+    const HWND list = HandleOrNull();
+    const int current = ListView_GetNextItem(list, -1, LVNI_DROPHILITED);
+    if (current == Index)
+        return;
+    if (current >= 0)
+        ListView_SetItemState(list, current, 0, LVIS_DROPHILITED);
+    if (Index >= 0)
+        ListView_SetItemState(list, Index, LVIS_DROPHILITED, LVIS_DROPHILITED);
 }
 
 void TListView::CreateWindowHandle()

@@ -32,6 +32,8 @@ public:
 
     std::vector<TListColumn> Columns;
     bool MultiSelect = true;
+    // False: the column headers are no buttons to click.
+    bool ColumnClick = true;
     TColor FontColor = clBlack;
     HIMAGELIST SmallImages = nullptr;  // not owned
     // Icon view shows LargeImages with the caption beneath.
@@ -71,6 +73,8 @@ public:
     void SetData(int Index, intptr_t Value);
     // Starts editing the row's caption in place (needs ReadOnly False).
     void EditCaption(int Index);
+    // The row drawn as the place of a drop; -1 for none.
+    void SetDropTarget(int Index);
 
     // Before a row is drawn: its background, text colour and weight.
     std::function<void(TListView* Sender, int Index, TColor& Background, TColor& Text, bool& Bold)> OnCustomDrawItem;

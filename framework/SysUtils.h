@@ -96,6 +96,12 @@ uint32_t TickCount();                         // milliseconds, wraps
 std::string SysErrorMessage(uint32_t code);
 // Raises EOSError with the text of the calling thread's last error.
 [[noreturn]] void RaiseLastOSError();
+// The calling thread's last error code (GetLastError on Windows, errno elsewhere), and setting it.
+uint32_t LastOSError();
+void SetLastOSError(uint32_t code);
+// Why a file could not be written, as a sentence: no rights, a full disk and a folder that is
+// gone in words of our own, any other code in the system's text.
+std::string FileErrorReason(uint32_t code);
 
 // File handles: the platform's own (a HANDLE on Windows, a descriptor elsewhere); -1 when invalid.
 using THandle = intptr_t;

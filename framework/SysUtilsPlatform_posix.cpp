@@ -223,6 +223,28 @@ std::string SysErrorMessage(uint32_t code)
     return std::strerror(static_cast<int>(code));
 }
 
+uint32_t LastOSError() { return static_cast<uint32_t>(errno); }
+
+void SetLastOSError(uint32_t code) { errno = static_cast<int>(code); }
+
+std::string FileErrorReason(uint32_t code)
+{
+    switch (static_cast<int>(code)) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "There is no permission to write there.";
+    case ENOSPC:
+    case EDQUOT:
+        return "The disk is full.";
+    case ENOENT:
+    case ENOTDIR:
+        return "The folder does not exist.";
+    default:
+        return SysErrorMessage(code) + ".";
+    }
+}
+
 void RaiseLastOSError()
 {
     const int code = errno;

@@ -171,6 +171,32 @@ std::string SysErrorMessage(uint32_t code)
     return TrimRight(std::string_view(text, length));
 }
 
+uint32_t LastOSError() { return GetLastError(); }
+
+void SetLastOSError(uint32_t code) { SetLastError(code); }
+
+std::string FileErrorReason(uint32_t code)
+{
+    switch (code) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return "There is no permission to write there.";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return "The disk is full.";
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE:
+        return "The folder does not exist.";
+    default: {
+        const std::string text = SysErrorMessage(code);
+        return text.empty() ? Format("System error %lu.", static_cast<unsigned long>(code)) : text;
+    }
+    }
+}
+
 void RaiseLastOSError()
 {
     const DWORD code = GetLastError();

@@ -515,7 +515,7 @@ void WriteMenuToFile(TCustomPopupMenu2000& menu, const std::string& fileName, in
         WriteMenuToStream(menu, out, form);
     }
     if (!SaveFileAtomically(fileName, out.Memory(), out.Bytes().size()))
-        throw EFCreateError("Cannot create file \"" + fileName + "\"");
+        RaiseFileCreateError(fileName);
 }
 
 void ReadMenuFromFile(TCustomPopupMenu2000& menu, const std::string& fileName, int form)

@@ -127,6 +127,7 @@ TPlaylistForm::TPlaylistForm(TComponent* owner, IPlayListEngine* engine, IPlayLi
     ListView1->SetColor(clBlack);
     ListView1->FontColor = 0xC0C0C0;  // silver
     ListView1->Columns = {{"Name", LVSCW_AUTOSIZE_USEHEADER}, {"Time", 80}};
+    ListView1->ColumnClick = false;
     ListView1->SmallImages = ImageList1;
     ListView1->SetAlign(alClient);
     ListView1->OnDblClick = [this](TObject*) { ListView1DblClick(); };
@@ -148,12 +149,24 @@ TPlaylistForm::TPlaylistForm(TComponent* owner, IPlayListEngine* engine, IPlayLi
     ListView1->OnBeginDrag = [this](TObject*) {
         SetCapture(ListView1->Handle());
         FDragging = true;
+        POINT at{};
+        GetCursorPos(&at);
+        ScreenToClient(ListView1->Handle(), &at);
+        ListView1DragOver(at.x, at.y);
     };
     // A dialog or another window taking the mouse ends the drag without a drop.
-    ListView1->OnCaptureLost = [this](TObject*) { FDragging = false; };
+    ListView1->OnCaptureLost = [this](TObject*) {
+        FDragging = false;
+        ListView1->SetDropTarget(-1);
+    };
+    ListView1->OnMouseMove = [this](TObject*, TShiftState, int x, int y) {
+        if (FDragging)
+            ListView1DragOver(x, y);
+    };
     ListView1->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int x, int y) {
         if (button == mbLeft && FDragging) {
             FDragging = false;
+            ListView1->SetDropTarget(-1);
             ReleaseCapture();
             // Only the list itself takes the drop.
             RECT client{};
@@ -566,6 +579,17 @@ void TPlaylistForm::AddDirectoryResult(int ModalResult)
     const std::string path = AddDirForm->ShellTree1->SelectedPath();
     if (!path.empty() && DirectoryExists(path))
         FPlayList->AddPlaylistPath(path, false, AddDirForm->CheckBox1->Checked());
+}
+
+void TPlaylistForm::ListView1DragOver(int X, int Y)
+{
+    // Only the list itself takes the drop: over it the drag cursor and the row the rows would
+    // go before, elsewhere the no-drop cursor.
+    RECT client{};
+    GetClientRect(ListView1->Handle(), &client);
+    const bool accepted = PtInRect(&client, POINT{X, Y}) != FALSE;
+    ListView1->SetDropTarget(accepted ? ListView1->ItemAt(X, Y) : -1);
+    SetCursor(CursorHandle(accepted ? crDrag : crNoDrop));
 }
 
 void TPlaylistForm::ListView1DragDrop(int32_t Target)

@@ -79,6 +79,8 @@ public:
     void Newplaylist1Click();
     void PopupMenu20001Popup();
     // The selected rows dropped on a row (-1: below the last); the playing mark stays on its entry.
+    // A drag of rows over a client point: the cursor and the drop row shown.
+    void ListView1DragOver(int X, int Y);
     void ListView1DragDrop(int32_t Target);
     void AddToFavorit1Click();
     void AddFiles1Click();

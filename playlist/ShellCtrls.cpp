@@ -205,7 +205,8 @@ HTREEITEM TShellTree::AddNode(HTREEITEM Parent, PIDLIST_ABSOLUTE List)
     char empty[1] = {};
     insert.item.pszText = empty;
     insert.item.lParam = reinterpret_cast<LPARAM>(node.get());
-    FNodes.push_back(std::move(node));
+    TShellNode* const key = node.get();
+    FNodes.emplace(key, std::move(node));
     const auto item = reinterpret_cast<HTREEITEM>(
         SendMessageA(HandleOrNull(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
     SetNodeData(item);
@@ -373,10 +374,8 @@ bool TShellTree::ReflectedMessage(TMessage& message)
     }
     case TVN_DELETEITEMA:
     case TVN_DELETEITEMW: {
-        auto* gone = reinterpret_cast<TShellNode*>(reinterpret_cast<NMTREEVIEWA*>(message.LParam)->itemOld.lParam);
-        const auto at = std::find_if(FNodes.begin(), FNodes.end(), [&](const auto& node) { return node.get() == gone; });
-        if (at != FNodes.end())
-            FNodes.erase(at);
+        // Found by its address: clearing a tree of many folders takes one step per node.
+        FNodes.erase(reinterpret_cast<TShellNode*>(reinterpret_cast<NMTREEVIEWA*>(message.LParam)->itemOld.lParam));
         return true;
     }
     case TVN_BEGINLABELEDITA: {

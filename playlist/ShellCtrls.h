@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TCustomShellList;
@@ -146,7 +147,7 @@ private:
 
     TTreeChangeDelay FChangeDelay{[this] { Change(); }};
     std::vector<THistoryRecord> FHistory;
-    std::vector<std::unique_ptr<TShellNode>> FNodes;
+    std::unordered_map<TShellNode*, std::unique_ptr<TShellNode>> FNodes;  // every node's folder, by address
     std::string FRootText = "rsDesktop";
     TCustomShellList* FShellList = nullptr;
     bool FBusy = false;

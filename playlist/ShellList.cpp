@@ -249,6 +249,9 @@ bool TCustomShellList::Watching() const { return FWatch && !FWatchEnded; }
 
 void TCustomShellList::LinkTree(TShellTree* Tree)
 {
+    // A list has one tree: the one it leaves must not drive it or keep pointing at it.
+    if (FTree && FTree != Tree && FTree->FShellList == this)
+        FTree->FShellList = nullptr;
     FTree = Tree;
     if (HandleAllocated() && !InState(csDestroying) && !FClosing)
         CallGuarded([this] { Refresh(); });
@@ -637,6 +640,15 @@ void TCustomShellList::WndProc(TMessage& message)
     case WM_SYSKEYUP: {
         const WPARAM key = message.WParam;
         const bool system = message.Msg == WM_SYSKEYDOWN || message.Msg == WM_SYSKEYUP;
+        // Enter opens the selected items; with Alt (a system key) it opens nothing, and is
+        // consumed all the same.
+        if (key == VK_RETURN && (message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN) &&
+            !ListView_GetEditControl(HandleOrNull())) {
+            if (!system && GetKeyState(VK_MENU) >= 0)
+                CallGuarded([this] { OpenSelected(); });
+            message.Result = 0;
+            return;
+        }
         if (system && key != VK_F5)
             break;
         // Back, Insert and F5 (Alt+F5 a system key) belong to the folder tree.
@@ -647,12 +659,6 @@ void TCustomShellList::WndProc(TMessage& message)
         }
         if (ListView_GetEditControl(HandleOrNull()) || message.Msg != WM_KEYDOWN)
             break;
-        if (key == VK_RETURN) {
-            if (GetKeyState(VK_MENU) >= 0)
-                CallGuarded([this] { OpenSelected(); });
-            message.Result = 0;
-            return;
-        }
         if (key == VK_DELETE)
             CallGuarded([this] { InvokeVerb("delete"); });
         else if (key == VK_F2 && !SelectedIndexes().empty())
@@ -954,8 +960,14 @@ ComPtr<IDropTarget> TCustomShellList::DropTargetAt(POINT Client)
             ListView_SetItemState(wnd, index, LVIS_DROPHILITED, LVIS_DROPHILITED);
         return target;
     }
-    // Over empty space the shown folder itself takes the drop.
-    FFolder->CreateViewObject(wnd, IID_IDropTarget, &target);
+    // Over empty space the shown folder itself takes the drop, asked from its parent as the
+    // tree asks for a folder's (the desktop by its file-system folder).
+    PIDLIST_ABSOLUTE directory = ShellIsDesktop(FFolderList) ? ShellSpecialFolderList(CSIDL_DESKTOPDIRECTORY) : nullptr;
+    ComPtr<IShellFolder> parent;
+    PCUITEMID_CHILD last = nullptr;
+    if (SUCCEEDED(SHBindToParent(directory ? directory : FFolderList, IID_PPV_ARGS(&parent), &last)))
+        parent->GetUIObjectOf(wnd, 1, &last, IID_IDropTarget, nullptr, &target);
+    CoTaskMemFree(directory);
     return target;
 }
 

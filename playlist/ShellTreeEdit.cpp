@@ -144,7 +144,10 @@ void TShellTree::NewFolder()
     const HTREEITEM selected = TreeView_GetSelection(wnd);
     PCIDLIST_ABSOLUTE list = ListOf(selected);
     const std::string path = ShellPathOf(list);
-    if (!list || path.empty() || !(ShellAttributes(list, SFGAO_FILESYSTEM) & SFGAO_FILESYSTEM)) {
+    // A file-system folder: a file system item and an ancestor of file-system items (a zip
+    // file is the first only).
+    constexpr SFGAOF kFileSystemFolder = SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR;  // 0x50000000
+    if (!list || path.empty() || (ShellAttributes(list, kFileSystemFolder) & kFileSystemFolder) != kFileSystemFolder) {
         MessageBeep(0);
         return;
     }

@@ -176,6 +176,7 @@ void TDisplayPanel::SetDisplayColorTheme(int theme)
     if (FForm.Engine)
         FForm.Engine->SetDisplayColors(FColors.Back, FColors.Text);
     FForm.Panel1->SetColor(static_cast<TColor>(FColors.Back));
+    FForm.Panel1->Font.SetColor(static_cast<TColor>(FColors.Text));
     FForm.Panel1->Invalidate();
     for (TPaintBox32* box : {FForm.PaintBox321, FForm.PaintBox322, FForm.PaintBox323, FForm.PaintBox324,
                              FForm.PaintBox325, FForm.PaintBox326, FForm.PaintBox327, FForm.ScrLabel_PaintBox,

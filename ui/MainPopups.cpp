@@ -361,10 +361,12 @@ void TControlForm::FormShow(TObject*)
 
 void TControlForm::ApplicationEvents1SettingChange(TObject*, int flag, const std::string&)
 {
-    if (flag == SPI_SETWORKAREA && VideoForm && VideoForm->FullScreen()) {
-        VideoForm->LeaveFullScreen();
-        VideoForm->EnterFullScreen();
-    }
+    if (flag != SPI_SETWORKAREA || !VideoForm || !VideoForm->HandleAllocated() || !VideoForm->Visible())
+        return;
+    if (VideoForm->FullScreen())
+        VideoForm->RefitFullScreen();
+    else
+        VideoForm->ClampToWorkArea();
 }
 
 void TControlForm::ApplicationEvents1Activate(TObject*)

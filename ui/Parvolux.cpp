@@ -189,9 +189,8 @@ int RunParvolux()
         }
     }
 
-    // The processor is measured while the program starts; the check decides whether it counts.
+    // Started by the check of a ready system, measured while the windows are made.
     TProcessorMeasurement cpuMeasurement;
-    cpuMeasurement.Begin();
     // The libraries the engine's creation loads come in meanwhile.
     TPlatformWarmUp warmUp;
     TApplication app;

@@ -176,7 +176,7 @@ void TSnapShotForm::SaveAs1Click(TObject*)
     try {
         SaveSnapshot(index, fileName);
     } catch (const Exception& e) {
-        // Says which file failed; the system's last error by now may be any later call's.
+        // Says which file failed and why.
         if (ShowError)
             ShowError(e.what());
     }

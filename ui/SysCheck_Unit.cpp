@@ -115,18 +115,16 @@ int TSysCheckForm::ShowPage(const std::string& caption, const std::string& butto
 
 int MeasureCpuMhz()
 {
-    const HANDLE process = GetCurrentProcess();
+    // Only this thread is raised, within the process's own class: the measurement runs beside
+    // the rest of the start, and a real-time process would put all of it above the system.
     const HANDLE thread = GetCurrentThread();
-    const DWORD priorityClass = GetPriorityClass(process);
     const int threadPriority = GetThreadPriority(thread);
-    SetPriorityClass(process, REALTIME_PRIORITY_CLASS);
     SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
     Sleep(10);
     const uint64_t start = __rdtsc();
     Sleep(500);
     const uint64_t stop = __rdtsc();
     SetThreadPriority(thread, threadPriority);
-    SetPriorityClass(process, priorityClass);
     return static_cast<int>(std::lround(static_cast<uint32_t>(stop - start) / 500000.0));
 }
 
@@ -136,21 +134,15 @@ TProcessorMeasurement::~TProcessorMeasurement()
         FThread.join();
 }
 
-void TProcessorMeasurement::Begin()
+void TProcessorMeasurement::Start()
 {
-    if (FBegun)
+    if (FStarted)
         return;
-    FBegun = true;
+    FStarted = true;
     FThread = std::thread([this] {
         FMhz = FMeasure();
         NoteStartupStep("processor measured");
     });
-}
-
-void TProcessorMeasurement::Start()
-{
-    FStarted = true;
-    Begin();
 }
 
 bool TProcessorMeasurement::Slow()

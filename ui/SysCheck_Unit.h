@@ -34,8 +34,9 @@ private:
 // The processor's speed in MHz, from its time-stamp counter over half a second.
 int MeasureCpuMhz();
 
-// `MeasureCpuMhz` on a thread of its own, asked for by the system check and waited for where the
-// flag is first needed, so that its half second overlaps the creation of the windows.
+// `MeasureCpuMhz` on a thread of its own, started by the system check of a ready system and
+// waited for where the flag is first needed, so that its half second overlaps the creation of
+// the windows.
 class TProcessorMeasurement {
 public:
     // `measure` stands in for MeasureCpuMhz in tests.
@@ -44,9 +45,7 @@ public:
     TProcessorMeasurement(const TProcessorMeasurement&) = delete;
     TProcessorMeasurement& operator=(const TProcessorMeasurement&) = delete;
 
-    // Measures ahead, before the check has asked: the half second then also overlaps the
-    // check and the splash. The result counts only once Start has asked for it.
-    void Begin();
+    // Starts the one measurement; asked again, it keeps it.
     void Start();
     // The slow-processor flag: a measurement below 1000 MHz; False when none was asked for.
     bool Slow();
@@ -55,7 +54,6 @@ private:
     int (*FMeasure)();
     std::thread FThread;
     std::atomic<int> FMhz{0};
-    bool FBegun = false;
     bool FStarted = false;
 };
 

@@ -242,27 +242,17 @@ void TVideoForm::CreateMenu()
     PopupMenu20002->RawOptions().SetFlags(PopupMenu20002->RawOptions().Flags() | FlagBit(mfDropShadow));
     PopupMenu20002->OnPopup = [this](TObject* sender) { PopupMenu20002Popup(sender); };
     TMenuItem2000* items = PopupMenu20002->Items();
-    auto engineCall = [this](void (IPlayerEngine::*call)()) {
-        return [this, call](TObject*) {
-            if (Engine)
-                (Engine->*call)();
-        };
-    };
-    PlayPause1 = items->AddNew("Play/Pause", engineCall(&IPlayerEngine::PlayPause));
-    Stop1 = items->AddNew("Stop", engineCall(&IPlayerEngine::Stop));
-    Previous1 = items->AddNew("Previous", engineCall(&IPlayerEngine::Prev));
-    Next1 = items->AddNew("Next", engineCall(&IPlayerEngine::Next));
+    PlayPause1 = items->AddNew("Play/Pause", [this](TObject* sender) { PlayPause1Click(sender); });
+    Stop1 = items->AddNew("Stop", [this](TObject* sender) { Stop1Click(sender); });
+    Previous1 = items->AddNew("Previous", [this](TObject* sender) { Previous1Click(sender); });
+    Next1 = items->AddNew("Next", [this](TObject* sender) { Next1Click(sender); });
     items->AddNew("-");
     AudioTracks1 = items->AddNew("Audio Tracks");
     Subtitles1 = items->AddNew("Subtitles");
-    SubtitlesShowSubtitles1 = Subtitles1->AddNew("Show Subtitles", [this](TObject*) {
-        if (Engine)
-            Engine->SetHideSubtitles(false);
-    });
-    SubtitlesHideSubtitles2 = Subtitles1->AddNew("Hide Subtitles", [this](TObject*) {
-        if (Engine)
-            Engine->SetHideSubtitles(true);
-    });
+    SubtitlesShowSubtitles1 =
+        Subtitles1->AddNew("Show Subtitles", [this](TObject* sender) { SubtitlesShowSubtitles1Click(sender); });
+    SubtitlesHideSubtitles2 =
+        Subtitles1->AddNew("Hide Subtitles", [this](TObject* sender) { SubtitlesHideSubtitles2Click(sender); });
     for (TMenuItem2000* item : {SubtitlesShowSubtitles1, SubtitlesHideSubtitles2}) {
         item->RadioItem = true;
         item->GroupIndex = 1;
@@ -277,27 +267,77 @@ void TVideoForm::CreateMenu()
     items->AddNew("-");
     Fullscreen1 = items->AddNew("FullScreen", [this](TObject* sender) { VideoFrameDblClick(sender); });
     Fullscreen1->SetShortCut("Alt+Enter");
-    StayOnTop1 = items->AddNew("Stay On Top", [this](TObject*) {
-        if (FFullScreen || !ControlForm)
-            return;
-        SetStayOnTop(!ControlForm->Settings.VideoOnTop);
-        ControlForm->Settings.VideoOnTop = GetStayOnTop();
-    });
+    StayOnTop1 = items->AddNew("Stay On Top", [this](TObject* sender) { StayOnTop1Click(sender); });
     items->AddNew("-");
-    Settings2 = items->AddNew("Settings", [this](TObject*) {
-        if (ControlForm)
-            ControlForm->ShowSettings();
-    });
+    Settings2 = items->AddNew("Settings", [this](TObject* sender) { Settings2Click(sender); });
     View1 = items->AddNew("View");
-    ViewSnapshotBrowser1 = View1->AddNew("Snapshot Browser", [this](TObject*) {
-        if (ControlForm && ControlForm->SnapShotForm)
-            ControlForm->SnapShotForm->Show();
-    });
-    items->AddNew("-");
-    Exit1 = items->AddNew("Exit", [this](TObject*) {
-        if (ControlForm)
-            ControlForm->CloseApp();
-    });
+    ViewSnapshotBrowser1 = View1->AddNew("Snapshot Browser", [this](TObject* sender) { ViewSnapshotBrowser1Click(sender); });
+    items->AddNew("=");
+    Exit1 = items->AddNew("Exit", [this](TObject* sender) { Exit1Click(sender); });
+}
+
+// ---- the popup's items ----
+
+void TVideoForm::PlayPause1Click(TObject*)
+{
+    if (Engine)
+        Engine->PlayPause();
+}
+
+void TVideoForm::Stop1Click(TObject*)
+{
+    if (Engine)
+        Engine->Stop();
+}
+
+void TVideoForm::Previous1Click(TObject*)
+{
+    if (Engine)
+        Engine->Prev();
+}
+
+void TVideoForm::Next1Click(TObject*)
+{
+    if (Engine)
+        Engine->Next();
+}
+
+void TVideoForm::SubtitlesShowSubtitles1Click(TObject*)
+{
+    if (Engine)
+        Engine->SetHideSubtitles(false);
+}
+
+void TVideoForm::SubtitlesHideSubtitles2Click(TObject*)
+{
+    if (Engine)
+        Engine->SetHideSubtitles(true);
+}
+
+void TVideoForm::StayOnTop1Click(TObject*)
+{
+    if (FFullScreen || !ControlForm)
+        return;
+    SetStayOnTop(!ControlForm->Settings.VideoOnTop);
+    ControlForm->Settings.VideoOnTop = GetStayOnTop();
+}
+
+void TVideoForm::Settings2Click(TObject*)
+{
+    if (ControlForm)
+        ControlForm->ShowSettings();
+}
+
+void TVideoForm::ViewSnapshotBrowser1Click(TObject*)
+{
+    if (ControlForm && ControlForm->SnapShotForm)
+        ControlForm->SnapShotForm->Show();
+}
+
+void TVideoForm::Exit1Click(TObject*)
+{
+    if (ControlForm)
+        ControlForm->CloseApp();
 }
 
 // ---- window ----
@@ -611,6 +651,21 @@ void TVideoForm::LeaveFullScreen()
     // A stopped picture would keep the full screen's size: the corner of it would show.
     if (Engine && FRenderer)
         Engine->RedrawStoppedPicture();
+}
+
+void TVideoForm::RefitFullScreen()
+{
+    if (!FFullScreen || !HandleAllocated())
+        return;
+    // The monitor the window covers now, at its bounds of now: leaving and entering again
+    // would go back to the windowed bounds first, take the monitor nearest to them (another
+    // one when full screen was put on a chosen monitor) and end the exclusive mode.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromWindow(HandleOrNull(), MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT& r = monitor.rcMonitor;
+    SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 void TVideoForm::VideoFrameDblClick(TObject*)

@@ -88,6 +88,8 @@ public:
     void EnterFullScreen();
     void EnterFullScreenOn(const TRect& bounds);
     void LeaveFullScreen();
+    // Full screen fitted again to the monitor it is on, staying in its mode.
+    void RefitFullScreen();
     bool FullScreen() const { return FFullScreen; }
     bool ExclusiveMode() const { return FExclusive; }
     void StartExclusiveMode();
@@ -108,6 +110,16 @@ public:
     void VideoFrameResize(TObject* sender);
     void Timer1Timer(TObject* sender);
     void PopupMenu20002Popup(TObject* sender);
+    void PlayPause1Click(TObject* sender);
+    void Stop1Click(TObject* sender);
+    void Previous1Click(TObject* sender);
+    void Next1Click(TObject* sender);
+    void SubtitlesShowSubtitles1Click(TObject* sender);
+    void SubtitlesHideSubtitles2Click(TObject* sender);
+    void StayOnTop1Click(TObject* sender);
+    void Settings2Click(TObject* sender);
+    void ViewSnapshotBrowser1Click(TObject* sender);
+    void Exit1Click(TObject* sender);
     void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);
     // The seek strip; x in Shape2's coordinates.
     void SeekStripMove(int x);

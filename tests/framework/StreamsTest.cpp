@@ -50,6 +50,23 @@ TEST(Streams, FileStreamCopyTruncateAndErrors)
     EXPECT_EQ(FileSizeOf(dir.File("absent.bin")), -1);
 }
 
+// The clean-up after a failed save keeps the system's reason for the failure.
+TEST(Streams, AFailedAtomicSaveKeepsWhyItFailed)
+{
+    pvltest::TTempDir dir;
+    const std::string name = dir.File("gone/list.m3u");
+    EXPECT_FALSE(SaveFileAtomically(name, "x", 1));
+    EXPECT_EQ(FileErrorReason(LastOSError()), "The folder does not exist.");
+    TStringList list;
+    list.Add("x");
+    try {
+        list.SaveToFile(name);
+        ADD_FAILURE() << "saved into a folder that is gone";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + name + "\". The folder does not exist.");
+    }
+}
+
 TEST(Streams, AtomicSaveReplacesWholeOrNothing)
 {
     pvltest::TTempDir dir;

@@ -255,6 +255,23 @@ TEST_F(ShellListTest, ListsTheTreesFolderFilesOnlyWithTheirColumns)
     EXPECT_EQ(List->ShellTree(), nullptr);
 }
 
+// A list takes one tree: linked to a second, the first lets it go and no longer drives it.
+TEST_F(ShellListTest, AListLinkedToASecondTreeLeavesTheFirst)
+{
+    auto* second = NewComponent<TShellTree>(Form);
+    second->SetParent(Form);
+    ASSERT_TRUE(second->SetSelectedPath(Folder));
+    second->SetShellList(List);
+    EXPECT_EQ(List->ShellTree(), second);
+    EXPECT_EQ(Tree->ShellList(), nullptr);
+    EXPECT_EQ(List->FolderPath(), Folder);
+    ASSERT_TRUE(Tree->SetSelectedPath(Dir.File("sub")));
+    EXPECT_EQ(List->FolderPath(), Folder) << "the first tree still drives the list";
+    // Unlinking from the first tree now leaves the second's link alone.
+    Tree->SetShellList(nullptr);
+    EXPECT_EQ(List->ShellTree(), second);
+}
+
 TEST_F(ShellListTest, ColumnClicksSortWithTiesByName)
 {
     ASSERT_TRUE(Tree->SetSelectedPath(Folder));

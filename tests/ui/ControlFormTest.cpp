@@ -360,25 +360,42 @@ int SlowProcessor()
 }
 }
 
-TEST(SystemCheckParts, AMeasurementBegunAheadCountsOnlyOnceAskedForAndRunsOnce)
+TEST(SystemCheckParts, OnlyAMeasurementAskedForRunsAndItRunsOnce)
 {
-    {
-        TProcessorMeasurement ahead(SlowProcessor);
-        ahead.Begin();
-        EXPECT_FALSE(ahead.Slow());  // measured, but the check never asked
-    }
-    // Asked for while it runs, and asked again: the one measurement answers.
     SlowMeasurements = 0;
+    {
+        TProcessorMeasurement never(SlowProcessor);
+        EXPECT_FALSE(never.Slow());  // the check never asked
+    }
+    EXPECT_EQ(SlowMeasurements, 0);
+    // Asked for while it runs, and asked again: the one measurement answers.
     TProcessorMeasurement asked(SlowProcessor);
-    asked.Begin();
     asked.Start();
     asked.Start();
     EXPECT_TRUE(asked.Slow());
     EXPECT_EQ(SlowMeasurements, 1);
-    // Asked for without a measurement ahead, it measures then.
-    TProcessorMeasurement plain(SlowProcessor);
-    plain.Start();
-    EXPECT_TRUE(plain.Slow());
+}
+
+// The measurement overlaps the rest of the start: while it runs, the process and every other
+// thread of it stay in their own class, never above the system's.
+TEST(SystemCheckParts, AMeasurementOnItsThreadLeavesTheProcessInItsClass)
+{
+    const HANDLE process = GetCurrentProcess();
+    const DWORD own = GetPriorityClass(process);
+    const int ownThread = GetThreadPriority(GetCurrentThread());
+    TProcessorMeasurement measurement;
+    measurement.Start();
+    std::vector<DWORD> seen;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 700;) {
+        const DWORD now = GetPriorityClass(process);
+        if (now != own)
+            seen.push_back(now);
+        Sleep(2);
+    }
+    (void)measurement.Slow();
+    EXPECT_TRUE(seen.empty()) << "the process went to class 0x" << std::hex << seen.front();
+    EXPECT_EQ(GetPriorityClass(process), own);
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), ownThread);
 }
 
 TEST(SystemCheckParts, ProgramWithoutVersionResourceKeepsItsWords)

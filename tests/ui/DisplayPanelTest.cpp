@@ -125,6 +125,8 @@ TEST_F(Display, EveryThemeRecoloursTheBoxesAndTheEngine)
         EXPECT_EQ(Form->Settings.DisplayColor, t.Theme) << name;
         EXPECT_EQ(Engine.Back, t.Back) << name;
         EXPECT_EQ(Engine.Text, t.Text) << name;
+        EXPECT_EQ(static_cast<uint32_t>(Form->Panel1->Color()), t.Back) << name;
+        EXPECT_EQ(static_cast<uint32_t>(Form->Panel1->Font.Color()), t.Text) << name << " status font";
         const int r = t.Back & 0xFF, g = t.Back >> 8 & 0xFF, b = t.Back >> 16;
         ExpectColor(Pixel(Form->PaintBox326, 3, 3), r, g, b, name + " status");
         ExpectColor(Pixel(Form->PaintBox321, 5, 8), r, g, b, name + " sign cell");

@@ -610,11 +610,45 @@ TEST_F(PlayerPlaylist, ADraggedRowMovesAndThePlayingMarkStaysOnItsEntry)
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(RowsBecome(list, [](const auto& rows) { return rows.size() == 4 && PlayingRows(rows) == std::vector<int>{0}; }));
 
-    // The playing row taken by the mouse and let go over the third row.
-    // The press selects the row it takes.
+    // The headers are no buttons: a click on them sorts nothing.
+    const HWND header = ListView_GetHeader(list);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(GetWindowLongA(header, GWL_STYLE) & HDS_BUTTONS, 0);
+
+    // The playing row taken by the mouse, carried over the third row, out of the list and
+    // back, and let go over the third row. The press selects the row it takes.
     const POINT from = AtRow(list, 0), to = AtRow(list, 2);
     ASSERT_TRUE(ReachableAt(list, ScreenPoint(list, from.x, from.y)));
-    MouseDrag(ScreenPoint(list, from.x, from.y), ScreenPoint(list, to.x, to.y));
+    const auto cursor = [] {
+        CURSORINFO info{};
+        info.cbSize = sizeof info;
+        GetCursorInfo(&info);
+        return info.hCursor;
+    };
+    const auto dropRow = [&] { return static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_DROPHILITED)); };
+    MouseMoveTo(ScreenPoint(list, from.x, from.y));
+    const HCURSOR plain = cursor();
+    RECT window{};
+    GetWindowRect(playlist, &window);
+    const POINT outside{window.left > 60 ? window.left - 40 : window.right + 40, (window.top + window.bottom) / 2};
+    HCURSOR overList = nullptr, outOfList = nullptr;
+    int dropOverList = -2, dropOutOfList = -2;
+    MouseDragVia(ScreenPoint(list, from.x, from.y), {ScreenPoint(list, to.x, to.y), outside, ScreenPoint(list, to.x, to.y)},
+                 [&](size_t stop) {
+                     if (stop == 0) {
+                         overList = cursor();
+                         dropOverList = dropRow();
+                     } else if (stop == 1) {
+                         outOfList = cursor();
+                         dropOutOfList = dropRow();
+                     }
+                 });
+    EXPECT_NE(overList, plain) << "the drag cursor over the list";
+    EXPECT_NE(outOfList, overList) << "the no-drop cursor out of it";
+    EXPECT_NE(outOfList, plain);
+    EXPECT_EQ(dropOverList, 2) << "the row the drop goes before";
+    EXPECT_EQ(dropOutOfList, -1);
+    EXPECT_EQ(dropRow(), -1) << "the mark goes with the drop";
     std::vector<TRemoteRow> rows;
     EXPECT_TRUE(RowsBecome(
         list, [](const auto& rows) { return Captions(rows) == std::vector<std::string>{"b.wav", "a.wav", "c.wav", "d.wav"}; },

@@ -293,6 +293,12 @@ TEST_F(VideoWindowKeys, ThePopupAnswersAccessibilityClientsFromAnotherProcess)
     EXPECT_EQ(AccName(first.Get(), CHILDID_SELF), "Play/Pause");
     EXPECT_EQ(AccName(last.Get(), CHILDID_SELF), "Exit");
     EXPECT_EQ(AccChild(popup.Get(), count), nullptr);
+    // Above "Exit" a double-line separator ("="), two pixels taller than the single one above
+    // "Settings": rows from the bottom "Exit", "=", "View", "Settings", "-".
+    const std::vector<RECT> rows = MenuRows(menu);
+    ASSERT_GE(rows.size(), 5u);
+    const auto height = [&](size_t fromBottom) { return rows[rows.size() - 1 - fromBottom].bottom - rows[rows.size() - 1 - fromBottom].top; };
+    EXPECT_EQ(height(1), height(4) + 2);
 
     PressKey(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(menu); }, 5000));

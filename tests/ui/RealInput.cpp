@@ -102,16 +102,30 @@ void ParkMouse()
 
 void MouseDrag(POINT from, POINT to)
 {
+    MouseDragVia(from, {to});
+}
+
+void MouseDragVia(POINT from, const std::vector<POINT>& stops, const std::function<void(size_t)>& atStop)
+{
     SendMouse(0, from);
     Settle(30);
     SendMouse(MOUSEEVENTF_LEFTDOWN, from);
     Settle(30);
     constexpr int kSteps = 8;
-    for (int i = 1; i <= kSteps; ++i) {
-        SendMouse(0, POINT{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
-        Settle(30);
+    POINT at = from;
+    for (size_t stop = 0; stop < stops.size(); ++stop) {
+        const POINT to = stops[stop];
+        for (int i = 1; i <= kSteps; ++i) {
+            SendMouse(0, POINT{at.x + (to.x - at.x) * i / kSteps, at.y + (to.y - at.y) * i / kSteps});
+            Settle(30);
+        }
+        at = to;
+        if (atStop) {
+            Settle();
+            atStop(stop);
+        }
     }
-    SendMouse(MOUSEEVENTF_LEFTUP, to);
+    SendMouse(MOUSEEVENTF_LEFTUP, at);
     Settle();
 }
 

@@ -4,6 +4,7 @@
 // as it would a person's. Nothing here posts or sends input messages to a window.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ void ParkMouse();
 extern bool ParkAfterClick;
 // The left button pressed at `from`, moved in steps to `to` and let go there.
 void MouseDrag(POINT from, POINT to);
+// The same through several stops, let go at the last; `atStop` runs at each stop with the
+// button still held.
+void MouseDragVia(POINT from, const std::vector<POINT>& stops, const std::function<void(size_t)>& atStop = {});
 // The wheel turned by `notches` (positive away from the user) at the point.
 void MouseWheelAt(POINT screen, int notches);
 

@@ -176,25 +176,36 @@ TEST_F(SnapShots, SaveAsWritesJpegOrBitmapByExtension)
     EXPECT_TRUE(Errors.empty());
 }
 
-// The system's last error by the time the message is shown can be any earlier call's: the
-// message says which file could not be written.
-TEST_F(SnapShots, FailedSaveSaysWhichFileItCouldNotWrite)
+// The message says which file could not be written and why, in words of its own: the system's
+// last error by the time it is shown can be any later call's.
+TEST_F(SnapShots, FailedSaveSaysWhichFileItCouldNotWriteAndWhy)
 {
     TTempDir dir;
     ForceDirectories(dir.File("folder.bmp"));
     Form->AddSnapshot(BarsFrame(), "clip.avi", 0);
     Select(0);
-    for (const char* name : {"missing\\a.jpg", "missing\\b.bmp", "folder.bmp"}) {
-        const std::string target = dir.File(name);
+    const struct {
+        const char* Name;
+        const char* Reason;
+    } cases[] = {
+        {"missing\\a.jpg", "The folder does not exist."},
+        {"missing\\b.bmp", "The folder does not exist."},
+        {"folder.bmp", "There is no permission to write there."},
+    };
+    for (const auto& c : cases) {
+        const std::string target = dir.File(c.Name);
         Form->ExecuteSave = [&](std::string& fileName) {
             fileName = target;
             return true;
         };
         Errors.clear();
         Form->SaveAs1Click(nullptr);
-        ASSERT_EQ(Errors.size(), 1u) << name;
-        EXPECT_EQ(Errors[0], "Cannot create file \"" + target + "\"") << name;
+        ASSERT_EQ(Errors.size(), 1u) << c.Name;
+        EXPECT_EQ(Errors[0], "Cannot create file \"" + target + "\". " + c.Reason) << c.Name;
     }
+    // A full disk cannot be made here: its codes are named as such.
+    for (const DWORD code : {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL})
+        EXPECT_EQ(FileErrorReason(code), "The disk is full.") << code;
 }
 
 TEST_F(SnapShots, FailedSaveShowsTheErrorAndKeepsTheSnapshot)

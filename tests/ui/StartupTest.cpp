@@ -341,20 +341,21 @@ struct TCheckCase {
     bool NoDXWarning;
     std::vector<const char*> Pages;        // the pages in the order they show
     bool Starts;
+    bool Measures;                         // the processor is measured: a ready system only
 };
 
 const TCheckCase kCheckCases[] = {
-    {"TooOld", "4.07.00.0700", 0, false, false, {kPageTooOld}, false},
-    {"OlderAdvised", "4.07.00.0716", 0, false, false, {kPageAdvice}, true},
-    {"OlderAdviceSwitchedOff", "4.07.00.0716", 0, false, true, {}, true},
-    {"Current", "4.09.00.0904", 0, false, false, {}, true},
-    {"MalformedVersion", "4.9", 0, false, false, {kPageTooOld}, false},
-    {"NoVersion", nullptr, 0, false, false, {kPageTooOld}, false},
-    {"NoInstallPath", "4.09.00.0904", 1, false, false, {kPageMissing}, false},
-    {"NoFileTypes", "4.09.00.0904", 2, false, false, {kPageMissing}, false},
-    {"FirstRun", "4.09.00.0904", 0, true, false, {kPageFirstRun}, true},
-    {"FirstRunAfterAdvice", "4.07.00.0716", 0, true, false, {kPageAdvice, kPageFirstRun}, true},
-    {"FirstRunAfterError", "4.07.00.0700", 0, true, false, {kPageTooOld, kPageFirstRun}, false},
+    {"TooOld", "4.07.00.0700", 0, false, false, {kPageTooOld}, false, false},
+    {"OlderAdvised", "4.07.00.0716", 0, false, false, {kPageAdvice}, true, false},
+    {"OlderAdviceSwitchedOff", "4.07.00.0716", 0, false, true, {}, true, false},
+    {"Current", "4.09.00.0904", 0, false, false, {}, true, true},
+    {"MalformedVersion", "4.9", 0, false, false, {kPageTooOld}, false, false},
+    {"NoVersion", nullptr, 0, false, false, {kPageTooOld}, false, false},
+    {"NoInstallPath", "4.09.00.0904", 1, false, false, {kPageMissing}, false, false},
+    {"NoFileTypes", "4.09.00.0904", 2, false, false, {kPageMissing}, false, false},
+    {"FirstRun", "4.09.00.0904", 0, true, false, {kPageFirstRun}, true, true},
+    {"FirstRunAfterAdvice", "4.07.00.0716", 0, true, false, {kPageAdvice, kPageFirstRun}, true, false},
+    {"FirstRunAfterError", "4.07.00.0700", 0, true, false, {kPageTooOld, kPageFirstRun}, false, false},
 };
 
 class SystemCheck : public ::testing::TestWithParam<TCheckCase> {
@@ -376,8 +377,12 @@ TEST_P(SystemCheck, ShowsThePagesOfWhatItFinds)
         ASSERT_TRUE(reg.OpenKey(SettingsKeyPath("General"), true));
         reg.WriteInteger("NoDXWarning", c.NoDXWarning ? 1 : 0);
     }
+    // The start-up notes its steps in a file named by the environment, which the player inherits.
+    const std::string timeline = Install.Folder() + "timeline.txt";
+    SetEnvironmentVariableA("PVL_STARTUP_TIMES", timeline.c_str());
     TPlayerProcess player;
     player.Start();
+    SetEnvironmentVariableA("PVL_STARTUP_TIMES", nullptr);
     for (const char* page : c.Pages) {
         const HWND dialog = player.WaitForWindow("TPvlForm", page == kPageFirstRun || page == kPageAdvice ? "Info..." : "Error...", 20000);
         ASSERT_NE(dialog, nullptr) << page;
@@ -406,6 +411,9 @@ TEST_P(SystemCheck, ShowsThePagesOfWhatItFinds)
         EXPECT_EQ(player.WaitExit(10000), 0);
         EXPECT_FALSE(MutexExists());
     }
+    const std::string steps = ReadText(timeline);
+    EXPECT_NE(steps.find("system check done"), std::string::npos) << steps;
+    EXPECT_EQ(steps.find("processor measured") != std::string::npos, c.Measures) << steps;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, SystemCheck, ::testing::ValuesIn(kCheckCases),

@@ -296,6 +296,40 @@ TEST_F(Windows, FullScreenFillsTheMonitorAndReturnsToTheSavedBounds)
     }
 }
 
+// The work area changes (a task bar moves): full screen stays where it is, on its monitor, and
+// keeps its exclusive mode and the bounds it goes back to.
+TEST_F(Windows, AWorkAreaChangeKeepsFullScreenWhereItIs)
+{
+    Control->Show();
+    const TRect windowed(120, 90, 120 + 500, 90 + 400);
+    Video->SetBounds(windowed.left, windowed.top, windowed.Width(), windowed.Height());
+    Video->Show();
+    Pump();
+    Video->EnterFullScreen();
+    Pump();
+    const TRect full = WindowBounds(Video->Handle());
+    Video->StartExclusiveMode();
+    ASSERT_TRUE(Video->ExclusiveMode());
+
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    RECT smaller = work;
+    smaller.bottom -= 40;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_SETWORKAREA, 0, &smaller, SPIF_UPDATEINIFILE | SPIF_SENDCHANGE));
+    Pump();
+    const bool fullScreen = Video->FullScreen(), exclusive = Video->ExclusiveMode();
+    const TRect after = WindowBounds(Video->Handle());
+    SystemParametersInfoA(SPI_SETWORKAREA, 0, &work, SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+    Pump();
+    EXPECT_TRUE(fullScreen);
+    EXPECT_TRUE(exclusive) << "the change left the exclusive mode";
+    EXPECT_EQ(after, full);
+    EXPECT_FALSE(Video->Panel3->Visible());
+    Video->LeaveFullScreen();
+    Pump();
+    EXPECT_EQ(WindowBounds(Video->Handle()), windowed);
+}
+
 // In full screen the seek strip shows its filled part, and the floating main window keeps its
 // caption strip and its whole transport row.
 TEST_F(Windows, FullScreenSeekStripFillsAndTheFloatingMainWindowKeepsItsTransportRow)
