@@ -145,6 +145,12 @@ bool IsMenuTimerFor(const void* object, int code)
     return TimerId && TimerObject == object && TimerCode == code;
 }
 
+void StopMenuTimerFor(const void* object)
+{
+    if (TimerId && TimerObject == object)
+        StopMenuTimer();
+}
+
 void UseMenuWindows()
 {
     SetPopupWindowFactory([](TCustomPopupMenu2000& menu) -> std::unique_ptr<IPopupMenuWindow> {
@@ -172,8 +178,7 @@ TPopupMenu2000Form::~TPopupMenu2000Form()
 {
     LeaveMenuWindowList(this);
     ForgetWindowToFree(this);
-    if (TimerId && HandleAllocated())
-        StopMenuTimer();
+    StopMenuTimerFor(this);  // another owner's pending action stays
     // An edit box being edited outlives its window: its caret no longer paints here.
     if (FEditing && FEditing->Control() == ctlEditbox) {
         T_AM2000_EditControl& edit = FEditing->AsEditbox();
@@ -977,5 +982,5 @@ void TPopupMenu2000Form::FinishAnimation()
     if (State(wsClosePending))
         ArmPendingCloses();
     else if (FMenu && FSelection >= 0)
-        StartMenuTimer(SubmenuDelay, [this] { CheckSubmenu(); });
+        StartMenuTimer(SubmenuDelay, [this] { CheckSubmenu(); }, this);
 }

@@ -57,6 +57,8 @@ void StartMenuTimer(UINT elapse, std::function<void()> callback, const void* obj
 void StopMenuTimer();
 // True while the timer runs for that object and code.
 bool IsMenuTimerFor(const void* object, int code = 0);
+// Stops the timer when it runs for that object (any code).
+void StopMenuTimerFor(const void* object);
 // The standard-command caption of a system command's glyph ("SYSTEMCLOSE"), or none.
 const char* SystemCommandGlyphName(UINT id);
 // Installs the real window as every popup component's window.

@@ -194,7 +194,7 @@ void TPopupMenu2000Form::DeferClose(UINT elapse)
         CloseMenus(true, 0);
         if (top->IsShowing())
             top->CloseMenu();
-    });
+    }, this);
 }
 
 void TPopupMenu2000Form::CopyDesktopUnder(int left, int top)

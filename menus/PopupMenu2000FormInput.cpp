@@ -405,7 +405,7 @@ void TPopupMenu2000Form::MouseMove(TShiftState shift, int x, int y)
     if (hit == selExpand) {
         StopMenuTimer();
         CloseSubmenu();
-        StartMenuTimer(ExpandDelay, [this] { ExpandHidden(); });
+        StartMenuTimer(ExpandDelay, [this] { ExpandHidden(); }, this);
         return;
     }
     // 13.
@@ -423,7 +423,7 @@ void TPopupMenu2000Form::MouseMove(TShiftState shift, int x, int y)
     if (timing.Action == TSubmenuAction::Now)
         CheckSubmenu();
     else if (timing.Action == TSubmenuAction::Delayed)
-        StartMenuTimer(timing.Delay, [this] { CheckSubmenu(); });
+        StartMenuTimer(timing.Delay, [this] { CheckSubmenu(); }, this);
 }
 
 void TPopupMenu2000Form::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -468,10 +468,10 @@ void TPopupMenu2000Form::ScrollPress(int area)
             ScreenToClient(HandleOrNull(), &p);
             if ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) && HitTest(p.x, p.y) == FPressedArea)
                 ScrollPress(FPressedArea);
-        });
+        }, this);
         ScrollPress(FPressedArea);
     };
-    StartMenuTimer(ScrollFirstRepeat, repeat);
+    StartMenuTimer(ScrollFirstRepeat, repeat, this);
 }
 
 void TPopupMenu2000Form::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
@@ -865,7 +865,7 @@ void TPopupMenu2000Form::Execute(TMenuItem* item, bool fromRelease)
     if (keepOpen && IsShowing()) {
         if (FToolTip)
             FToolTip->Deactivate();
-        StartMenuTimer(SubmenuDelay, [this] { CheckSubmenu(); });
+        StartMenuTimer(SubmenuDelay, [this] { CheckSubmenu(); }, this);
         Repaint();
     }
 }

@@ -614,6 +614,38 @@ TEST_F(MenuWindow, AWindowMarkedToBeFreedIsGoneAfterItsClose)
     EXPECT_TRUE(IsWindow(wnd));
 }
 
+TEST_F(MenuWindow, AWindowThatGoesStopsOnlyItsOwnTimer)
+{
+    // Another owner's delayed action (a bar's hover-open) outlives a menu window freed meanwhile.
+    HWND wnd = Open(100, 100);
+    CloseMenus();
+    int bar = 0;
+    StartMenuTimer(10000, [] {}, &bar, 3);
+    delete Menu;
+    Menu = nullptr;
+    EXPECT_FALSE(IsWindow(wnd));
+    EXPECT_TRUE(IsMenuTimerFor(&bar, 3));
+    StopMenuTimer();
+
+    // The window's own delayed action (the submenu check of a hovered row) goes with it.
+    Menu = NewComponent<TPopupMenu2000>(Form);
+    Menu->Options().SetAnimation(anNone);
+    Menu->Items()->AddNew("Play");
+    Menu->Items()->AddNew("View")->AddNew("Snapshot Browser");
+    wnd = Open(100, 100);
+    const RECT view = Row(1);
+    POINT at{(view.left + view.right) / 2, (view.top + view.bottom) / 2};
+    ScreenToClient(wnd, &at);
+    SendMessageA(wnd, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    const TPopupMenu2000Form* window = &Window();
+    ASSERT_TRUE(IsMenuTimerFor(window));
+    CloseMenus();
+    delete Menu;
+    Menu = nullptr;
+    EXPECT_FALSE(IsMenuTimerFor(window));
+    Pump(300);  // nothing runs for the window that went
+}
+
 TEST_F(MenuWindow, ACloseDuringTheAnimationWaitsForItsEndAndThenCloses)
 {
     int closes = 0;
