@@ -888,6 +888,33 @@ TEST_F(MenuInput, ADropMovesTheItemBeforeTheRowOrIntoASubmenu)
     EXPECT_EQ(MenuDragState().Dragged, nullptr);
 }
 
+TEST_F(MenuInput, ADropBelowTheLastRowOfASubmenuAppendsTheItemThere)
+{
+    // Beta hidden: the submenu's expand button lies below its last row, where the end is marked.
+    Sub->Items(1)->SetHidden(true);
+    Menu->Options().SetCustomizable(true);
+    Open();
+    const POINT stop = RowCentre(Window(), 1), sub = RowCentre(Window(), 2);
+    MoveTo(stop.x, stop.y);
+    WaitFor([] { return false; }, 20);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    MoveTo(sub.x, sub.y);
+    ASSERT_TRUE(WaitFor([this] { return ChildOpen(); }, 1000));
+    POINT below{};
+    ASSERT_TRUE(FindArea(*Child(), -3, below));
+    MoveTo(below.x, below.y);
+    WaitFor([] { return false; }, 20);
+    EXPECT_EQ(MenuDragState().TargetCode, TMenuDragState::AppendTarget);
+    EXPECT_EQ(MenuDragState().NewParent, Sub);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    WaitFor([] { return CurrentDragWindow() == nullptr; }, 1000);
+    WaitFor([] { return false; }, 20);
+    EXPECT_EQ(Captions(Sub), (std::vector<std::string>{"Alpha", "Beta", "Stop"}));
+    EXPECT_EQ(Captions(Menu->Items()),
+              (std::vector<std::string>{"&Play", "Sub&menu", "-", "Check", "Second", "E&xit"}));
+    EXPECT_EQ(MenuDragState().Dragged, nullptr);
+}
+
 TEST_F(MenuInput, ADropIntoTheItemsOwnSubmenuIsRefused)
 {
     std::vector<std::string> errors;
