@@ -504,6 +504,32 @@ TEST_F(MenuInput, HiddenItemsShowByTheExpandButtonAndPastTheLastRow)
     EXPECT_TRUE(Menu->Options().Flags() & FlagBit(mfHiddenIsVisible));
 }
 
+TEST_F(MenuInput, AScrolledMenuKeepsItsExpandButtonAtItsFootAboveTheRows)
+{
+    Second->SetHidden(true);
+    for (int i = 0; i < 80; ++i)
+        Add(Menu->Items(), "Row " + std::to_string(i));
+    const COLORREF text = RGB(170, 0, 0);
+    Menu->Options().Colors().Set(T_AM2000_Colors::MenuText, static_cast<TColor>(text));
+    Open();
+    ASSERT_TRUE(Window().State(TPopupMenu2000Form::wsScroll));
+    const int rows = Window().RowCount();
+    POINT button{};
+    ASSERT_TRUE(FindArea(Window(), -3, button));
+    EXPECT_LT(button.y, Window().Top() + Window().Height());
+    // The chevron shows on the screen there.
+    bool chevron = false;
+    const HDC screen = GetDC(nullptr);
+    for (int y = button.y - 5; y <= button.y + 5 && !chevron; ++y)
+        for (int x = button.x - 5; x <= button.x + 5 && !chevron; ++x)
+            chevron = GetPixel(screen, x, y) == text;
+    ReleaseDC(nullptr, screen);
+    EXPECT_TRUE(chevron);
+    MoveTo(button.x, button.y);
+    ClickHere();
+    EXPECT_TRUE(WaitFor([&] { return Window().RowCount() == rows + 1; }, 1000));
+}
+
 TEST_F(MenuInput, ExpandedHiddenItemsGrowTheWindowOnceFromItsHeightLessTheExpandBand)
 {
     Second->SetHidden(true);
