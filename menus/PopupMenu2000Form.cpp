@@ -220,16 +220,17 @@ void TPopupMenu2000Form::AllocateBuffer(int width, int height)
 {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (FBufferDC && width == FBufferWidth && height == FBufferHeight)
+    if (FBufferDC && FBuffer && width == FBufferWidth && height == FBufferHeight)
         return;
     if (!FBufferDC)
         FBufferDC = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
     const HBITMAP bitmap = CreateDIB24(FBufferDC, width, height, bits);
-    const HGDIOBJ old = SelectObject(FBufferDC, bitmap);
+    // A refused buffer leaves none: the DC gets its own bitmap back and nothing reads the bits.
+    const HGDIOBJ old = bitmap ? SelectObject(FBufferDC, bitmap) : FBuffer ? SelectObject(FBufferDC, FBufferOld) : nullptr;
     if (FBuffer)
         DeleteObject(FBuffer);
-    else
+    else if (bitmap)
         FBufferOld = old;
     FBuffer = bitmap;
     FBufferWidth = width;
@@ -714,13 +715,16 @@ bool TPopupMenu2000Form::Show()
         FDesktopCopy.clear();
         FImage.clear();
         FDeltas.clear();
-        const bool softAlpha = !layered && IsAlphaKind(FEffective);
+        bool softAlpha = !layered && IsAlphaKind(FEffective);
         if (!layered && (opacity != 100 || softAlpha))
             CopyDesktopUnder(targetLeft, targetTop);
+        // Without the window's picture or the desktop's there is nothing to fade: it shows at once.
+        BITMAP b{};
+        if (softAlpha && (FDesktopCopy.empty() || !FBuffer || !GetObjectA(FBuffer, sizeof b, &b) || !b.bmBits ||
+                          static_cast<size_t>(b.bmWidthBytes) * static_cast<size_t>(b.bmHeight) != FDesktopCopy.size()))
+            softAlpha = false;
         if (softAlpha) {
             // Deltas from the desktop to the first frame (the menu at its opacity).
-            BITMAP b{};
-            GetObjectA(FBuffer, sizeof b, &b);
             const auto* menu = static_cast<const uint8_t*>(b.bmBits);
             std::vector<uint8_t> first(menu, menu + FDesktopCopy.size());
             if (opacity != 100) {

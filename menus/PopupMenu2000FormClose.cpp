@@ -200,10 +200,15 @@ void TPopupMenu2000Form::DeferClose(UINT elapse)
 void TPopupMenu2000Form::CopyDesktopUnder(int left, int top)
 {
     const size_t stride = static_cast<size_t>((FTargetWidth * 3 + 3) & ~3);
-    FDesktopCopy.assign(stride * static_cast<size_t>(FTargetHeight), 0);
+    FDesktopCopy.clear();
     void* bits = nullptr;
     const HDC dc = CreateCompatibleDC(nullptr);
     const HBITMAP copy = CreateDIB24(dc, FTargetWidth, FTargetHeight, bits);
+    if (!copy) {  // no copy: the menu shows without a blend
+        DeleteDC(dc);
+        return;
+    }
+    FDesktopCopy.assign(stride * static_cast<size_t>(FTargetHeight), 0);
     const HGDIOBJ old = SelectObject(dc, copy);
     T_AM2000_Desktop::Instance().CopyRect(dc, left, top, FTargetWidth, FTargetHeight, false);
     GdiFlush();
