@@ -598,6 +598,9 @@ bool TPopupMenu2000Form::Show()
     };
     try {
         HandleNeeded();
+        // Shown again, the window is in use again: a close message before does not free it now.
+        SetState(wsFreeAfterClose, false);
+        ForgetWindowToFree(this);
         // 1.
         if (!FParentWindow) {
             TWinControl::SetBounds(FPopupX, FPopupY, 0, 0);

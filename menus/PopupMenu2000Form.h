@@ -224,6 +224,7 @@ private:
     // Frees the windows whose close asked them to, outside any window procedure; their owners
     // let go of them first.
     static void CALLBACK FreeClosedWindows(HWND, UINT, UINT_PTR timer, DWORD);
+    friend struct TMenuHandlerScope;  // asks again once the last handler ended
     // The client area's top left on the screen; the back buffer lies BufferTop() pixels lower.
     POINT ClientOrigin() const;
     int BufferTop() const { return Floating() ? 2 : 0; }

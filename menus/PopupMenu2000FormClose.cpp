@@ -15,7 +15,18 @@ namespace {
 // The windows whose close frees them, and the timer that does.
 std::vector<TPopupMenu2000Form*> ToFree;
 UINT_PTR FreeTimer = 0;
+// Menu-window handlers running now: a command's own loop (a dialog) runs the timer meanwhile, and
+// the window or the chain that runs it must outlive it.
+int HandlerDepth = 0;
 }  // namespace
+
+TMenuHandlerScope::TMenuHandlerScope() { ++HandlerDepth; }
+
+TMenuHandlerScope::~TMenuHandlerScope()
+{
+    if (--HandlerDepth == 0 && !ToFree.empty() && !FreeTimer)
+        FreeTimer = SetTimer(nullptr, 0, 0, TPopupMenu2000Form::FreeClosedWindows);
+}
 
 void ForgetWindowToFree(const TPopupMenu2000Form* form)
 {
@@ -154,6 +165,8 @@ void CALLBACK TPopupMenu2000Form::FreeClosedWindows(HWND, UINT, UINT_PTR timer, 
     KillTimer(nullptr, timer);
     if (timer == FreeTimer)
         FreeTimer = 0;
+    if (HandlerDepth > 0)
+        return;  // the last handler to end asks again
     while (!ToFree.empty()) {
         TPopupMenu2000Form* w = ToFree.back();
         ToFree.pop_back();

@@ -1004,6 +1004,7 @@ void TPopupMenu2000Form::AcceleratorSearch(WORD key)
 
 bool TPopupMenu2000Form::KeyMessage(UINT msg, WPARAM key, LPARAM data)
 {
+    const TMenuHandlerScope running;
     if (FChild && FChild->IsShowing())
         return FChild->KeyMessage(msg, key, data);  // the deepest window takes the keys
     if (msg == WM_SYSKEYDOWN && (key == VK_MENU || key == VK_F10)) {

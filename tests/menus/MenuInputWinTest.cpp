@@ -286,6 +286,45 @@ TEST_F(MenuInput, KeysMoveOpenCloseAndExecute)
     EXPECT_EQ(Log, (std::vector<std::string>{"sound MenuCommand", "command", "click &Play closed"}));
 }
 
+TEST_F(MenuInput, AMenuWindowOutlivesTheCommandItRuns)
+{
+    // The command runs a loop of its own (a dialog's), which runs the timers that free windows.
+    bool aliveInCommand = false;
+    HWND wnd = Open();
+    Play->OnClick = [&](TObject*) {
+        WaitFor([] { return false; }, 50);
+        aliveInCommand = IsWindow(wnd);
+    };
+    // Closed by a close message and shown again before it went: in use again, it stays.
+    SendMessageA(wnd, WM_CLOSE, 0, 0);
+    Menu->ShowPopup(100, 100);
+    ASSERT_TRUE(WaitFor([this] { return Menu->IsShowing(); }, 1000));
+    ASSERT_EQ(Window().HandleOrNull(), wnd);
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 0, 0);
+    Key(wnd, VK_RETURN);
+    WaitFor([] { return false; }, 50);
+    EXPECT_TRUE(aliveInCommand);
+    EXPECT_TRUE(IsWindow(wnd));
+    EXPECT_EQ(Window().HandleOrNull(), wnd);
+
+    // A close message while its command runs: the window goes once the command is over.
+    aliveInCommand = false;
+    Play->OnClick = [&](TObject*) {
+        SendMessageA(wnd, WM_CLOSE, 0, 0);
+        WaitFor([] { return false; }, 50);
+        aliveInCommand = IsWindow(wnd);
+    };
+    wnd = Open();
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 0, 0);
+    Key(wnd, VK_RETURN);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(wnd); }, 1000));
+    EXPECT_TRUE(aliveInCommand);
+    EXPECT_EQ(Menu->PopupForm(), nullptr);
+    Play->OnClick = nullptr;
+    wnd = Open();  // a new window for the next popup
+    EXPECT_TRUE(Menu->IsShowing());
+}
+
 TEST_F(MenuInput, AcceleratorsEscAndAltCloseOrBeep)
 {
     HWND wnd = Open();
