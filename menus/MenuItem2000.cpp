@@ -34,6 +34,12 @@ TMenuItem2000::~TMenuItem2000()
     Destroying();
     ReleaseAccessibility();
     FOptions.reset();
+    if (FControlObject && FControlObject->Busy) {
+        // Freed from the control's own handler: it goes when it leaves it, without its item.
+        FControlObject->FreeWhenDone = true;
+        FControlObject->ForgetItem();
+        (void)FControlObject.release();
+    }
     FControlObject.reset();
     if (FAnimatedSkin)
         FAnimatedSkin->RemoveClient(this);
