@@ -583,7 +583,7 @@ void TPopupMenu2000Form::ContextPopup(int x, int y)
     if (FMenu && FMenu->OnContextMenu)
         FMenu->OnContextMenu(FMenu);
     TMenuItem2000* skinned = Skinned(item);
-    auto* popup = skinned ? dynamic_cast<TCustomPopupMenu2000*>(skinned->PopupMenu) : nullptr;
+    auto* popup = skinned ? dynamic_cast<TCustomPopupMenu2000*>(skinned->PopupMenu()) : nullptr;
     if (!popup)
         return;
     CloseSubmenu();

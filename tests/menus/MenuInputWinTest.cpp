@@ -711,7 +711,7 @@ TEST_F(MenuInput, ARightReleaseOnAnItemOpensItsContextMenuBesideIt)
     rename->Caption = "Rename";
     rename->OnClick = [this](TObject*) { Log.push_back(std::string("click Rename") + (Menu->IsShowing() ? " open" : " closed")); };
     context->Items()->Add(rename);
-    Play->PopupMenu = context;
+    Play->SetPopupMenu(context);
     Menu->OnContextMenu = [this](TObject* sender) { Log.push_back(sender == Menu ? "context menu" : "?"); };
     Open();
 
