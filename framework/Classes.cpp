@@ -28,6 +28,7 @@ TComponent::TComponent(TComponent* owner)
 
 TComponent::~TComponent()
 {
+    NotifyFreed();
     DestroyComponents();
     if (FOwner)
         FOwner->Remove(this);
@@ -42,6 +43,37 @@ void TComponent::DestroyComponents()
         owned.reset();
         if (!FComponents.empty() && FComponents.back() == last)
             FComponents.pop_back();
+    }
+}
+
+void TComponent::FreeNotification(TComponent* component)
+{
+    if (!component || component == this)
+        return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), component) == FFreeNotifies.end())
+        FFreeNotifies.push_back(component);
+    if (std::find(component->FFreeNotifies.begin(), component->FFreeNotifies.end(), this) ==
+        component->FFreeNotifies.end())
+        component->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component)
+{
+    if (!component)
+        return;
+    std::erase(FFreeNotifies, component);
+    std::erase(component->FFreeNotifies, this);
+}
+
+void TComponent::NotifyFreed()
+{
+    // Each one told drops its link first, so that what it does meanwhile (its own end too)
+    // finds this one gone from its list.
+    while (!FFreeNotifies.empty()) {
+        TComponent* other = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        std::erase(other->FFreeNotifies, this);
+        other->Notification(this, true);
     }
 }
 

@@ -74,6 +74,12 @@ public:
     // Called once the stream's properties are all read; ends loading.
     virtual void Loaded() { FState &= ~static_cast<unsigned>(csLoading); }
 
+    // component hears (through Notification) when this one is freed, whoever owns either; the
+    // link goes both ways, so this one hears of component's end too. Asking twice links once.
+    void FreeNotification(TComponent* component);
+    // Drops that link, both ways.
+    void RemoveFreeNotification(TComponent* component);
+
 protected:
     // Frees the owned components now, newest first; derived destructors call it when their
     // components must go before their own resources do.
@@ -84,8 +90,10 @@ protected:
 private:
     void Insert(TComponent* component);
     void Remove(TComponent* component);
+    void NotifyFreed();
     TComponent* FOwner = nullptr;
     std::vector<TComponent*> FComponents;
+    std::vector<TComponent*> FFreeNotifies;
     bool FDesigning = false;
     unsigned FState = 0;
 };

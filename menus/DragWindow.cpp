@@ -28,6 +28,10 @@ std::vector<uint8_t> CopyBits(HDC source, int x, int y, int w, int h)
     const HDC dc = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
     const HBITMAP bitmap = CreateDIB24(dc, w, h, bits);
+    if (!bitmap) {  // refused: the rows stay black
+        DeleteDC(dc);
+        return rows;
+    }
     const HGDIOBJ old = SelectObject(dc, bitmap);
     if (source)
         BitBlt(dc, 0, 0, w, h, source, x, y, SRCCOPY);
@@ -225,6 +229,10 @@ std::vector<uint8_t> T_AM2000_DragWindow::Composed()
     const HDC dc = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
     const HBITMAP bitmap = CreateDIB24(dc, FWidth, FHeight, bits);
+    if (!bitmap) {  // refused: the picture without the item drawn over it
+        DeleteDC(dc);
+        return FPicture;
+    }
     const HGDIOBJ old = SelectObject(dc, bitmap);
     std::copy(FPicture.begin(), FPicture.end(), static_cast<uint8_t*>(bits));
     RECT r{0, 0, FWidth, FHeight};

@@ -30,6 +30,8 @@ public:
     virtual void Click() {}
     void Assign(const TPersistent& source) override;
     TMenuItem2000* Item() const { return FItem; }
+    // The item went while the control was busy: it no longer has one.
+    void ForgetItem() { FItem = nullptr; }
     // Busy while handling input: a replaced control then frees itself when done.
     bool Busy = false;
     bool FreeWhenDone = false;

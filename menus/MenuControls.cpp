@@ -333,6 +333,8 @@ void T_AM2000_EditControl::AfterKey(const TMenuEditBuffer::TResult& result, HDC 
     }
     if (OnChange)
         OnChange(Item(), Buffer.Text);
+    if (!Item() || FreeWhenDone)
+        return;  // the handler freed the item or replaced this control: nothing here is shown
     Item()->Changed(3);
 }
 

@@ -79,6 +79,8 @@ int MenuHitTest(const TMenuHitInput& h, int x, int y, int last)
         }
         return last;
     }
+    if (h.HasExpand && h.Scroll && y >= ExpandBandTop(*h.Layout, in, h.Height, true))
+        return selExpand;
     const std::vector<TMenuRow>& rows = h.Layout->Rows;
     if (rows.empty())
         return last;

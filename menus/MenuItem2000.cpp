@@ -34,6 +34,12 @@ TMenuItem2000::~TMenuItem2000()
     Destroying();
     ReleaseAccessibility();
     FOptions.reset();
+    if (FControlObject && FControlObject->Busy) {
+        // Freed from the control's own handler: it goes when it leaves it, without its item.
+        FControlObject->FreeWhenDone = true;
+        FControlObject->ForgetItem();
+        (void)FControlObject.release();
+    }
     FControlObject.reset();
     if (FAnimatedSkin)
         FAnimatedSkin->RemoveClient(this);
@@ -279,12 +285,29 @@ void TMenuItem2000::SetAttachMenu(TCustomPopupMenu2000* value)
     // The same menu again changes nothing: no rebuild of the windows that show the item.
     if (value == FAttachMenu)
         return;
-    if (FAttachMenu)
-        FAttachMenu->AttachedTo = nullptr;
+    if (FAttachMenu) {
+        if (FAttachMenu->AttachedTo == this)
+            FAttachMenu->AttachedTo = nullptr;
+        if (FAttachMenu != FPopupMenu)
+            RemoveFreeNotification(FAttachMenu);
+    }
     FAttachMenu = value;
-    if (value)
+    if (value) {
         value->AttachedTo = this;
+        value->FreeNotification(this);
+    }
     Changed(3);
+}
+
+void TMenuItem2000::SetPopupMenu(TComponent* value)
+{
+    if (value == FPopupMenu)
+        return;
+    if (FPopupMenu && FPopupMenu != FAttachMenu)
+        RemoveFreeNotification(FPopupMenu);
+    FPopupMenu = value;
+    if (value)
+        value->FreeNotification(this);
 }
 
 void TMenuItem2000::Notification(TComponent* component, bool removing)
@@ -294,8 +317,8 @@ void TMenuItem2000::Notification(TComponent* component, bool removing)
         return;
     if (component == FAttachMenu)
         FAttachMenu = nullptr;
-    if (component == PopupMenu)
-        PopupMenu = nullptr;
+    if (component == FPopupMenu)
+        FPopupMenu = nullptr;
     if (component == FAnimatedSkin)
         SetAnimatedSkin(nullptr);
 }
@@ -410,9 +433,14 @@ void TMenuItem2000::Assign(const TPersistent& source)
             ControlOptions().Assign(*from->FControlObject);
         Demotable = from->Demotable;
         FHidden = from->FHidden;
-        PopupMenu = from->PopupMenu;
+        SetPopupMenu(from->FPopupMenu);
         FDefaultIndex = from->FDefaultIndex;
-        FAttachMenu = from->FAttachMenu;
+        // Through the setter: the copy hears of the menu's end too (and is the one it is attached to).
+        if (from->FAttachMenu != FAttachMenu) {
+            ++FUpdateLock;  // one notice at the end
+            SetAttachMenu(from->FAttachMenu);
+            --FUpdateLock;
+        }
         if (from->HasOwnOptions())
             Options().Assign(*from->FOptions);
         FShortCutText = from->FShortCutText;

@@ -127,8 +127,11 @@ public:
     TCustomAnimatedSkin2000* AnimatedSkin() const { return FAnimatedSkin; }
     void SetAnimatedSkin(TCustomAnimatedSkin2000* value);
     TCustomPopupMenu2000* AttachMenu() const { return FAttachMenu; }
+    // Both links hear when their component is freed, whoever owns the item.
     void SetAttachMenu(TCustomPopupMenu2000* value);
-    TComponent* PopupMenu = nullptr;
+    // The item's context menu.
+    TComponent* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TComponent* value);
     // Raised by the menu window: the pointer came onto or left the item's row, moved over it
     // (points relative to the row), or a button went down or up on it.
     TNotifyEvent OnEnter, OnExit;
@@ -191,6 +194,7 @@ private:
     int FUpdateLock = 0;
     TCustomAnimatedSkin2000* FAnimatedSkin = nullptr;
     TCustomPopupMenu2000* FAttachMenu = nullptr;
+    TComponent* FPopupMenu = nullptr;
     void ReleaseAccessibility();
     void ReleaseAccessibilityAdapter();
     TMenuItemAccessible* FAccessible = nullptr;

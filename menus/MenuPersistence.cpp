@@ -616,8 +616,10 @@ void MoveDraggedItem(TMenuDragState& s)
 {
     TMenuItem* dragged = s.Dragged;
     TMenuItem* target = s.Target;
-    if (target) {
-        for (TMenuItem* p = target; p; p = p->Parent())
+    // The end of a level is a place in it too: a drop there goes to the level that showed the mark.
+    const bool atEnd = !target && s.TargetCode == TMenuDragState::AppendTarget;
+    if (target || atEnd) {
+        for (TMenuItem* p = target ? target : s.NewParent; p; p = p->Parent())
             if (p == dragged)
                 throw EMenuError("Cannot move menu item into it's own submenu");
         if (s.NewParent && s.NewParent != dragged->Parent()) {

@@ -64,7 +64,7 @@ TMenuDragState& MenuDragState();
 // The current target becomes the previous one and item the target.
 void SetDropTarget(TMenuItem* item);
 // Ends a drag: the dragged item's OnEndDrag is asked first and may change accept. With accept, a dragged item and a target, moves the item before the target (into
-// NewParent when that differs from its parent) or to the end, and stores its menu. Dropping an
+// NewParent when that differs from its parent) or to the end (of NewParent likewise), and stores its menu. Dropping an
 // item into its own submenu raises EMenuError "Cannot move menu item into it's own submenu".
 // The drag state is reset in every case and the showing menu repainted.
 void MoveMenuItem(bool accept);

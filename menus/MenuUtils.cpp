@@ -208,8 +208,17 @@ std::string PasteTextFromClipboard()
     return text;
 }
 
+namespace {
+std::function<bool(int, int)> DibRefusal;
+}
+
+void SetMenuDibRefusal(std::function<bool(int width, int height)> refuse) { DibRefusal = std::move(refuse); }
+
 HBITMAP CreateDIB24(HDC, int width, int height, void*& bits)
 {
+    bits = nullptr;
+    if (DibRefusal && DibRefusal(width, height))
+        return nullptr;
     TDIBSection section(width, height, 24, false);
     bits = section.Bits();
     return section.Release();

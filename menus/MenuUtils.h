@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <unknwn.h>
 
+#include <functional>
 #include <string>
 
 class TCanvas;
@@ -40,8 +41,10 @@ LOGFONTA MenuLogFont(const T_AM2000_Font& font, int escapement = 0);
 void CopyTextToClipboard(const std::string& text);
 std::string PasteTextFromClipboard();
 
-// A bottom-up 24-bit DIB section.
+// A bottom-up 24-bit DIB section; none (and no bits) when the system refuses one.
 HBITMAP CreateDIB24(HDC dc, int width, int height, void*& bits);
+// Tests refuse DIB sections, as a system short of memory does (none: every one is asked for).
+void SetMenuDibRefusal(std::function<bool(int width, int height)> refuse);
 // The bitmap's pixels at 24 bits (sources of fewer bits converted first), rows bottom-up with
 // the stride rounded to whole 32-bit words. "Insufficient bit count in the bitmap!" when the bits
 // cannot be had at 24 bits. A transparent colour of 0x1FFFFFFF becomes the bottom-left pixel.

@@ -139,12 +139,22 @@ int MenuWindowWidth(const TMenuLayout& layout, const TMenuLayoutInput& in, bool 
     return width;
 }
 
+int ExpandBandTop(const TMenuLayout& layout, const TMenuLayoutInput& in, int height, bool scrolling)
+{
+    if (!scrolling)
+        return layout.RowsBottom();
+    const int title = in.TitleVisible && in.TitlePosition == atBottom ? in.TitleWidth : 0;
+    return height - FrameOuter(in) - (in.ThreeD && !in.Floating ? 2 : 0) - title - (ExpandButtonHeight + 6);
+}
+
 int LastRowThatFits(const TMenuLayout& layout, const TMenuLayoutInput& in, int height, int firstRow)
 {
     if (layout.Rows.empty())
         return -1;
     firstRow = std::clamp(firstRow, 0, static_cast<int>(layout.Rows.size()) - 1);
-    const int bottom = height - FrameOuter(in) - (in.ThreeD && !in.Floating ? 2 : 0);
+    // The expand band keeps its place at the foot; without it the rows reach the frame.
+    const int bottom = layout.HasHiddenItems ? ExpandBandTop(layout, in, height, true)
+                                             : height - FrameOuter(in) - (in.ThreeD && !in.Floating ? 2 : 0);
     const int shift = layout.Rows[static_cast<size_t>(firstRow)].Top - layout.FirstTop;
     int last = firstRow;
     for (size_t i = static_cast<size_t>(firstRow); i < layout.Rows.size(); ++i) {

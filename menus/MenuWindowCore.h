@@ -72,7 +72,11 @@ int MenuRowHeight(const TMenuRowInput& row, const TMenuLayoutInput& in);
 TMenuLayout MeasureMenu(const std::vector<TMenuRowInput>& rows, const TMenuLayoutInput& in);
 int MenuWindowHeight(const TMenuLayout& layout, const TMenuLayoutInput& in);
 int MenuWindowWidth(const TMenuLayout& layout, const TMenuLayoutInput& in, bool scrolling);
-// The last row whose bottom fits above the window's lower frame, for a window of that height.
+// The top of the expand button's band (its button 3 lower): under the rows; in a scrolled window
+// at the window's foot, above a title at the bottom and the lower frame.
+int ExpandBandTop(const TMenuLayout& layout, const TMenuLayoutInput& in, int height, bool scrolling);
+// The last row whose bottom fits above the window's lower frame (and the expand band, when there
+// is one), for a window of that height.
 int LastRowThatFits(const TMenuLayout& layout, const TMenuLayoutInput& in, int height, int firstRow);
 // The first shown row of a scrolled window once its rows changed: within the rows, and no
 // further down than keeps the last row at the bottom (0 without rows).

@@ -41,18 +41,21 @@ TCustomPopupMenu2000::TCustomPopupMenu2000(TComponent* owner)
     MenuUnitStart();
     ThemeUnitStart();
     MenuUsageClock();  // unit start: macros expanded, usage clock read
-    if (!Designing() && !(owner && owner->Designing()))
+    if (!Designing() && !(owner && owner->Designing())) {
         InstallMenuHooks();
+        FHooksTaken = true;
+    }
 }
 
 TCustomPopupMenu2000::~TCustomPopupMenu2000()
 {
     Destroying();
     *FAlive = false;  // a modal wait on this menu ends
-    if (!Designing())
+    if (FHooksTaken)  // what construction took, whatever the design state is now
         RemoveMenuHooks();
     if (FPopupForm) {
-        FPopupForm->HideMenu();
+        if (FPopupForm->IsShowing())  // a closed window leaves another owner's timer alone
+            FPopupForm->HideMenu();
         FPopupForm.reset();
     }
     if (CurrentPopupMenu() == this)

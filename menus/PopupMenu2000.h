@@ -87,6 +87,7 @@ private:
     std::shared_ptr<bool> FAlive;
     TCustomAnimatedSkin2000* FAnimatedSkin = nullptr;
     bool FShowHint = false, FParentShowHint = true;
+    bool FHooksTaken = false;  // construction installed the family's hooks
 };
 
 class TPopupMenu2000 : public TCustomPopupMenu2000 {

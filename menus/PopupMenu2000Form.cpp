@@ -145,6 +145,12 @@ bool IsMenuTimerFor(const void* object, int code)
     return TimerId && TimerObject == object && TimerCode == code;
 }
 
+void StopMenuTimerFor(const void* object)
+{
+    if (TimerId && TimerObject == object)
+        StopMenuTimer();
+}
+
 void UseMenuWindows()
 {
     SetPopupWindowFactory([](TCustomPopupMenu2000& menu) -> std::unique_ptr<IPopupMenuWindow> {
@@ -172,8 +178,7 @@ TPopupMenu2000Form::~TPopupMenu2000Form()
 {
     LeaveMenuWindowList(this);
     ForgetWindowToFree(this);
-    if (TimerId && HandleAllocated())
-        StopMenuTimer();
+    StopMenuTimerFor(this);  // another owner's pending action stays
     // An edit box being edited outlives its window: its caret no longer paints here.
     if (FEditing && FEditing->Control() == ctlEditbox) {
         T_AM2000_EditControl& edit = FEditing->AsEditbox();
@@ -215,16 +220,17 @@ void TPopupMenu2000Form::AllocateBuffer(int width, int height)
 {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (FBufferDC && width == FBufferWidth && height == FBufferHeight)
+    if (FBufferDC && FBuffer && width == FBufferWidth && height == FBufferHeight)
         return;
     if (!FBufferDC)
         FBufferDC = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
     const HBITMAP bitmap = CreateDIB24(FBufferDC, width, height, bits);
-    const HGDIOBJ old = SelectObject(FBufferDC, bitmap);
+    // A refused buffer leaves none: the DC gets its own bitmap back and nothing reads the bits.
+    const HGDIOBJ old = bitmap ? SelectObject(FBufferDC, bitmap) : FBuffer ? SelectObject(FBufferDC, FBufferOld) : nullptr;
     if (FBuffer)
         DeleteObject(FBuffer);
-    else
+    else if (bitmap)
         FBufferOld = old;
     FBuffer = bitmap;
     FBufferWidth = width;
@@ -592,6 +598,9 @@ bool TPopupMenu2000Form::Show()
     };
     try {
         HandleNeeded();
+        // Shown again, the window is in use again: a close message before does not free it now.
+        SetState(wsFreeAfterClose, false);
+        ForgetWindowToFree(this);
         // 1.
         if (!FParentWindow) {
             TWinControl::SetBounds(FPopupX, FPopupY, 0, 0);
@@ -709,13 +718,16 @@ bool TPopupMenu2000Form::Show()
         FDesktopCopy.clear();
         FImage.clear();
         FDeltas.clear();
-        const bool softAlpha = !layered && IsAlphaKind(FEffective);
+        bool softAlpha = !layered && IsAlphaKind(FEffective);
         if (!layered && (opacity != 100 || softAlpha))
             CopyDesktopUnder(targetLeft, targetTop);
+        // Without the window's picture or the desktop's there is nothing to fade: it shows at once.
+        BITMAP b{};
+        if (softAlpha && (FDesktopCopy.empty() || !FBuffer || !GetObjectA(FBuffer, sizeof b, &b) || !b.bmBits ||
+                          static_cast<size_t>(b.bmWidthBytes) * static_cast<size_t>(b.bmHeight) != FDesktopCopy.size()))
+            softAlpha = false;
         if (softAlpha) {
             // Deltas from the desktop to the first frame (the menu at its opacity).
-            BITMAP b{};
-            GetObjectA(FBuffer, sizeof b, &b);
             const auto* menu = static_cast<const uint8_t*>(b.bmBits);
             std::vector<uint8_t> first(menu, menu + FDesktopCopy.size());
             if (opacity != 100) {
@@ -977,5 +989,5 @@ void TPopupMenu2000Form::FinishAnimation()
     if (State(wsClosePending))
         ArmPendingCloses();
     else if (FMenu && FSelection >= 0)
-        StartMenuTimer(SubmenuDelay, [this] { CheckSubmenu(); });
+        StartMenuTimer(SubmenuDelay, [this] { CheckSubmenu(); }, this);
 }

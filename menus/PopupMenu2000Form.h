@@ -57,6 +57,8 @@ void StartMenuTimer(UINT elapse, std::function<void()> callback, const void* obj
 void StopMenuTimer();
 // True while the timer runs for that object and code.
 bool IsMenuTimerFor(const void* object, int code = 0);
+// Stops the timer when it runs for that object (any code).
+void StopMenuTimerFor(const void* object);
 // The standard-command caption of a system command's glyph ("SYSTEMCLOSE"), or none.
 const char* SystemCommandGlyphName(UINT id);
 // Installs the real window as every popup component's window.
@@ -222,6 +224,7 @@ private:
     // Frees the windows whose close asked them to, outside any window procedure; their owners
     // let go of them first.
     static void CALLBACK FreeClosedWindows(HWND, UINT, UINT_PTR timer, DWORD);
+    friend struct TMenuHandlerScope;  // asks again once the last handler ended
     // The client area's top left on the screen; the back buffer lies BufferTop() pixels lower.
     POINT ClientOrigin() const;
     int BufferTop() const { return Floating() ? 2 : 0; }

@@ -15,7 +15,18 @@ namespace {
 // The windows whose close frees them, and the timer that does.
 std::vector<TPopupMenu2000Form*> ToFree;
 UINT_PTR FreeTimer = 0;
+// Menu-window handlers running now: a command's own loop (a dialog) runs the timer meanwhile, and
+// the window or the chain that runs it must outlive it.
+int HandlerDepth = 0;
 }  // namespace
+
+TMenuHandlerScope::TMenuHandlerScope() { ++HandlerDepth; }
+
+TMenuHandlerScope::~TMenuHandlerScope()
+{
+    if (--HandlerDepth == 0 && !ToFree.empty() && !FreeTimer)
+        FreeTimer = SetTimer(nullptr, 0, 0, TPopupMenu2000Form::FreeClosedWindows);
+}
 
 void ForgetWindowToFree(const TPopupMenu2000Form* form)
 {
@@ -154,6 +165,8 @@ void CALLBACK TPopupMenu2000Form::FreeClosedWindows(HWND, UINT, UINT_PTR timer, 
     KillTimer(nullptr, timer);
     if (timer == FreeTimer)
         FreeTimer = 0;
+    if (HandlerDepth > 0)
+        return;  // the last handler to end asks again
     while (!ToFree.empty()) {
         TPopupMenu2000Form* w = ToFree.back();
         ToFree.pop_back();
@@ -194,16 +207,21 @@ void TPopupMenu2000Form::DeferClose(UINT elapse)
         CloseMenus(true, 0);
         if (top->IsShowing())
             top->CloseMenu();
-    });
+    }, this);
 }
 
 void TPopupMenu2000Form::CopyDesktopUnder(int left, int top)
 {
     const size_t stride = static_cast<size_t>((FTargetWidth * 3 + 3) & ~3);
-    FDesktopCopy.assign(stride * static_cast<size_t>(FTargetHeight), 0);
+    FDesktopCopy.clear();
     void* bits = nullptr;
     const HDC dc = CreateCompatibleDC(nullptr);
     const HBITMAP copy = CreateDIB24(dc, FTargetWidth, FTargetHeight, bits);
+    if (!copy) {  // no copy: the menu shows without a blend
+        DeleteDC(dc);
+        return;
+    }
+    FDesktopCopy.assign(stride * static_cast<size_t>(FTargetHeight), 0);
     const HGDIOBJ old = SelectObject(dc, copy);
     T_AM2000_Desktop::Instance().CopyRect(dc, left, top, FTargetWidth, FTargetHeight, false);
     GdiFlush();

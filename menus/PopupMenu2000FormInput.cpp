@@ -405,7 +405,7 @@ void TPopupMenu2000Form::MouseMove(TShiftState shift, int x, int y)
     if (hit == selExpand) {
         StopMenuTimer();
         CloseSubmenu();
-        StartMenuTimer(ExpandDelay, [this] { ExpandHidden(); });
+        StartMenuTimer(ExpandDelay, [this] { ExpandHidden(); }, this);
         return;
     }
     // 13.
@@ -423,7 +423,7 @@ void TPopupMenu2000Form::MouseMove(TShiftState shift, int x, int y)
     if (timing.Action == TSubmenuAction::Now)
         CheckSubmenu();
     else if (timing.Action == TSubmenuAction::Delayed)
-        StartMenuTimer(timing.Delay, [this] { CheckSubmenu(); });
+        StartMenuTimer(timing.Delay, [this] { CheckSubmenu(); }, this);
 }
 
 void TPopupMenu2000Form::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -468,10 +468,10 @@ void TPopupMenu2000Form::ScrollPress(int area)
             ScreenToClient(HandleOrNull(), &p);
             if ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) && HitTest(p.x, p.y) == FPressedArea)
                 ScrollPress(FPressedArea);
-        });
+        }, this);
         ScrollPress(FPressedArea);
     };
-    StartMenuTimer(ScrollFirstRepeat, repeat);
+    StartMenuTimer(ScrollFirstRepeat, repeat, this);
 }
 
 void TPopupMenu2000Form::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
@@ -583,7 +583,7 @@ void TPopupMenu2000Form::ContextPopup(int x, int y)
     if (FMenu && FMenu->OnContextMenu)
         FMenu->OnContextMenu(FMenu);
     TMenuItem2000* skinned = Skinned(item);
-    auto* popup = skinned ? dynamic_cast<TCustomPopupMenu2000*>(skinned->PopupMenu) : nullptr;
+    auto* popup = skinned ? dynamic_cast<TCustomPopupMenu2000*>(skinned->PopupMenu()) : nullptr;
     if (!popup)
         return;
     CloseSubmenu();
@@ -865,7 +865,7 @@ void TPopupMenu2000Form::Execute(TMenuItem* item, bool fromRelease)
     if (keepOpen && IsShowing()) {
         if (FToolTip)
             FToolTip->Deactivate();
-        StartMenuTimer(SubmenuDelay, [this] { CheckSubmenu(); });
+        StartMenuTimer(SubmenuDelay, [this] { CheckSubmenu(); }, this);
         Repaint();
     }
 }
@@ -1004,6 +1004,7 @@ void TPopupMenu2000Form::AcceleratorSearch(WORD key)
 
 bool TPopupMenu2000Form::KeyMessage(UINT msg, WPARAM key, LPARAM data)
 {
+    const TMenuHandlerScope running;
     if (FChild && FChild->IsShowing())
         return FChild->KeyMessage(msg, key, data);  // the deepest window takes the keys
     if (msg == WM_SYSKEYDOWN && (key == VK_MENU || key == VK_F10)) {

@@ -280,6 +280,7 @@ void TPopupMenu2000Form::BuildToolRegions()
 
 void TPopupMenu2000Form::WndProc(TMessage& message)
 {
+    const TMenuHandlerScope running;
     const HWND wnd = HandleOrNull();
     switch (message.Msg) {
     case WM_AM2000_STEP:

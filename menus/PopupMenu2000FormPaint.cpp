@@ -870,7 +870,7 @@ void TPopupMenu2000Form::PaintExpandButton()
 {
     const HDC dc = FBufferDC;
     const T_AM2000_MenuItemRect rect = MenuItemRect(FLayout, FLayoutInput, FBufferWidth, !ColorNone(C::Gutter), State(wsScroll));
-    const int top = FLayout.RowsBottom() + 3;
+    const int top = ExpandBandTop(FLayout, FLayoutInput, FBufferHeight, State(wsScroll)) + 3;
     RECT button{rect.ContentLeft, top, rect.ContentRight, top + ExpandButtonHeight};
     // The gutter goes on beside the button, which takes the rest.
     if (const int gutterWidth = GutterWidth(FOptions.Margins(), !ColorNone(C::Gutter)); gutterWidth > 0) {

@@ -31,3 +31,11 @@ void AddOpenMenuWindows(int delta);
 void ForgetWindowToFree(const TPopupMenu2000Form* form);
 // The menu windows there are now.
 std::vector<TPopupMenu2000Form*> MenuWindowList();
+// Held while a menu window's handler runs (its messages, the keys the hooks hand it): windows
+// whose close frees them go only once no handler runs.
+struct TMenuHandlerScope {
+    TMenuHandlerScope();
+    ~TMenuHandlerScope();
+    TMenuHandlerScope(const TMenuHandlerScope&) = delete;
+    TMenuHandlerScope& operator=(const TMenuHandlerScope&) = delete;
+};

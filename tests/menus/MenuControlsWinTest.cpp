@@ -7,6 +7,7 @@
 #include "tests/menus/InputParts.h"
 #include "tests/support/WineGraph.h"
 #include "tests/menus/ScreenParts.h"
+#include "tests/menus/SpoiledFrees.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -97,6 +98,37 @@ TEST_F(MenuControls, EditBoxTypesBeepsCopiesAndPastesThroughTheClipboard)
     const std::string hp = "Hpx yabcdName:";
     GetTextExtentPoint32A(Dc, hp.c_str(), static_cast<int>(hp.size()), &sample);
     EXPECT_EQ(sample.cy + 8, edit.GetHeight(Dc));
+}
+
+TEST_F(MenuControls, AnEditBoxWhoseChangeFreesItsItemIsDoneWithBothOnceTheKeyIsOver)
+{
+    // The change handler frees the item and with it the box that runs the key: neither is read
+    // afterwards (freed memory is spoiled here, so a read would fail).
+    for (const bool keyDown : {false, true}) {
+        TMenuItem2000* item = Add("Find:");
+        item->SetControl(ctlEditbox);
+        T_AM2000_EditControl& edit = item->AsEditbox();
+        int changes = 0;
+        edit.OnChange = [&changes](TMenuItem2000* changed, const std::string&) {
+            ++changes;
+            delete changed;
+        };
+        if (keyDown)
+            CopyTextToClipboard("x");
+        {
+            const TSpoiledFrees spoiled;
+            if (keyDown) {
+                WORD key = 'V';
+                edit.KeyDown(key, TMenuEditBuffer::CtrlKey);
+            } else {
+                char key = 'a';
+                edit.KeyPress(key);
+            }
+        }
+        EXPECT_EQ(changes, 1) << keyDown;
+        ASSERT_EQ(Parent->Count(), 1) << keyDown;
+        EXPECT_EQ(Parent->Items(0), Item) << keyDown;
+    }
 }
 
 TEST_F(MenuControls, ButtonsOfAGroupAndTheirSizes)

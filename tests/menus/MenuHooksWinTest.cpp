@@ -308,6 +308,24 @@ TEST_F(MenuHooks, TwoComponentsHookOnceAndFreeingBothUnhooks)
     CloseMenus();
 }
 
+TEST_F(MenuHooks, AComponentReleasesTheHooksExactlyWhenItTookThem)
+{
+    // The design state may change after construction, either way: what the component took at
+    // construction is what it gives back.
+    struct TCase {
+        bool OwnerDesigning, DesigningLater;
+    } const cases[] = {{false, true}, {true, false}};
+    for (const TCase& c : cases) {
+        const int before = MenuHookCount();
+        TComponent owner;
+        owner.SetDesigning(c.OwnerDesigning);
+        auto* menu = new TPopupMenu2000(&owner);
+        menu->SetDesigning(c.DesigningLater);
+        delete menu;
+        EXPECT_EQ(MenuHookCount(), before) << c.OwnerDesigning;
+    }
+}
+
 namespace {
 HHOOK EarlierHook = nullptr;
 int EarlierMoves = 0;

@@ -113,6 +113,33 @@ TEST(MenuHitTest, ScrollModeShiftsRowsAndFindsTheScrollColumn)
     EXPECT_EQ(MenuHitTest(h, 30, 101, -1), 7);
 }
 
+TEST(MenuHitTest, AScrolledMenusExpandBandLiesAtItsFootBelowTheRowsThatFit)
+{
+    TTenRows t;
+    t.Layout.HasHiddenItems = true;
+    // 124 high: the band of 13 + 6 above the lower frame of 2 starts at 103; rows end before it.
+    const int height = 124;
+    EXPECT_EQ(ExpandBandTop(t.Layout, t.In, height, true), 103);
+    EXPECT_EQ(ExpandBandTop(t.Layout, t.In, height, false), t.Layout.RowsBottom());
+    TMenuHitInput h = t.Hit(120, height);
+    h.Scroll = true;
+    h.HasExpand = true;
+    h.FirstRow = 3;
+    h.LastRow = LastRowThatFits(t.Layout, t.In, height, 3);
+    EXPECT_EQ(h.LastRow, 7);  // five rows of 20 from 2 to 102
+    T_AM2000_MenuItemRect rect;
+    rect.ContentLeft = 2;
+    rect.ContentRight = 90;
+    rect.FrameWidth = 2;
+    h.Bar = ScrollBarGeometry(rect, false, height, 16, 16, 10, h.FirstRow, h.LastRow);
+    struct Case {
+        int y, expected;
+    } const cases[] = {{101, 7}, {103, -3}, {115, -3}, {121, -3}, {122, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MenuHitTest(h, 10, c.y, -1), c.expected) << c.y;
+    EXPECT_EQ(MenuHitTest(h, 100, 115, -1), -9);  // the scroll column keeps its buttons
+}
+
 TEST(MenuStepping, SkipsRowsThatCannotBeSelectedAndWrapsUpwardOnly)
 {
     const std::vector<bool> rows{false, true, true, false, true, false};

@@ -286,6 +286,45 @@ TEST_F(MenuInput, KeysMoveOpenCloseAndExecute)
     EXPECT_EQ(Log, (std::vector<std::string>{"sound MenuCommand", "command", "click &Play closed"}));
 }
 
+TEST_F(MenuInput, AMenuWindowOutlivesTheCommandItRuns)
+{
+    // The command runs a loop of its own (a dialog's), which runs the timers that free windows.
+    bool aliveInCommand = false;
+    HWND wnd = Open();
+    Play->OnClick = [&](TObject*) {
+        WaitFor([] { return false; }, 50);
+        aliveInCommand = IsWindow(wnd);
+    };
+    // Closed by a close message and shown again before it went: in use again, it stays.
+    SendMessageA(wnd, WM_CLOSE, 0, 0);
+    Menu->ShowPopup(100, 100);
+    ASSERT_TRUE(WaitFor([this] { return Menu->IsShowing(); }, 1000));
+    ASSERT_EQ(Window().HandleOrNull(), wnd);
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 0, 0);
+    Key(wnd, VK_RETURN);
+    WaitFor([] { return false; }, 50);
+    EXPECT_TRUE(aliveInCommand);
+    EXPECT_TRUE(IsWindow(wnd));
+    EXPECT_EQ(Window().HandleOrNull(), wnd);
+
+    // A close message while its command runs: the window goes once the command is over.
+    aliveInCommand = false;
+    Play->OnClick = [&](TObject*) {
+        SendMessageA(wnd, WM_CLOSE, 0, 0);
+        WaitFor([] { return false; }, 50);
+        aliveInCommand = IsWindow(wnd);
+    };
+    wnd = Open();
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 0, 0);
+    Key(wnd, VK_RETURN);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(wnd); }, 1000));
+    EXPECT_TRUE(aliveInCommand);
+    EXPECT_EQ(Menu->PopupForm(), nullptr);
+    Play->OnClick = nullptr;
+    wnd = Open();  // a new window for the next popup
+    EXPECT_TRUE(Menu->IsShowing());
+}
+
 TEST_F(MenuInput, AcceleratorsEscAndAltCloseOrBeep)
 {
     HWND wnd = Open();
@@ -504,6 +543,32 @@ TEST_F(MenuInput, HiddenItemsShowByTheExpandButtonAndPastTheLastRow)
     EXPECT_TRUE(Menu->Options().Flags() & FlagBit(mfHiddenIsVisible));
 }
 
+TEST_F(MenuInput, AScrolledMenuKeepsItsExpandButtonAtItsFootAboveTheRows)
+{
+    Second->SetHidden(true);
+    for (int i = 0; i < 80; ++i)
+        Add(Menu->Items(), "Row " + std::to_string(i));
+    const COLORREF text = RGB(170, 0, 0);
+    Menu->Options().Colors().Set(T_AM2000_Colors::MenuText, static_cast<TColor>(text));
+    Open();
+    ASSERT_TRUE(Window().State(TPopupMenu2000Form::wsScroll));
+    const int rows = Window().RowCount();
+    POINT button{};
+    ASSERT_TRUE(FindArea(Window(), -3, button));
+    EXPECT_LT(button.y, Window().Top() + Window().Height());
+    // The chevron shows on the screen there.
+    bool chevron = false;
+    const HDC screen = GetDC(nullptr);
+    for (int y = button.y - 5; y <= button.y + 5 && !chevron; ++y)
+        for (int x = button.x - 5; x <= button.x + 5 && !chevron; ++x)
+            chevron = GetPixel(screen, x, y) == text;
+    ReleaseDC(nullptr, screen);
+    EXPECT_TRUE(chevron);
+    MoveTo(button.x, button.y);
+    ClickHere();
+    EXPECT_TRUE(WaitFor([&] { return Window().RowCount() == rows + 1; }, 1000));
+}
+
 TEST_F(MenuInput, ExpandedHiddenItemsGrowTheWindowOnceFromItsHeightLessTheExpandBand)
 {
     Second->SetHidden(true);
@@ -646,7 +711,7 @@ TEST_F(MenuInput, ARightReleaseOnAnItemOpensItsContextMenuBesideIt)
     rename->Caption = "Rename";
     rename->OnClick = [this](TObject*) { Log.push_back(std::string("click Rename") + (Menu->IsShowing() ? " open" : " closed")); };
     context->Items()->Add(rename);
-    Play->PopupMenu = context;
+    Play->SetPopupMenu(context);
     Menu->OnContextMenu = [this](TObject* sender) { Log.push_back(sender == Menu ? "context menu" : "?"); };
     Open();
 
@@ -885,6 +950,33 @@ TEST_F(MenuInput, ADropMovesTheItemBeforeTheRowOrIntoASubmenu)
     WaitFor([] { return false; }, 20);
     EXPECT_EQ(Captions(Sub), (std::vector<std::string>{"Alpha", "Stop", "Beta"}));
     EXPECT_EQ(Captions(Menu->Items()).front(), "Sub&menu");
+    EXPECT_EQ(MenuDragState().Dragged, nullptr);
+}
+
+TEST_F(MenuInput, ADropBelowTheLastRowOfASubmenuAppendsTheItemThere)
+{
+    // Beta hidden: the submenu's expand button lies below its last row, where the end is marked.
+    Sub->Items(1)->SetHidden(true);
+    Menu->Options().SetCustomizable(true);
+    Open();
+    const POINT stop = RowCentre(Window(), 1), sub = RowCentre(Window(), 2);
+    MoveTo(stop.x, stop.y);
+    WaitFor([] { return false; }, 20);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    MoveTo(sub.x, sub.y);
+    ASSERT_TRUE(WaitFor([this] { return ChildOpen(); }, 1000));
+    POINT below{};
+    ASSERT_TRUE(FindArea(*Child(), -3, below));
+    MoveTo(below.x, below.y);
+    WaitFor([] { return false; }, 20);
+    EXPECT_EQ(MenuDragState().TargetCode, TMenuDragState::AppendTarget);
+    EXPECT_EQ(MenuDragState().NewParent, Sub);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    WaitFor([] { return CurrentDragWindow() == nullptr; }, 1000);
+    WaitFor([] { return false; }, 20);
+    EXPECT_EQ(Captions(Sub), (std::vector<std::string>{"Alpha", "Beta", "Stop"}));
+    EXPECT_EQ(Captions(Menu->Items()),
+              (std::vector<std::string>{"&Play", "Sub&menu", "-", "Check", "Second", "E&xit"}));
     EXPECT_EQ(MenuDragState().Dragged, nullptr);
 }
 

@@ -230,3 +230,37 @@ TEST_F(MenuItemsGone, ABarForgetsItsStatusBarWhenTheStatusBarIsFreed)
     EXPECT_EQ(bar->StatusBar, nullptr);
     ShowMenuHint("Stops");  // nothing to show it in
 }
+
+TEST_F(MenuItemsGone, ItemsHearThatTheirMenusWentWhoeverOwnsThem)
+{
+    // An item made by AddNew (owned by its parent item) and a copy of it (owned by the menu)
+    // link an attached menu and a context menu of the form's, which go first.
+    auto* attached = NewComponent<TSpoiled<TPopupMenu2000>>(Form);
+    attached->Items()->AddNew("Inside");
+    auto* context = NewComponent<TSpoiled<TPopupMenu2000>>(Form);
+    TMenuItem2000* made = Menu->Items()->AddNew("Attached");
+    made->SetAttachMenu(attached);
+    made->SetPopupMenu(context);
+    auto* copy = NewComponent<TMenuItem2000>(Menu);
+    copy->Assign(*made);
+    Menu->Items()->Add(copy);
+    EXPECT_EQ(copy->AttachMenu(), attached);
+    EXPECT_EQ(copy->PopupMenu(), context);
+    delete attached;
+    delete context;
+    for (TMenuItem2000* item : {made, copy}) {
+        EXPECT_EQ(item->AttachMenu(), nullptr) << item->MenuIndex();
+        EXPECT_EQ(item->PopupMenu(), nullptr) << item->MenuIndex();
+    }
+    ASSERT_EQ(made->AttachMenu(), nullptr);
+    ASSERT_EQ(copy->AttachMenu(), nullptr);
+    // Their rows open nothing.
+    Menu->ShowPopup(100, 100);
+    ASSERT_TRUE(PumpUntil([this] { return Menu->IsShowing(); }, 2000));
+    for (int row : {3, 4}) {
+        SendMessageA(Window().HandleOrNull(), WM_AM2000_SELECTROW, static_cast<WPARAM>(row), 0);
+        Window().OpenSubmenu(true);
+        Pump(20);
+        EXPECT_FALSE(Window().ChildWindow() && Window().ChildWindow()->IsShowing()) << row;
+    }
+}

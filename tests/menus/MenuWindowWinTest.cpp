@@ -614,6 +614,38 @@ TEST_F(MenuWindow, AWindowMarkedToBeFreedIsGoneAfterItsClose)
     EXPECT_TRUE(IsWindow(wnd));
 }
 
+TEST_F(MenuWindow, AWindowThatGoesStopsOnlyItsOwnTimer)
+{
+    // Another owner's delayed action (a bar's hover-open) outlives a menu window freed meanwhile.
+    HWND wnd = Open(100, 100);
+    CloseMenus();
+    int bar = 0;
+    StartMenuTimer(10000, [] {}, &bar, 3);
+    delete Menu;
+    Menu = nullptr;
+    EXPECT_FALSE(IsWindow(wnd));
+    EXPECT_TRUE(IsMenuTimerFor(&bar, 3));
+    StopMenuTimer();
+
+    // The window's own delayed action (the submenu check of a hovered row) goes with it.
+    Menu = NewComponent<TPopupMenu2000>(Form);
+    Menu->Options().SetAnimation(anNone);
+    Menu->Items()->AddNew("Play");
+    Menu->Items()->AddNew("View")->AddNew("Snapshot Browser");
+    wnd = Open(100, 100);
+    const RECT view = Row(1);
+    POINT at{(view.left + view.right) / 2, (view.top + view.bottom) / 2};
+    ScreenToClient(wnd, &at);
+    SendMessageA(wnd, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    const TPopupMenu2000Form* window = &Window();
+    ASSERT_TRUE(IsMenuTimerFor(window));
+    CloseMenus();
+    delete Menu;
+    Menu = nullptr;
+    EXPECT_FALSE(IsMenuTimerFor(window));
+    Pump(300);  // nothing runs for the window that went
+}
+
 TEST_F(MenuWindow, ACloseDuringTheAnimationWaitsForItsEndAndThenCloses)
 {
     int closes = 0;
@@ -995,6 +1027,51 @@ TEST_F(MenuWindow, WithoutLayeredWindowsOpacityAndFadeBlendByteWise)
     Pump(20);
     EXPECT_EQ(ScreenPixel(first.right - 3, (first.top + first.bottom) / 2), RGB(91, 91, 91));
     CloseMenus();
+}
+
+TEST_F(MenuWindow, WithoutTheBitmapsABlendNeedsTheMenuStillOpensAndRunsItsCommands)
+{
+    // The system refuses every bitmap of the menu's size: the byte-wise fade and the half-opaque
+    // blend have no pictures to work on, and the menu opens plain.
+    SetMenuLayeredWindows(false);
+    const TWhiteDesktop white;
+    Open(100, 100);
+    const SIZE size{Window().Width(), Window().Height()};
+    CloseMenus();
+    struct TCase {
+        T_AM2000_Animation Animation;
+        int Opacity;
+    } const cases[] = {{anAlpha, 100}, {anNone, 50}, {anVertAlphaSlide, 60}};
+    for (const TCase& c : cases) {
+        Menu->Options().SetAnimation(c.Animation);
+        Menu->Options().SetOpacity(c.Opacity);
+        SetMenuDibRefusal([size](int width, int height) { return width == size.cx && height == size.cy; });
+        Menu->ShowPopup(100, 100);
+        for (int i = 0; i < 200 && !Window().State(TPopupMenu2000Form::wsAnimationDone); ++i)
+            Pump(5);
+        SetMenuDibRefusal(nullptr);
+        EXPECT_TRUE(Window().State(TPopupMenu2000Form::wsAnimationDone)) << c.Animation;
+        EXPECT_TRUE(Menu->IsShowing()) << c.Animation;
+        EXPECT_TRUE(IsWindowVisible(Window().HandleOrNull())) << c.Animation;
+        CloseMenus();
+        Pump(20);
+    }
+
+    // The selection fade's copy of the row cannot be made: the command runs all the same.
+    Menu->Options().SetOpacity(100);
+    Menu->Options().SetAnimation(anAlpha);
+    int clicks = 0;
+    Menu->Items()->Items(1)->OnClick = [&](TObject*) { ++clicks; };  // Stop
+    const HWND wnd = Open(100, 100);
+    for (int i = 0; i < 200 && !Window().State(TPopupMenu2000Form::wsAnimationDone); ++i)
+        Pump(5);
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 1, 0);
+    SetMenuDibRefusal([](int, int) { return true; });
+    SendMessageA(wnd, WM_KEYDOWN, VK_RETURN, 0);
+    SetMenuDibRefusal(nullptr);
+    Pump(20);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(Menu->IsShowing());
 }
 
 TEST_F(MenuWindow, ARebuildBlendsItsNewRowsWithTheDesktopAndKeepsItsSubmenuBesideItsItem)
