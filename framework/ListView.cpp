@@ -64,6 +64,18 @@ void TListView::SetDropTarget(int Index)
     if (!HandleAllocated())
         return;
     const HWND list = HandleOrNull();
+    // A list of owner data keeps no states but the selection: the mark is this control's, and
+    // the list asks for it with each row.
+    if (OwnerData) {
+        if (FDropTarget == Index)
+            return;
+        const int old = FDropTarget;
+        FDropTarget = Index;
+        for (const int row : {old, Index})
+            if (row >= 0)
+                ListView_RedrawItems(list, row, row);
+        return;
+    }
     const int current = ListView_GetNextItem(list, -1, LVNI_DROPHILITED);
     if (current == Index)
         return;
@@ -80,6 +92,8 @@ void TListView::CreateWindowHandle()
     // asked again, owner data gets its texts in wide characters.
     if (OwnerData && GetParent(list))
         SendMessageW(list, WM_NOTIFYFORMAT, reinterpret_cast<WPARAM>(GetParent(list)), NF_REQUERY);
+    if (OwnerData)
+        ListView_SetCallbackMask(list, LVIS_DROPHILITED);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
     ListView_SetBkColor(list, ColorToRGB(Color()));
     ListView_SetTextBkColor(list, ColorToRGB(Color()));
@@ -387,6 +401,8 @@ bool TListView::OwnerDataMessage(TMessage& message)
     // Both forms share the layout up to the text pointer's type.
     auto& item = reinterpret_cast<NMLVDISPINFOW*>(message.LParam)->item;
     const int index = item.iItem;
+    if (item.mask & LVIF_STATE)
+        item.state = (item.state & ~LVIS_DROPHILITED) | (index >= 0 && index == FDropTarget ? LVIS_DROPHILITED : 0);
     if ((item.mask & LVIF_IMAGE) && item.iSubItem == 0)
         item.iImage = index >= 0 && index < static_cast<int>(FImages.size()) ? FImages[static_cast<size_t>(index)] : -1;
     if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {

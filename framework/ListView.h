@@ -111,6 +111,7 @@ private:
     void RedrawRow(int Index);
     HFONT FBoldFont = nullptr;
     int FUpdateCount = 0;
+    int FDropTarget = -1;  // the row a drop goes before, for a list of owner data
     std::vector<int> FImages;  // owner data: each row's icon
     TViewStyle FViewStyle = vsReport;
 };

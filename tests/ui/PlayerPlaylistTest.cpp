@@ -635,10 +635,14 @@ TEST_F(PlayerPlaylist, ADraggedRowMovesAndThePlayingMarkStaysOnItsEntry)
     int dropOverList = -2, dropOutOfList = -2;
     MouseDragVia(ScreenPoint(list, from.x, from.y), {ScreenPoint(list, to.x, to.y), outside, ScreenPoint(list, to.x, to.y)},
                  [&](size_t stop) {
+                     // The player answers the moves in its own time: each stop waits for what it
+                     // expects, a while, then takes what there is.
                      if (stop == 0) {
+                         PumpUntil([&] { return dropRow() == 2 && cursor() != plain; }, 2000);
                          overList = cursor();
                          dropOverList = dropRow();
                      } else if (stop == 1) {
+                         PumpUntil([&] { return dropRow() == -1 && cursor() != overList; }, 2000);
                          outOfList = cursor();
                          dropOutOfList = dropRow();
                      }
