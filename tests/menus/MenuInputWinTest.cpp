@@ -295,15 +295,16 @@ TEST_F(MenuInput, AMenuWindowOutlivesTheCommandItRuns)
         WaitFor([] { return false; }, 50);
         aliveInCommand = IsWindow(wnd);
     };
-    // Closed by a close message and shown again before it went: in use again, it stays.
+    // No input of a person's closes a menu window itself: a close message comes from another
+    // program (one that closes windows), so the test sends it as that program would.
+    // Closed so and shown again before it went: in use again, it stays.
     SendMessageA(wnd, WM_CLOSE, 0, 0);
     Menu->ShowPopup(100, 100);
     ASSERT_TRUE(WaitFor([this] { return Menu->IsShowing(); }, 1000));
     ASSERT_EQ(Window().HandleOrNull(), wnd);
-    SendMessageA(wnd, WM_AM2000_SELECTROW, 0, 0);
-    Key(wnd, VK_RETURN);
-    WaitFor([] { return false; }, 50);
-    EXPECT_TRUE(aliveInCommand);
+    ASSERT_TRUE(Hover(Window(), 0));
+    ClickHere();
+    ASSERT_TRUE(WaitFor([&] { return aliveInCommand; }, 1000)) << "the click ran no command, or the window went under it";
     EXPECT_TRUE(IsWindow(wnd));
     EXPECT_EQ(Window().HandleOrNull(), wnd);
 
@@ -315,8 +316,8 @@ TEST_F(MenuInput, AMenuWindowOutlivesTheCommandItRuns)
         aliveInCommand = IsWindow(wnd);
     };
     wnd = Open();
-    SendMessageA(wnd, WM_AM2000_SELECTROW, 0, 0);
-    Key(wnd, VK_RETURN);
+    ASSERT_TRUE(Hover(Window(), 0));
+    ClickHere();
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(wnd); }, 1000));
     EXPECT_TRUE(aliveInCommand);
     EXPECT_EQ(Menu->PopupForm(), nullptr);

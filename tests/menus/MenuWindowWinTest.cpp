@@ -7,6 +7,7 @@
 #include "menus/PopupMenu2000Form.h"
 #include "menus/ThemeSupport.h"
 #include "tests/menus/SpiSetting.h"
+#include "tests/menus/InputParts.h"
 #include "tests/menus/TextExtent.h"
 #include "tests/support/TestSupport.h"
 #include "tests/menus/ScreenParts.h"
@@ -1062,14 +1063,16 @@ TEST_F(MenuWindow, WithoutTheBitmapsABlendNeedsTheMenuStillOpensAndRunsItsComman
     Menu->Options().SetAnimation(anAlpha);
     int clicks = 0;
     Menu->Items()->Items(1)->OnClick = [&](TObject*) { ++clicks; };  // Stop
-    const HWND wnd = Open(100, 100);
+    Open(100, 100);
     for (int i = 0; i < 200 && !Window().State(TPopupMenu2000Form::wsAnimationDone); ++i)
         Pump(5);
-    SendMessageA(wnd, WM_AM2000_SELECTROW, 1, 0);
+    const RECT stop = Row(1);
+    MoveTo((stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2);
+    ASSERT_TRUE(PumpUntil([&] { return Window().Selection() == 1; }, 1000));
     SetMenuDibRefusal([](int, int) { return true; });
-    SendMessageA(wnd, WM_KEYDOWN, VK_RETURN, 0);
+    ClickHere();
+    PumpUntil([&] { return clicks > 0; }, 1000);
     SetMenuDibRefusal(nullptr);
-    Pump(20);
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(Menu->IsShowing());
 }
