@@ -15,10 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,23 +36,6 @@ struct TRun {
     bool StillShows = false;
     std::vector<std::pair<std::string, double>> Steps;  // the player's notes, ms from the start
 };
-
-std::vector<std::pair<std::string, double>> ReadSteps(const std::string& path, uint64_t start)
-{
-    std::vector<std::pair<std::string, double>> steps;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        uint64_t ticks = 0;
-        fields >> ticks;
-        std::string what;
-        std::getline(fields >> std::ws, what);
-        if (ticks)
-            steps.emplace_back(what, (static_cast<double>(ticks) - static_cast<double>(start)) / 1e4);
-    }
-    return steps;
-}
 
 TRun RunOnce(const std::string& program, const std::string& file, const std::string& timelinePath, TScreenWatch& screen)
 {
@@ -96,7 +77,7 @@ TRun RunOnce(const std::string& program, const std::string& file, const std::str
     }
     TerminateProcess(process.Get(), 0);
     WaitForSingleObject(process.Get(), 10000);
-    run.Steps = ReadSteps(timelinePath, start);
+    run.Steps = ReadStartupSteps(timelinePath, start);
     Sleep(500);  // the X server and the system's own bookkeeping settle before the next start
     return run;
 }

@@ -64,23 +64,6 @@ BOOL CALLBACK FindMain(HWND wnd, LPARAM data)
     return TRUE;
 }
 
-std::map<std::string, double> ReadSteps(const std::string& path, uint64_t start)
-{
-    std::map<std::string, double> steps;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        uint64_t ticks = 0;
-        fields >> ticks;
-        std::string what;
-        std::getline(fields >> std::ws, what);
-        if (ticks && what != "dot")
-            steps[what] = (static_cast<double>(ticks) - static_cast<double>(start)) / 1e4;
-    }
-    return steps;
-}
-
 TRun RunOnce(const std::string& program, const std::string& timeline)
 {
     TRun run;
@@ -109,7 +92,9 @@ TRun RunOnce(const std::string& program, const std::string& timeline)
     // Closed as a person closes it would save the list again; the next start must find it as written.
     TerminateProcess(process.Get(), 0);
     WaitForSingleObject(process.Get(), 10000);
-    run.Steps = ReadSteps(timeline, start);
+    for (const auto& [what, ms] : ReadStartupSteps(timeline, start))
+        if (what != "dot")
+            run.Steps[what] = ms;
     Sleep(500);
     return run;
 }

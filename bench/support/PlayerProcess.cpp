@@ -124,6 +124,23 @@ std::string WindowsPath(std::string path)
     return "Z:" + path;
 }
 
+std::vector<std::pair<std::string, double>> ReadStartupSteps(const std::string& path, uint64_t start)
+{
+    std::vector<std::pair<std::string, double>> steps;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        uint64_t ticks = 0;
+        fields >> ticks;
+        std::string what;
+        std::getline(fields >> std::ws, what);
+        if (ticks)
+            steps.emplace_back(what, (static_cast<double>(ticks) - static_cast<double>(start)) / 1e4);
+    }
+    return steps;
+}
+
 uint64_t NowTicks()
 {
     FILETIME now;

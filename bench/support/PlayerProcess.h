@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pvlbench {
@@ -24,6 +25,9 @@ std::string WindowsPath(std::string path);
 // The system time in 100 ns units.
 uint64_t NowTicks();
 double Median(std::vector<double> values);
+// The player's start-up notes (the file PVL_STARTUP_TIMES names: system ticks and a step's name
+// a line), in their order, in ms from `start`.
+std::vector<std::pair<std::string, double>> ReadStartupSteps(const std::string& path, uint64_t start);
 
 // kClipSeconds of frames in the signature colour with a white bar that moves, and a quiet
 // tone, with an index.
