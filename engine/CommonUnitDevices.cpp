@@ -120,12 +120,8 @@ HRESULT EnumAudioRenderers(const GUID& category, std::vector<TAudioDeviceItem>* 
     if (!list)
         return E_FAIL;
     list->clear();
-    ComPtr<ICreateDevEnum> devices;
-    HRESULT result = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devices));
-    if (FAILED(result))
-        return result;
     ComPtr<IEnumMoniker> monikers;
-    result = devices->CreateClassEnumerator(category, &monikers, 0);
+    const HRESULT result = CategoryMonikers(category, monikers);
     if (result != S_OK)
         return result;  // S_FALSE: the category is empty
     ComPtr<IMoniker> moniker;

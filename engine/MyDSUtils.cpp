@@ -206,15 +206,21 @@ HRESULT GetFriendlyNameFromDisplayName(const WideString& displayName, ComPtr<IBa
     return hr;
 }
 
+HRESULT CategoryMonikers(const GUID& category, ComPtr<IEnumMoniker>& monikers)
+{
+    monikers.Reset();
+    ComPtr<ICreateDevEnum> devices;
+    const HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devices));
+    if (FAILED(hr))
+        return hr;
+    return devices->CreateClassEnumerator(category, &monikers, 0);
+}
+
 HRESULT ListSoundDeviceNames(std::vector<WideString>& names)
 {
     names.clear();
-    ComPtr<ICreateDevEnum> devices;
-    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devices));
-    if (FAILED(hr))
-        return hr;
     ComPtr<IEnumMoniker> monikers;
-    hr = devices->CreateClassEnumerator(CLSID_AudioRendererCategory, &monikers, 0);
+    HRESULT hr = CategoryMonikers(CLSID_AudioRendererCategory, monikers);
     if (hr != S_OK)
         return hr;  // S_FALSE: no audio renderer at all
     ComPtr<IBindCtx> context;

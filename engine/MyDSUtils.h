@@ -22,6 +22,8 @@ struct TSoundDeviceBind {
 };
 // The display names of the sound devices (audio renderers) the system lists; S_FALSE when it
 // lists none. The listing writes the devices' keys anew.
+// The monikers of a filter category; S_FALSE (and none) when the category is empty.
+HRESULT CategoryMonikers(const GUID& category, ComPtr<IEnumMoniker>& monikers);
 HRESULT ListSoundDeviceNames(std::vector<WideString>& names);
 // Binds the sound device (an audio renderer) of a display name. The platform writes the
 // devices' keys anew whenever a program lists them (a graph that renders a file does, in any

@@ -155,10 +155,8 @@ bool TProcessorMeasurement::Slow()
 namespace {
 void EnumerateAudioRenderers()
 {
-    ComPtr<ICreateDevEnum> devices;
     ComPtr<IEnumMoniker> monikers;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devices))) ||
-        devices->CreateClassEnumerator(CLSID_AudioRendererCategory, &monikers, 0) != S_OK)
+    if (CategoryMonikers(CLSID_AudioRendererCategory, monikers) != S_OK)
         return;
     ComPtr<IMoniker> moniker;
     while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {

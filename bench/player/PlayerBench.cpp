@@ -71,17 +71,6 @@ double PrivateMegabytes(HANDLE process)
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
-HWND PlaylistRows(const TPlayerProcess& player)
-{
-    for (const HWND wnd : player.Windows())
-        if (WindowText(wnd) == "Playlist...") {
-            const auto rows = Children(wnd, [](HWND c) { return WindowClass(c) == "SysListView32"; });
-            if (!rows.empty())
-                return rows.front();
-        }
-    return nullptr;
-}
-
 // The row with the playing glyph, looked for from `from` on (a long list is not read whole at
 // every look); -1 when none has it or the player is too busy to answer (a long list being filled).
 int PlayingRow(HWND list, int from = 0)
@@ -321,7 +310,7 @@ void PlaylistRun(TPlayerInstall& install, int files)
     player.Start("\"" + listFile + "\"");
     player.WaitForMainWindow(30000);
     HWND list = nullptr;
-    PumpUntil([&] { return (list = PlaylistRows(player)) != nullptr; }, 20000);
+    PumpUntil([&] { return (list = PlaylistRowsNow(player)) != nullptr; }, 20000);
     TKernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, player.Id()));
     int stalls = 0, last = -1, firstThreads = 0, pages = 0;
     double firstMemory = 0;
@@ -433,7 +422,7 @@ void ListStarts(TPlayerInstall& install, int starts)
         player.Start("\"" + listFile + "\"");
         player.WaitForMainWindow(30000);
         HWND list = nullptr;
-        PumpUntil([&] { return (list = PlaylistRows(player)) != nullptr; }, 20000);
+        PumpUntil([&] { return (list = PlaylistRowsNow(player)) != nullptr; }, 20000);
         int last = -1;
         auto since = Clock::now();
         std::string stall;

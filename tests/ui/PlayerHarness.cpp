@@ -294,6 +294,45 @@ std::vector<std::string> ChildTexts(HWND parent)
     return texts;
 }
 
+HWND PlaylistWindow(const TPlayerProcess& player)
+{
+    for (const HWND wnd : player.Windows())
+        if (WindowText(wnd) == "Playlist...")
+            return wnd;
+    return nullptr;
+}
+
+HWND PlaylistRowsNow(const TPlayerProcess& player)
+{
+    const HWND playlist = PlaylistWindow(player);
+    const std::vector<HWND> found =
+        playlist ? Children(playlist, [](HWND wnd) { return WindowClass(wnd) == "SysListView32"; }) : std::vector<HWND>{};
+    return found.empty() ? nullptr : found.front();
+}
+
+HWND PlaylistRows(const TPlayerProcess& player)
+{
+    HWND list = nullptr;
+    PumpUntil([&] { return (list = PlaylistRowsNow(player)) != nullptr; }, 20000);
+    return list;
+}
+
+HWND ShownResultPage(const TPlayerProcess& player)
+{
+    for (const HWND wnd : player.Windows())
+        if (IsWindowVisible(wnd) && (WindowText(wnd) == "Error..." || WindowText(wnd) == "Warning..."))
+            return wnd;
+    return nullptr;
+}
+
+std::string PageText(HWND page)
+{
+    std::string text;
+    for (const HWND child : Children(page, [](HWND wnd) { return IsWindowVisible(wnd) != FALSE; }))
+        text += RemoteText(child) + "|";  // the page's memo keeps its text itself
+    return text;
+}
+
 std::string VideoTimeText(HWND video)
 {
     for (const std::string& text : ChildTexts(video))

@@ -138,6 +138,18 @@ bool SlideTo(HWND bar, int position);
 // The main window's extras panel stepped with its arrows until the page that holds the control
 // shows; true when it does.
 bool ShowExtrasPageOf(HWND main, HWND control);
+// The play-list window (made at the start when a file is given, else when first shown); none
+// when there is none.
+HWND PlaylistWindow(const TPlayerProcess& player);
+// The play list's rows (its list view), readable whether or not its window shows; none when
+// there is none yet.
+HWND PlaylistRowsNow(const TPlayerProcess& player);
+// The same, waited for.
+HWND PlaylistRows(const TPlayerProcess& player);
+// A render-result page ("Error..." or "Warning...") of the player that shows; none when none does.
+HWND ShownResultPage(const TPlayerProcess& player);
+// The texts of a page's visible children, each followed by "|".
+std::string PageText(HWND page);
 // The video window's time label, "hh:mm:ss"; empty when there is none.
 std::string VideoTimeText(HWND video);
 // A picture of the whole screen as a JPEG file beside the test program; the file's path.

@@ -70,42 +70,6 @@ private:
     std::string FMagic;
 };
 
-// A render-result page ("Error..." or "Warning...") of the player that shows.
-HWND ShownResultPage(const TPlayerProcess& player)
-{
-    for (const HWND wnd : player.Windows())
-        if (IsWindowVisible(wnd) && (WindowText(wnd) == "Error..." || WindowText(wnd) == "Warning..."))
-            return wnd;
-    return nullptr;
-}
-
-std::string PageText(HWND page)
-{
-    std::string text;
-    for (const HWND child : Children(page, [](HWND wnd) { return IsWindowVisible(wnd) != FALSE; }))
-        text += RemoteText(child) + "|";
-    return text;
-}
-
-// The play list's rows, readable whether or not its window shows.
-HWND PlaylistRows(const TPlayerProcess& player)
-{
-    HWND list = nullptr;
-    PumpUntil(
-        [&] {
-            for (const HWND wnd : player.Windows()) {
-                if (WindowText(wnd) != "Playlist...")
-                    continue;
-                const std::vector<HWND> found = Children(wnd, [](HWND child) { return WindowClass(child) == "SysListView32"; });
-                if (!found.empty())
-                    list = found.front();
-            }
-            return list != nullptr;
-        },
-        20000);
-    return list;
-}
-
 void WriteTone(const std::string& fileName, double seconds)
 {
     TWavSpec spec;

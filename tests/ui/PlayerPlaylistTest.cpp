@@ -67,15 +67,6 @@ TRect ScreenRect(HWND wnd)
     return TRect(r.left, r.top, r.right, r.bottom);
 }
 
-// The play-list window (made at the start when a file is given, else when first shown); none when there is none.
-HWND PlaylistWindow(const TPlayerProcess& player)
-{
-    for (const HWND wnd : player.Windows())
-        if (WindowText(wnd) == "Playlist...")
-            return wnd;
-    return nullptr;
-}
-
 // A row's middle, a little right of its icon, in the list's client coordinates; just below the
 // last row (where no row is) for -1.
 POINT AtRow(HWND list, int row)

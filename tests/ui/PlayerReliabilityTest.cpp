@@ -25,30 +25,6 @@ namespace {
 // Cyrillic and CJK in one name: no single-byte code page holds both.
 const wchar_t* const kForeignName = L"\x041F\x0440\x0438\x0432\x0435\x0442 \x4E16\x754C";
 
-HWND PlaylistWindow(const TPlayerProcess& player)
-{
-    for (const HWND wnd : player.Windows())
-        if (WindowText(wnd) == "Playlist...")
-            return wnd;
-    return nullptr;
-}
-
-// The play list's rows, readable whether or not its window shows.
-HWND PlaylistRows(const TPlayerProcess& player)
-{
-    HWND list = nullptr;
-    PumpUntil(
-        [&] {
-            const HWND playlist = PlaylistWindow(player);
-            const std::vector<HWND> found =
-                playlist ? Children(playlist, [](HWND wnd) { return WindowClass(wnd) == "SysListView32"; }) : std::vector<HWND>{};
-            list = found.empty() ? nullptr : found.front();
-            return list != nullptr;
-        },
-        20000);
-    return list;
-}
-
 int PlayingRow(const std::vector<TRemoteRow>& rows)
 {
     for (size_t i = 0; i < rows.size(); ++i)
@@ -63,23 +39,6 @@ std::vector<std::string> Captions(const std::vector<TRemoteRow>& rows)
     for (const TRemoteRow& row : rows)
         captions.push_back(row.Caption);
     return captions;
-}
-
-// A render-result page ("Error..." or "Warning...") of the player that shows.
-HWND ShownResultPage(const TPlayerProcess& player)
-{
-    for (const HWND wnd : player.Windows())
-        if (IsWindowVisible(wnd) && (WindowText(wnd) == "Error..." || WindowText(wnd) == "Warning..."))
-            return wnd;
-    return nullptr;
-}
-
-std::string PageText(HWND page)
-{
-    std::string text;
-    for (const HWND child : Children(page, [](HWND wnd) { return IsWindowVisible(wnd) != FALSE; }))
-        text += WindowText(child) + "|";
-    return text;
 }
 
 // A quiet tone at a low rate: small files of any length.
