@@ -1,6 +1,6 @@
 # Compiler settings, dependencies and the helpers every folder uses:
 #   pvl_library(<name> [PORTABLE] SOURCES ... [WIN32_SOURCES ...] [LIBS ...])
-#   pvl_test(<name> [WIN32_ONLY] [TIMEOUT s] [SHARDS n] SOURCES ... [LIBS ...])   one CTest entry
+#   pvl_test(<name> [WIN32_ONLY] [TIMEOUT s] [SHARDS n] [COST s] SOURCES ... [LIBS ...])   one CTest entry
 #     per executable, or n for a sharded one; PVL_TEST_ENTRIES names them in the caller's scope
 #   pvl_bench(<name> SOURCES ... [LIBS ...])
 
@@ -86,7 +86,7 @@ function(pvl_library name)
 endfunction()
 
 function(pvl_test name)
-  cmake_parse_arguments(A "WIN32_ONLY" "TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "WIN32_ONLY" "TIMEOUT;SHARDS;COST" "SOURCES;LIBS" ${ARGN})
   if(PVL_BENCH_ONLY OR (A_WIN32_ONLY AND NOT PVL_WINDOWS))
     return()
   endif()
@@ -105,19 +105,25 @@ function(pvl_test name)
   endif()
   # A long program runs as SHARDS entries, each a share of its tests (GoogleTest's sharding),
   # so they can run side by side; each keeps a report of its own.
+  # COST, the seconds a program took last measured, lets CTest start the long ones first: a clean
+  # clone has no timings of its own, and a long program begun last would run on alone.
+  if(NOT A_COST)
+    set(A_COST 0)
+  endif()
   if(NOT A_SHARDS OR A_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${environment}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} COST ${A_COST} ENVIRONMENT "${environment}")
     set(PVL_TEST_ENTRIES ${name} PARENT_SCOPE)
     return()
   endif()
   set(entries)
   math(EXPR last "${A_SHARDS} - 1")
+  math(EXPR share "${A_COST} / ${A_SHARDS}")
   foreach(index RANGE ${last})
     math(EXPR part "${index} + 1")
     set(entry ${name}_${part}of${A_SHARDS})
     add_test(NAME ${entry} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${entry} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${A_TIMEOUT} COST ${share} ENVIRONMENT
       "${environment};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-reports/${entry}.xml")
     list(APPEND entries ${entry})
   endforeach()

@@ -8,15 +8,15 @@
 # some); exits non-zero on any failure or build error.
 #   scripts/test.sh [ctest -R regex]
 #   PVL_WINDOWS_FORM=win32|win64 picks the form whose tests run.
-#   PVL_WINE_SESSIONS=n sets how many Windows test programs run at once (default: a quarter of
-#   the processors, at least 1, at most 3: the real-player tests keep their timings only where
-#   each has processors to spare).
+#   PVL_WINE_SESSIONS=n sets how many Windows test programs run at once (default: three for
+#   every eight processors, at least 1, at most 4: the real-player tests keep their timings only
+#   where each has processors to spare).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PVL_BUILD_DIR:-$root/build}
 jobs=${PVL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 filter=${1:-}
-sessions=${PVL_WINE_SESSIONS:-$(( jobs / 4 < 1 ? 1 : (jobs / 4 > 3 ? 3 : jobs / 4) ))}
+sessions=${PVL_WINE_SESSIONS:-$(( jobs * 3 / 8 < 1 ? 1 : (jobs * 3 / 8 > 4 ? 4 : jobs * 3 / 8) ))}
 
 # Each phase's time, and every test program's, for the summary at the end.
 phases=(); phase_name=; phase_start=

@@ -66,7 +66,12 @@ HWND FindCombo(HWND dialog, const std::string& prefix)
             return TRUE;
         }
     };
-    EnumChildWindows(dialog, TVisit::Child, reinterpret_cast<LPARAM>(&find));
+    // The dialog fills its lists as it shows, after its window is there: on a loaded machine
+    // the texts come a while after the window does.
+    PumpUntil([&] {
+        EnumChildWindows(dialog, TVisit::Child, reinterpret_cast<LPARAM>(&find));
+        return find.Found != nullptr;
+    }, 10000);
     return find.Found;
 }
 
