@@ -224,7 +224,7 @@ TEST_F(PlayerDialogs, APageToldNotToShowAgainStaysHiddenForTheNextEntry)
     ASSERT_TRUE(TPlayerProcess::PressButton(page, "Ok"));
     const HWND main = player.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(BringToFront(main));
+    ASSERT_TRUE(BringToFront(main)) << LastUnreachable;
     PressKey(VK_MEDIA_NEXT_TRACK);
     page = player.WaitForWindow("TPvlForm", "Error...", 20000);
     ASSERT_NE(page, nullptr) << "not ticked: the page shows for the next entry";
@@ -234,7 +234,7 @@ TEST_F(PlayerDialogs, APageToldNotToShowAgainStaysHiddenForTheNextEntry)
     ASSERT_TRUE(ClickVisible(boxes.front()));
     ASSERT_TRUE(TPlayerProcess::PressButton(page, "Ok"));
     ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(page); }, 5000));
-    ASSERT_TRUE(BringToFront(main));
+    ASSERT_TRUE(BringToFront(main)) << LastUnreachable;
     PressKey(VK_MEDIA_PREV_TRACK);
     PumpUntil([] { return false; }, 3000);
     for (const HWND wnd : player.Windows())

@@ -417,9 +417,20 @@ HWND TPlayerProcess::AcceptFirstRunSettings(DWORD timeoutMs) const
 
 int TPlayerProcess::Close(DWORD timeoutMs)
 {
-    for (const HWND wnd : Windows())
-        if (WindowClass(wnd) == "QRV-604519-LT")
-            PostMessageA(wnd, WM_CLOSE, 0, 0);
+    // As a person ends the player: Alt+F4 with its main window in front. A page or dialog that
+    // is up takes the first and closes; the next ends the player.
+    for (int attempt = 0; attempt < 3 && Running(); ++attempt) {
+        HWND main = nullptr;
+        for (const HWND wnd : Windows())
+            if (WindowClass(wnd) == "QRV-604519-LT" && IsWindowVisible(wnd))
+                main = wnd;
+        if (!main)
+            break;
+        BringToFront(main);
+        PressKey(VK_F4, {VK_MENU});
+        if (PumpUntil([this] { return !Running(); }, 3000))
+            break;
+    }
     return WaitExit(timeoutMs);
 }
 
@@ -439,7 +450,11 @@ HWND TPlayerProcess::OpenVideoMenu(HWND video) const
 
 bool TPlayerProcess::CloseMenu(HWND menu)
 {
-    PostMessageA(menu, WM_CLOSE, 0, 0);
+    // As a person leaves a menu without a choice: Esc, a level at a time.
+    for (int level = 0; level < 4 && IsWindowVisible(menu); ++level) {
+        PressKey(VK_ESCAPE);
+        PumpUntil([&] { return !IsWindowVisible(menu); }, 1000);
+    }
     return PumpUntil([&] { return !IsWindowVisible(menu); }, 5000);
 }
 

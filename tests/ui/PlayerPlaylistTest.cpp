@@ -205,75 +205,6 @@ struct TComScope {
     ~TComScope() { CoUninitialize(); }
 };
 
-// The window dragged by its caption until the pointer is at the point; false when the caption
-// cannot be reached.
-bool DragByCaption(HWND wnd, POINT to)
-{
-    RECT r{};
-    GetWindowRect(wnd, &r);
-    const POINT client = ScreenPoint(wnd, 0, 0);
-    const POINT grip{r.left + 40, (r.top + client.y) / 2 + 1};
-    if (!ReachableAt(wnd, grip) && !BringToFront(wnd))
-        return false;
-    if (WindowFromPoint(grip) != wnd)
-        return false;
-    MouseDrag(grip, to);
-    return true;
-}
-
-LRESULT AskTree(HWND tree, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(tree, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
-    return static_cast<LRESULT>(result);
-}
-
-HTREEITEM TreeSelection(HWND tree) { return reinterpret_cast<HTREEITEM>(AskTree(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); }
-
-// Folders of the tree reached as a person would: its selected item clicked, Home to the root,
-// then each name's folder opened with Right (unless it is open) and found by typing its name.
-// How many of the names were reached.
-int ChooseTreePath(HWND tree, const std::vector<std::string>& names)
-{
-    const HTREEITEM selected = TreeSelection(tree);
-    RECT r{};
-    if (selected) {
-        TRemoteMemory memory(tree, sizeof(RECT));
-        memory.Write(&selected, sizeof selected);
-        if (AskTree(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(memory.At())))
-            memory.Read(&r, sizeof r);
-    }
-    if (IsRectEmpty(&r) ? !ClickWindowAt(tree, 5, 5) : !ClickWindowAt(tree, (r.left + r.right) / 2, (r.top + r.bottom) / 2))
-        return -1;
-    PressKey(VK_HOME);
-    int depth = 0;
-    for (const std::string& name : names) {
-        const HTREEITEM at = TreeSelection(tree);
-        if ((AskTree(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(at), TVIS_EXPANDED) & TVIS_EXPANDED) == 0) {
-            PressKey(VK_RIGHT);
-            PumpUntil([&] { return AskTree(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(at)) != 0; }, 5000);
-        }
-        const auto there = [&] {
-            const HTREEITEM now = TreeSelection(tree);
-            return now != at && AskTree(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(now)) ==
-                                    reinterpret_cast<LRESULT>(at) && TreeItemText(tree, now) == name;
-        };
-        // The tree forgets the letters typed before a pause: the name is searched on its own.
-        PumpUntil([] { return false; }, 700);
-        TypeText(name);
-        bool reached = PumpUntil(there, 1500);
-        // A name the search does not find (a drive's begins with a space) is walked to.
-        for (int i = 0; i < 40 && !reached; ++i) {
-            PressKey(VK_DOWN);
-            reached = PumpUntil(there, 100);
-        }
-        if (!reached)
-            break;
-        ++depth;
-    }
-    return depth;
-}
-
 // A click (or a double click) of the mouse on a row (-1: below the rows); false when it cannot be reached.
 bool ClickRow(HWND list, int row, int count = 1)
 {
@@ -583,7 +514,7 @@ TEST_F(PlayerPlaylist, DoubleClickPlaysARowAndRemovingThePlayingRowPlaysTheNextO
     ASSERT_TRUE(ClickRow(list, 0, 2));
     ASSERT_TRUE(RowsBecome(list, [](const auto& rows) { return PlayingRows(rows) == std::vector<int>{0}; }));
     const HWND main = player.WaitForMainWindow();
-    ASSERT_TRUE(BringToFront(main));
+    ASSERT_TRUE(BringToFront(main)) << LastUnreachable;
     PressKey(VK_MEDIA_STOP);
     ASSERT_TRUE(ChooseRemove(player, playlist, 0));
     ASSERT_TRUE(RowCountBecomes(list, 2, &rows));
@@ -895,8 +826,7 @@ TEST_F(PlayerPlaylist, ClosesAfterACancelledPopupAndDocking)
         return PumpUntil([&] { return !IsWindowVisible(menu) && IsWindowVisible(playlist); }, 5000);
     };
     const auto closes = [&] {
-        PostMessageA(playlist, WM_CLOSE, 0, 0);
-        return PumpUntil([&] { return !IsWindowVisible(playlist); }, 5000);
+        return ClickCloseBox(playlist);
     };
 
     // A popup shown and cancelled leaves the window's close as it was.

@@ -99,12 +99,12 @@ TEST_F(Playing, NextAndPreviousKeysWalkThePlayList)
     ASSERT_NE(video, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return ShowsTitle(video, "first"); }, 10000));
 
-    ASSERT_TRUE(BringToFront(main));
+    ASSERT_TRUE(BringToFront(main)) << LastUnreachable;
     PressKey(kNextKey);
     EXPECT_TRUE(PumpUntil([&] { return ShowsTitle(video, "second"); }, 10000)) << "Next opens the second entry";
     EXPECT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000)) << "and plays it";
 
-    ASSERT_TRUE(BringToFront(main));
+    ASSERT_TRUE(BringToFront(main)) << LastUnreachable;
     PressKey(kPrevKey);
     EXPECT_TRUE(PumpUntil([&] { return ShowsTitle(video, "first"); }, 10000)) << "Prev goes back to the first";
     SaveScreenshot("player_prev.jpg");
@@ -137,13 +137,13 @@ TEST_F(Playing, CompressedVideoFromBothKindsOfSplitterMovesAndNextPrevWalkThem)
     ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000)) << "the time runs";
     picturesMove("player_mpeg4_avi.jpg");
 
-    ASSERT_TRUE(BringToFront(main));
+    ASSERT_TRUE(BringToFront(main)) << LastUnreachable;
     PressKey(kNextKey);
     ASSERT_TRUE(PumpUntil([&] { return ShowsTitle(video, "second compressed"); }, 10000)) << "Next opens the MP4";
     ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000)) << "and plays it";
     picturesMove("player_mp4.jpg");
 
-    ASSERT_TRUE(BringToFront(main));
+    ASSERT_TRUE(BringToFront(main)) << LastUnreachable;
     PressKey(kPrevKey);
     EXPECT_TRUE(PumpUntil([&] { return ShowsTitle(video, "first compressed"); }, 10000)) << "Prev goes back to the AVI";
     EXPECT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000)) << "and plays it";

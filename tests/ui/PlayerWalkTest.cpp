@@ -282,7 +282,7 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
              const bool shown = PumpUntil([&] { return w.Playlist() && IsWindowVisible(w.Playlist()); }, 5000);
              // It opens where it was last, over the face's strip here: closed again for the next rows.
              if (shown)
-                 PostMessageA(w.Playlist(), WM_CLOSE, 0, 0);
+                 ClickCloseBox(w.Playlist());
              PumpUntil([&] { return !w.Playlist() || !IsWindowVisible(w.Playlist()); }, 5000);
              return o + Expect(shown, "it does not show");
          }},
@@ -295,7 +295,7 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
              const HWND snapshots = w.WaitWindow("TPvlForm", "Snapshot's", 5000);
              w.Shot("snapshots");
              if (snapshots)
-                 PostMessageA(snapshots, WM_CLOSE, 0, 0);
+                 ClickCloseBox(snapshots);
              return outcome + Expect(snapshots != nullptr, "it does not show");
          }},
         {"main menu", "ViewVisuals1 \"View / Visuals\"", "\"None\"", "the visualisation box goes blank",
@@ -612,7 +612,7 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
              std::string outcome = ChooseVideoRow(w, {kViewRow, 0});
              const HWND snapshots = w.WaitWindow("TPvlForm", "Snapshot's", 5000);
              if (snapshots)
-                 PostMessageA(snapshots, WM_CLOSE, 0, 0);
+                 ClickCloseBox(snapshots);
              return outcome + Expect(snapshots != nullptr, "it does not show");
          }},
         {"video window", "picture", "dragged with the left button", "the window moves",

@@ -161,7 +161,7 @@ TEST_F(PlayerWalk, SnapshotWindowAndTheQuestions)
              const HWND list = SnapshotList(window);
              outcome += Expect(list && PumpUntil([&] { return ListViewRows(list).empty(); }, 3000), "the row stays");
              if (window)
-                 PostMessageA(window, WM_CLOSE, 0, 0);  // done with it: out of the next rows' way
+                 ClickCloseBox(window);  // done with it: out of the next rows' way
              return outcome;
          }},
         {"resume question", "Continue \"Continue from last known\"", "another clip opened, then this one again; the choice, Ok",

@@ -147,6 +147,44 @@ bool BringToFront(HWND wnd)
     return PumpUntil([&] { return GetForegroundWindow() == top; }, 2000);
 }
 
+bool DragByCaption(HWND wnd, POINT to)
+{
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    const POINT client = ScreenPoint(wnd, 0, 0);
+    const POINT grip{r.left + 40, (r.top + client.y) / 2 + 1};
+    if (WindowFromPoint(grip) != wnd)
+        return false;
+    MouseDrag(grip, to);
+    return true;
+}
+
+bool ClickCloseBox(HWND wnd)
+{
+    const HWND top = GetAncestor(wnd, GA_ROOT);
+    RECT r{};
+    if (!top || !GetWindowRect(top, &r))
+        return false;
+    // The close box is where the window answers HTCLOSE; only a part that shows is clicked.
+    for (LONG y = r.top + 1; y < r.top + 40 && y < r.bottom; y += 2) {
+        for (LONG x = r.right - 2; x > r.left && x > r.right - 120; x -= 2) {
+            const POINT p{x, y};
+            if (WindowFromPoint(p) != top)
+                continue;
+            DWORD_PTR hit = HTNOWHERE;
+            SendMessageTimeoutA(top, WM_NCHITTEST, 0, MAKELPARAM(static_cast<short>(x), static_cast<short>(y)),
+                                SMTO_ABORTIFHUNG, 2000, &hit);
+            if (hit == HTCLOSE) {
+                // The middle of the box, not its edge: a press and release there close.
+                MouseClickAt({p.x - 6, p.y + 6});
+                return PumpUntil([&] { return !IsWindowVisible(top); }, 5000);
+            }
+        }
+    }
+    LastUnreachable = "no close box shows";
+    return false;
+}
+
 bool ClickWindowAt(HWND wnd, int x, int y, TButton button, int count)
 {
     const POINT at = ScreenPoint(wnd, x, y);

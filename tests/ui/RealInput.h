@@ -57,8 +57,14 @@ void TypeText(const std::string& text);
 // then holds exactly the text.
 bool TypeInto(HWND edit, const std::string& text);
 
-// Raises the window's top-level window and makes it the foreground one (as the task bar
-// would), so keys reach it; true when it is.
+// The window dragged by its caption until the pointer is at the point; false when its caption
+// does not show there.
+bool DragByCaption(HWND wnd, POINT to);
+// Closes the window's top-level window with a click on its close box; true when it has hidden.
+bool ClickCloseBox(HWND wnd);
+
+// Raises the window's top-level window and makes it the foreground one, as a click on its task
+// bar button does (the test screen has no task bar), so keys reach it; true when it is.
 bool BringToFront(HWND wnd);
 
 }  // namespace pvltest

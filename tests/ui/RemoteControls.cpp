@@ -1,6 +1,8 @@
 #include "tests/ui/RemoteControls.h"
 
 #include "framework/SysUtils.h"
+#include "tests/support/WineGraph.h"
+#include "tests/ui/RealInput.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -180,20 +182,6 @@ std::string TreeItemText(HWND tree, HTREEITEM node)
     return text;
 }
 
-namespace {
-
-HTREEITEM ChildNamed(HWND tree, HTREEITEM parent, const std::string& name)
-{
-    Send(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
-    for (auto child = reinterpret_cast<HTREEITEM>(Send(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
-         child; child = reinterpret_cast<HTREEITEM>(Send(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
-        if (TreeItemText(tree, child) == name)
-            return child;
-    return nullptr;
-}
-
-}  // namespace
-
 std::vector<std::string> ShellNamesDownTo(const std::string& path)
 {
     std::vector<std::string> names;
@@ -214,30 +202,64 @@ std::vector<std::string> ShellNamesDownTo(const std::string& path)
     return names;
 }
 
-int TreeSelectPath(HWND tree, const std::string& path)
+namespace {
+
+LRESULT AskTree(HWND tree, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto at = reinterpret_cast<HTREEITEM>(Send(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-    if (!at)
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(tree, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
+    return static_cast<LRESULT>(result);
+}
+
+HTREEITEM TreeSelection(HWND tree) { return reinterpret_cast<HTREEITEM>(AskTree(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); }
+
+}  // namespace
+
+int ChooseTreePath(HWND tree, const std::vector<std::string>& names)
+{
+    const HTREEITEM selected = TreeSelection(tree);
+    RECT r{};
+    if (selected) {
+        TRemoteMemory memory(tree, sizeof(RECT));
+        memory.Write(&selected, sizeof selected);
+        if (AskTree(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(memory.At())))
+            memory.Read(&r, sizeof r);
+    }
+    if (IsRectEmpty(&r) ? !ClickWindowAt(tree, 5, 5) : !ClickWindowAt(tree, (r.left + r.right) / 2, (r.top + r.bottom) / 2))
         return -1;
+    PressKey(VK_HOME);
     int depth = 0;
-    for (const std::string& name : ShellNamesDownTo(path)) {
-        const HTREEITEM child = ChildNamed(tree, at, name);
-        if (!child)
+    for (const std::string& name : names) {
+        const HTREEITEM at = TreeSelection(tree);
+        if ((AskTree(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(at), TVIS_EXPANDED) & TVIS_EXPANDED) == 0) {
+            PressKey(VK_RIGHT);
+            PumpUntil([&] { return AskTree(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(at)) != 0; }, 5000);
+        }
+        const auto there = [&] {
+            const HTREEITEM now = TreeSelection(tree);
+            return now != at && AskTree(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(now)) ==
+                                    reinterpret_cast<LRESULT>(at) && TreeItemText(tree, now) == name;
+        };
+        // The tree forgets the letters typed before a pause: the name is searched on its own.
+        PumpUntil([] { return false; }, 700);
+        TypeText(name);
+        bool reached = PumpUntil(there, 1500);
+        // A name the search does not find (a drive's begins with a space) is walked to.
+        for (int i = 0; i < 40 && !reached; ++i) {
+            PressKey(VK_DOWN);
+            reached = PumpUntil(there, 100);
+        }
+        if (!reached)
             break;
-        at = child;
         ++depth;
     }
-    Send(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(at));
     return depth;
 }
 
-bool TreeSelectRootChild(HWND tree, const std::string& name)
+int TreeSelectPath(HWND tree, const std::string& path)
 {
-    const auto root = reinterpret_cast<HTREEITEM>(Send(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-    const HTREEITEM child = root ? ChildNamed(tree, root, name) : nullptr;
-    if (child)
-        Send(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(child));
-    return child != nullptr;
+    const std::vector<std::string> names = ShellNamesDownTo(path);
+    return names.empty() ? -1 : ChooseTreePath(tree, names);
 }
 
 std::vector<RECT> MenuRows(HWND menu)

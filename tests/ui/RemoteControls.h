@@ -46,12 +46,13 @@ std::string StatusBarText(HWND bar, int panel);
 std::vector<std::string> ComboTexts(HWND combo);
 
 std::string TreeItemText(HWND tree, HTREEITEM item);
-// Opens the tree from its root along the display names of the path's folders, as the shell
-// names them (the computer item, the drive, each folder), and selects the deepest node
-// reached; that node's depth below the root (0: the root only), -1 without a root.
+// Folders of the tree reached as a person would: its selected item clicked, Home to the root,
+// then each name's folder opened with Right (unless it is open) and found by typing its name.
+// How many of the names were reached (-1: the tree cannot be clicked).
+int ChooseTreePath(HWND tree, const std::vector<std::string>& names);
+// The same along the display names of the path's folders, as the shell names them (the
+// computer item, the drive, each folder); -1 when the shell does not know the path.
 int TreeSelectPath(HWND tree, const std::string& path);
-// The root's child of the display name, selected; false when there is none.
-bool TreeSelectRootChild(HWND tree, const std::string& name);
 // The display name the shell gives a path's folder, and the names of the folders from the
 // desktop down to it (the desktop not included).
 std::vector<std::string> ShellNamesDownTo(const std::string& path);

@@ -626,7 +626,7 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
             // What the row left open does not stand in the next row's way.
             for (const HWND wnd : walk.Player.Windows())
                 if (IsWindowVisible(wnd) && WindowClass(wnd) == "TPopupMenu2000Form")
-                    PostMessageA(wnd, WM_CLOSE, 0, 0);
+                    TPlayerProcess::CloseMenu(wnd);
             PumpUntil([&] { return walk.Player.ShownMenus() == 0; }, 3000);
         }
     }
