@@ -358,8 +358,8 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
                          shown += " \"" + item + "\"";
                      std::string outcome = Expect(items.size() == 2 && items[0] == "Active Monitor" &&
                                                       items[1].ends_with(" [Primary]"),
-                                                  "the list holds" + shown);
-                     outcome += Expect(!IsWindowEnabled(list), "the list is enabled with one monitor");
+                                                  "the list holds" + shown + "; ");
+                     outcome += Expect(!IsWindowEnabled(list), "the list is enabled with one monitor; ");
                      RECT place{};
                      GetWindowRect(list, &place);
                      MouseClickAt({(place.left + place.right) / 2, (place.top + place.bottom) / 2});
