@@ -50,7 +50,7 @@ PIDLIST_ABSOLUTE RootList(const std::string& Text)
 
 // ---- the tree ----
 
-TShellTree::TShellTree(TComponent* owner) : TWinControl(owner)
+TCustomShellTree::TCustomShellTree(TComponent* owner) : TWinControl(owner)
 {
     ShellPrepareControl(ICC_TREEVIEW_CLASSES);
     FWidth = 263;
@@ -58,7 +58,7 @@ TShellTree::TShellTree(TComponent* owner) : TWinControl(owner)
     FChangeDelay.Delay = 500;
 }
 
-TShellTree::~TShellTree()
+TCustomShellTree::~TCustomShellTree()
 {
     SetShellList(nullptr);
     if (HandleAllocated())
@@ -66,21 +66,21 @@ TShellTree::~TShellTree()
     FNodes.clear();
 }
 
-int CALLBACK TShellTree::CompareNodes(LPARAM A, LPARAM B, LPARAM Desktop)
+int CALLBACK TCustomShellTree::CompareNodes(LPARAM A, LPARAM B, LPARAM Desktop)
 {
     auto* desktop = reinterpret_cast<IShellFolder*>(Desktop);
     const HRESULT order = desktop->CompareIDs(0, reinterpret_cast<TShellNode*>(A)->List, reinterpret_cast<TShellNode*>(B)->List);
     return static_cast<short>(HRESULT_CODE(order));
 }
 
-void TShellTree::CreateParams(TCreateParams& params)
+void TCustomShellTree::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
     params.WinClassName = WC_TREEVIEWA;
     params.Style |= TVS_HASLINES | TVS_HASBUTTONS | TVS_SHOWSELALWAYS | TVS_EDITLABELS | WS_BORDER | WS_TABSTOP;
 }
 
-void TShellTree::CreateWindowHandle()
+void TCustomShellTree::CreateWindowHandle()
 {
     const HWND wnd = HandleOrNull();
     TreeView_SetImageList(wnd, ShellSmallImages(), TVSIL_NORMAL);
@@ -94,7 +94,7 @@ void TShellTree::CreateWindowHandle()
     FLinks.Join(wnd, this);
 }
 
-void TShellTree::WndProc(TMessage& message)
+void TCustomShellTree::WndProc(TMessage& message)
 {
     if (FChangeDelay.WndProc(HandleOrNull(), message.Msg, message.WParam)) {
         message.Result = 0;
@@ -178,7 +178,7 @@ void TShellTree::WndProc(TMessage& message)
     TWinControl::WndProc(message);
 }
 
-TShellTree::TShellNode* TShellTree::NodeOf(HTREEITEM Item) const
+TCustomShellTree::TShellNode* TCustomShellTree::NodeOf(HTREEITEM Item) const
 {
     TVITEMA item{};
     item.mask = TVIF_PARAM;
@@ -188,13 +188,13 @@ TShellTree::TShellNode* TShellTree::NodeOf(HTREEITEM Item) const
     return reinterpret_cast<TShellNode*>(item.lParam);
 }
 
-PCIDLIST_ABSOLUTE TShellTree::ListOf(HTREEITEM Item) const
+PCIDLIST_ABSOLUTE TCustomShellTree::ListOf(HTREEITEM Item) const
 {
     TShellNode* node = NodeOf(Item);
     return node ? node->List : nullptr;
 }
 
-HTREEITEM TShellTree::AddNode(HTREEITEM Parent, PIDLIST_ABSOLUTE List)
+HTREEITEM TCustomShellTree::AddNode(HTREEITEM Parent, PIDLIST_ABSOLUTE List)
 {
     auto node = std::make_unique<TShellNode>();
     node->List = List;
@@ -213,7 +213,7 @@ HTREEITEM TShellTree::AddNode(HTREEITEM Parent, PIDLIST_ABSOLUTE List)
     return item;
 }
 
-void TShellTree::SetNodeData(HTREEITEM Item)
+void TCustomShellTree::SetNodeData(HTREEITEM Item)
 {
     PCIDLIST_ABSOLUTE list = ListOf(Item);
     if (!list)
@@ -238,7 +238,7 @@ void TShellTree::SetNodeData(HTREEITEM Item)
     TreeView_SetItem(HandleOrNull(), &item);
 }
 
-void TShellTree::SortChildren(HTREEITEM Item)
+void TCustomShellTree::SortChildren(HTREEITEM Item)
 {
     ComPtr<IShellFolder> desktop = ShellDesktopFolder();
     if (!desktop)
@@ -247,9 +247,9 @@ void TShellTree::SortChildren(HTREEITEM Item)
     TreeView_SortChildrenCB(HandleOrNull(), &sort, FALSE);
 }
 
-bool TShellTree::ChildrenLoaded(HTREEITEM Item) const { return TreeView_GetChild(HandleOrNull(), Item) != nullptr; }
+bool TCustomShellTree::ChildrenLoaded(HTREEITEM Item) const { return TreeView_GetChild(HandleOrNull(), Item) != nullptr; }
 
-void TShellTree::SetHasChildren(HTREEITEM Item, bool Value)
+void TCustomShellTree::SetHasChildren(HTREEITEM Item, bool Value)
 {
     TVITEMA item{};
     item.mask = TVIF_CHILDREN;
@@ -258,7 +258,7 @@ void TShellTree::SetHasChildren(HTREEITEM Item, bool Value)
     TreeView_SetItem(HandleOrNull(), &item);
 }
 
-void TShellTree::FillChildren(HTREEITEM Item)
+void TCustomShellTree::FillChildren(HTREEITEM Item)
 {
     TShellNode* node = NodeOf(Item);
     if (!node || node->Loaded)
@@ -293,7 +293,7 @@ void TShellTree::FillChildren(HTREEITEM Item)
         SetHasChildren(Item, false);
 }
 
-void TShellTree::FillRoot()
+void TCustomShellTree::FillRoot()
 {
     if (FBusy || !HandleAllocated())
         return;
@@ -317,7 +317,7 @@ void TShellTree::FillRoot()
     SelectQuietly(TreeView_GetRoot(wnd));
 }
 
-void TShellTree::SetRoot(const std::string& Value)
+void TCustomShellTree::SetRoot(const std::string& Value)
 {
     FRootText = Value;
     FillRoot();
@@ -325,12 +325,12 @@ void TShellTree::SetRoot(const std::string& Value)
         FShellList->SetFolder(SelectedList());
 }
 
-void TShellTree::SelectQuietly(HTREEITEM Item)
+void TCustomShellTree::SelectQuietly(HTREEITEM Item)
 {
     FChangeDelay.SelectNow(HandleOrNull(), Item);
 }
 
-void TShellTree::Change()
+void TCustomShellTree::Change()
 {
     if (FShellList)
         FShellList->SetFolder(SelectedList());
@@ -339,7 +339,7 @@ void TShellTree::Change()
         OnChange(this);
 }
 
-void TShellTree::AddHistory()
+void TCustomShellTree::AddHistory()
 {
     PCIDLIST_ABSOLUTE list = SelectedList();
     if (!list)
@@ -354,7 +354,7 @@ void TShellTree::AddHistory()
         OnHistory(this);
 }
 
-bool TShellTree::ReflectedMessage(TMessage& message)
+bool TCustomShellTree::ReflectedMessage(TMessage& message)
 {
     if (message.Msg != WM_NOTIFY)
         return false;
@@ -410,13 +410,13 @@ bool TShellTree::ReflectedMessage(TMessage& message)
     }
 }
 
-std::string TShellTree::SelectedPath()
+std::string TCustomShellTree::SelectedPath()
 {
     TShellNode* node = NodeOf(TreeView_GetSelection(Handle()));
     return node ? ShellPathOf(node->List) : std::string();
 }
 
-std::string TShellTree::SelectedText()
+std::string TCustomShellTree::SelectedText()
 {
     char text[MAX_PATH] = {};
     TVITEMA item{};
@@ -429,13 +429,13 @@ std::string TShellTree::SelectedText()
     return text;
 }
 
-bool TShellTree::SelectedIsCut()
+bool TCustomShellTree::SelectedIsCut()
 {
     const HTREEITEM item = TreeView_GetSelection(Handle());
     return item && (TreeView_GetItemState(HandleOrNull(), item, TVIS_CUT) & TVIS_CUT) != 0;
 }
 
-HTREEITEM TShellTree::FindNode(PCIDLIST_ABSOLUTE Target, HTREEITEM* Deepest)
+HTREEITEM TCustomShellTree::FindNode(PCIDLIST_ABSOLUTE Target, HTREEITEM* Deepest)
 {
     HTREEITEM at = TreeView_GetRoot(Handle());
     HTREEITEM reached = at;
@@ -457,14 +457,14 @@ HTREEITEM TShellTree::FindNode(PCIDLIST_ABSOLUTE Target, HTREEITEM* Deepest)
     return at;
 }
 
-void TShellTree::SelectByList(PCIDLIST_ABSOLUTE Target)
+void TCustomShellTree::SelectByList(PCIDLIST_ABSOLUTE Target)
 {
     HTREEITEM deepest = nullptr;
     FindNode(Target, &deepest);
     SelectQuietly(deepest);
 }
 
-bool TShellTree::SetSelectedPath(const std::string& Path)
+bool TCustomShellTree::SetSelectedPath(const std::string& Path)
 {
     PIDLIST_ABSOLUTE parsed = ShellParsePath(Path);
     if (!parsed)
@@ -478,14 +478,14 @@ bool TShellTree::SetSelectedPath(const std::string& Path)
     return found != nullptr;
 }
 
-PCIDLIST_ABSOLUTE TShellTree::SelectedList()
+PCIDLIST_ABSOLUTE TCustomShellTree::SelectedList()
 {
     if (!HandleAllocated())
         return nullptr;
     return ListOf(TreeView_GetSelection(HandleOrNull()));
 }
 
-void TShellTree::SetShellList(TCustomShellList* List)
+void TCustomShellTree::SetShellList(TCustomShellList* List)
 {
     if (List == FShellList)
         return;
@@ -496,7 +496,7 @@ void TShellTree::SetShellList(TCustomShellList* List)
         FShellList->LinkTree(this);
 }
 
-std::vector<std::string> TShellTree::ChildTexts(const std::string& Path)
+std::vector<std::string> TCustomShellTree::ChildTexts(const std::string& Path)
 {
     HTREEITEM at = TreeView_GetRoot(Handle());
     if (!Path.empty()) {
@@ -522,7 +522,7 @@ std::vector<std::string> TShellTree::ChildTexts(const std::string& Path)
 
 // ---- keeping in step with the file system ----
 
-HTREEITEM TShellTree::LoadedNodeOf(PCIDLIST_ABSOLUTE Target, HTREEITEM From) const
+HTREEITEM TCustomShellTree::LoadedNodeOf(PCIDLIST_ABSOLUTE Target, HTREEITEM From) const
 {
     const HWND wnd = HandleOrNull();
     for (HTREEITEM at = From ? TreeView_GetChild(wnd, From) : TreeView_GetRoot(wnd); at;
@@ -538,7 +538,7 @@ HTREEITEM TShellTree::LoadedNodeOf(PCIDLIST_ABSOLUTE Target, HTREEITEM From) con
     return nullptr;
 }
 
-void TShellTree::LocateItem(PCIDLIST_ABSOLUTE Target, HTREEITEM& Node, HTREEITEM& ParentNode) const
+void TCustomShellTree::LocateItem(PCIDLIST_ABSOLUTE Target, HTREEITEM& Node, HTREEITEM& ParentNode) const
 {
     Node = LoadedNodeOf(Target);
     ParentNode = Node ? TreeView_GetParent(HandleOrNull(), Node) : nullptr;
@@ -549,7 +549,7 @@ void TShellTree::LocateItem(PCIDLIST_ABSOLUTE Target, HTREEITEM& Node, HTREEITEM
     }
 }
 
-PIDLIST_ABSOLUTE TShellTree::LookUpInParent(HTREEITEM ParentNode, PCIDLIST_ABSOLUTE Target)
+PIDLIST_ABSOLUTE TCustomShellTree::LookUpInParent(HTREEITEM ParentNode, PCIDLIST_ABSOLUTE Target)
 {
     PCIDLIST_ABSOLUTE parentList = ListOf(ParentNode);
     ComPtr<IShellFolder> folder = ShellBindFolder(parentList);
@@ -569,7 +569,7 @@ PIDLIST_ABSOLUTE TShellTree::LookUpInParent(HTREEITEM ParentNode, PCIDLIST_ABSOL
     return nullptr;
 }
 
-void TShellTree::RemoveNode(HTREEITEM Item)
+void TCustomShellTree::RemoveNode(HTREEITEM Item)
 {
     const HWND wnd = HandleOrNull();
     const HTREEITEM parent = TreeView_GetParent(wnd, Item);
@@ -586,7 +586,7 @@ void TShellTree::RemoveNode(HTREEITEM Item)
     }
 }
 
-void TShellTree::RefreshChildren(HTREEITEM Item, bool DropCollapsed)
+void TCustomShellTree::RefreshChildren(HTREEITEM Item, bool DropCollapsed)
 {
     const HWND wnd = HandleOrNull();
     TShellNode* node = NodeOf(Item);
@@ -656,7 +656,7 @@ void TShellTree::RefreshChildren(HTREEITEM Item, bool DropCollapsed)
     TreeView_SetItemState(wnd, Item, (attributes & SFGAO_SHARE) ? INDEXTOOVERLAYMASK(1) : 0, TVIS_OVERLAYMASK);
 }
 
-void TShellTree::RefreshCommand(HTREEITEM From, bool DropCollapsed)
+void TCustomShellTree::RefreshCommand(HTREEITEM From, bool DropCollapsed)
 {
     if (FBusy || !HandleAllocated())
         return;
@@ -681,7 +681,7 @@ void TShellTree::RefreshCommand(HTREEITEM From, bool DropCollapsed)
         FShellList->SetFolder(SelectedList());
 }
 
-void TShellTree::ReRootToDesktop(PCIDLIST_ABSOLUTE KeepSelected)
+void TCustomShellTree::ReRootToDesktop(PCIDLIST_ABSOLUTE KeepSelected)
 {
     FRootText = "rsDesktop";
     FillRoot();
@@ -689,7 +689,7 @@ void TShellTree::ReRootToDesktop(PCIDLIST_ABSOLUTE KeepSelected)
         SelectByList(KeepSelected);
 }
 
-void TShellTree::ShellChange(PCIDLIST_ABSOLUTE Item1, PCIDLIST_ABSOLUTE Item2, LONG Event)
+void TCustomShellTree::ShellChange(PCIDLIST_ABSOLUTE Item1, PCIDLIST_ABSOLUTE Item2, LONG Event)
 {
     if (FBusy || !HandleAllocated())
         return;
@@ -742,7 +742,7 @@ void TShellTree::ShellChange(PCIDLIST_ABSOLUTE Item1, PCIDLIST_ABSOLUTE Item2, L
     }
 }
 
-void TShellTree::FolderAdded(PCIDLIST_ABSOLUTE Item)
+void TCustomShellTree::FolderAdded(PCIDLIST_ABSOLUTE Item)
 {
     HTREEITEM node = nullptr, parent = nullptr;
     LocateItem(Item, node, parent);
@@ -758,7 +758,7 @@ void TShellTree::FolderAdded(PCIDLIST_ABSOLUTE Item)
     }
 }
 
-bool TShellTree::FolderRemoved(PCIDLIST_ABSOLUTE Item)
+bool TCustomShellTree::FolderRemoved(PCIDLIST_ABSOLUTE Item)
 {
     HTREEITEM node = nullptr, parent = nullptr;
     LocateItem(Item, node, parent);
@@ -779,7 +779,7 @@ bool TShellTree::FolderRemoved(PCIDLIST_ABSOLUTE Item)
     return false;
 }
 
-void TShellTree::MediumChanged(PCIDLIST_ABSOLUTE Item)
+void TCustomShellTree::MediumChanged(PCIDLIST_ABSOLUTE Item)
 {
     const HTREEITEM node = LoadedNodeOf(Item);
     if (!node)
@@ -795,7 +795,7 @@ void TShellTree::MediumChanged(PCIDLIST_ABSOLUTE Item)
     FBusy = true;
 }
 
-void TShellTree::FolderRenamed(PCIDLIST_ABSOLUTE Old, PCIDLIST_ABSOLUTE New)
+void TCustomShellTree::FolderRenamed(PCIDLIST_ABSOLUTE Old, PCIDLIST_ABSOLUTE New)
 {
     if (!Old || !New)
         return;

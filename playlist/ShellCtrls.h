@@ -21,10 +21,12 @@
 
 class TCustomShellList;
 
-class TShellTree : public TWinControl, private IShellDropHost {
+// The tree itself; its links (the folder list, the shell's context menu) and its rename and
+// history events are open to callers through TShellTree.
+class TCustomShellTree : public TWinControl, private IShellDropHost {
 public:
-    explicit TShellTree(TComponent* owner);
-    ~TShellTree() override;
+    explicit TCustomShellTree(TComponent* owner);
+    ~TCustomShellTree() override;
 
     // The file-system path of the selected folder; empty with none, or for a virtual item.
     std::string SelectedPath();
@@ -44,15 +46,8 @@ public:
     const std::string& Root() const { return FRootText; }
     void SetRoot(const std::string& Value);
 
-    // The folder list that shows the selected folder's files; none unlinks.
-    TCustomShellList* ShellList() const { return FShellList; }
-    void SetShellList(TCustomShellList* List);
-
-    bool AutoContext = true;
     // A right click selects the folder under the pointer before the context menu opens.
     bool RightClickSelect = true;
-    // Raised after a folder was renamed in place or by the shell.
-    std::function<void(TShellTree* Sender, HTREEITEM Node)> OnRenamed;
     // A selection change, told once the selection has rested for the change delay (500 ms
     // from creation; a mouse press tells a waiting one at once).
     TNotifyEvent OnChange;
@@ -60,13 +55,12 @@ public:
     void SetChangeDelay(int Value) { FChangeDelay.Delay = Value; }
 
     // The folders the selection went through, each once after the last: the root text and
-    // the folder's absolute list. OnHistory is raised for every record added.
+    // the folder's absolute list.
     struct THistoryRecord {
         std::string Root;
         TIdListBytes List;
     };
     const std::vector<THistoryRecord>& History() const { return FHistory; }
-    TNotifyEvent OnHistory;
 
     // The key actions (F2 rename, F5 refresh, Insert new folder, Back re-root).
     void NewFolder();
@@ -75,6 +69,16 @@ public:
     void RefreshCommand(HTREEITEM From, bool DropCollapsed);
 
 protected:
+    // The folder list that shows the selected folder's files; none unlinks.
+    TCustomShellList* ShellList() const { return FShellList; }
+    void SetShellList(TCustomShellList* List);
+    // The shell's own context menu on a right click.
+    bool AutoContext = true;
+    // Raised after a folder was renamed in place or by the shell.
+    std::function<void(TCustomShellTree* Sender, HTREEITEM Node)> OnRenamed;
+    // Raised for every record added to History.
+    TNotifyEvent OnHistory;
+
     void CreateParams(TCreateParams& params) override;
     void CreateWindowHandle() override;
     void WndProc(TMessage& message) override;
@@ -159,4 +163,16 @@ private:
     DWORD FLastScroll = 0;
     HTREEITEM FHoverItem = nullptr;
     DWORD FHoverSince = 0;
+};
+
+// The tree as the dialogs place it, with its links and events open.
+class TShellTree : public TCustomShellTree {
+public:
+    explicit TShellTree(TComponent* owner) : TCustomShellTree(owner) {}
+
+    using TCustomShellTree::AutoContext;
+    using TCustomShellTree::OnHistory;
+    using TCustomShellTree::OnRenamed;
+    using TCustomShellTree::SetShellList;
+    using TCustomShellTree::ShellList;
 };

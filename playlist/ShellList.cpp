@@ -247,7 +247,7 @@ std::string TCustomShellList::FolderPath() const { return ShellPathOf(FFolderLis
 
 bool TCustomShellList::Watching() const { return FWatch && !FWatchEnded; }
 
-void TCustomShellList::LinkTree(TShellTree* Tree)
+void TCustomShellList::LinkTree(TCustomShellTree* Tree)
 {
     // A list has one tree: the one it leaves must not drive it or keep pointing at it.
     if (FTree && FTree != Tree && FTree->FShellList == this)

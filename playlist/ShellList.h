@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class TShellTree;
+class TCustomShellTree;
 class TFileNotifyThread;
 
 class TCustomShellList : public TWinControl, private IShellDropHost {
@@ -28,7 +28,7 @@ public:
     void SetFolder(PCIDLIST_ABSOLUTE List);
     // The linked tree's selected folder, or none without a tree; the watch thread's callback.
     void Refresh();
-    TShellTree* ShellTree() const { return FTree; }
+    TCustomShellTree* ShellTree() const { return FTree; }
     // The file-system path of the shown folder; empty with none.
     std::string FolderPath() const;
 
@@ -56,10 +56,10 @@ protected:
     bool ReflectedMessage(TMessage& message) override;
 
 private:
-    friend class TShellTree;
+    friend class TCustomShellTree;
     struct TRecord;
     // Set by the tree's ShellList; the list follows the new tree.
-    void LinkTree(TShellTree* Tree);
+    void LinkTree(TCustomShellTree* Tree);
     void StopWatch();
     void StartWatch();
     void FreeRecords();
@@ -98,7 +98,7 @@ private:
     bool FWatchEnded = false;
     bool FInWatchCall = false;
     bool FClosing = false;
-    TShellTree* FTree = nullptr;
+    TCustomShellTree* FTree = nullptr;
     bool FBusy = false;
     std::vector<PITEMID_CHILD> FRememberedSelection;  // owned
     PITEMID_CHILD FRememberedFocus = nullptr;         // owned

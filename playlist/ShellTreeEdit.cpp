@@ -22,7 +22,7 @@ std::string NewFolderText() { return ShellLibraryString("shell32.dll", 30320, "N
 
 // ---- the clipboard's cut items ----
 
-bool TShellTree::AmongClipboardItems(PCIDLIST_ABSOLUTE List) const
+bool TCustomShellTree::AmongClipboardItems(PCIDLIST_ABSOLUTE List) const
 {
     for (const TIdListBytes& item : FClipboardItems)
         if (ShellSameList(reinterpret_cast<PCIDLIST_ABSOLUTE>(item.data()), List))
@@ -30,12 +30,12 @@ bool TShellTree::AmongClipboardItems(PCIDLIST_ABSOLUTE List) const
     return false;
 }
 
-void TShellTree::SetCut(HTREEITEM Item, bool Cut)
+void TCustomShellTree::SetCut(HTREEITEM Item, bool Cut)
 {
     TreeView_SetItemState(HandleOrNull(), Item, Cut ? TVIS_CUT : 0, TVIS_CUT);
 }
 
-void TShellTree::ClipboardChanged()
+void TCustomShellTree::ClipboardChanged()
 {
     if (FBusy || !HandleAllocated())
         return;
@@ -46,7 +46,7 @@ void TShellTree::ClipboardChanged()
     UpdateCutMarks();
 }
 
-void TShellTree::UpdateCutMarks()
+void TCustomShellTree::UpdateCutMarks()
 {
     const HWND wnd = HandleOrNull();
     // Marks go wherever they were; then the root and the clipboard folder's children.
@@ -75,7 +75,7 @@ void TShellTree::UpdateCutMarks()
 
 // ---- rename, new folder, keys ----
 
-bool TShellTree::CanRename(HTREEITEM Item)
+bool TCustomShellTree::CanRename(HTREEITEM Item)
 {
     PCIDLIST_ABSOLUTE list = ListOf(Item);
     if (!list || ShellIsDesktop(list))
@@ -95,7 +95,7 @@ bool TShellTree::CanRename(HTREEITEM Item)
     return id == SHDID_ROOT_REGITEM || id == SHDID_FS_DIRECTORY;
 }
 
-void TShellTree::EndLabelEdit(HTREEITEM Item, const char* Text)
+void TCustomShellTree::EndLabelEdit(HTREEITEM Item, const char* Text)
 {
     if (FBusy || !Text || !*Text)
         return;
@@ -136,7 +136,7 @@ void TShellTree::EndLabelEdit(HTREEITEM Item, const char* Text)
         FShellList->SetFolder(SelectedList());
 }
 
-void TShellTree::NewFolder()
+void TCustomShellTree::NewFolder()
 {
     if (FBusy || !HandleAllocated())
         return;
@@ -189,7 +189,7 @@ void TShellTree::NewFolder()
     }
 }
 
-void TShellTree::KeyDown(WPARAM Key, bool Alt)
+void TCustomShellTree::KeyDown(WPARAM Key, bool Alt)
 {
     const HWND wnd = HandleOrNull();
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
@@ -221,7 +221,7 @@ void TShellTree::KeyDown(WPARAM Key, bool Alt)
 
 // ---- the shell's drag and context menu ----
 
-bool TShellTree::InvokeVerb(const char* Verb)
+bool TCustomShellTree::InvokeVerb(const char* Verb)
 {
     PCIDLIST_ABSOLUTE list = SelectedList();
     if (!list)
@@ -246,7 +246,7 @@ bool TShellTree::InvokeVerb(const char* Verb)
     return ShellInvokeVerb(parent.Get(), {last}, Verb, owner);
 }
 
-void TShellTree::BeginDrag(HTREEITEM Item, int Button)
+void TCustomShellTree::BeginDrag(HTREEITEM Item, int Button)
 {
     PCIDLIST_ABSOLUTE list = ListOf(Item);
     ComPtr<IShellFolder> parent;
@@ -265,7 +265,7 @@ void TShellTree::BeginDrag(HTREEITEM Item, int Button)
     TreeView_SelectDropTarget(HandleOrNull(), nullptr);
 }
 
-void TShellTree::ShowContextMenu()
+void TCustomShellTree::ShowContextMenu()
 {
     const HWND wnd = HandleOrNull();
     PCIDLIST_ABSOLUTE list = SelectedList();
@@ -327,7 +327,7 @@ void TShellTree::ShowContextMenu()
 
 // ---- drop target ----
 
-ComPtr<IDropTarget> TShellTree::DropTargetAt(POINT Client)
+ComPtr<IDropTarget> TCustomShellTree::DropTargetAt(POINT Client)
 {
     const HWND wnd = HandleOrNull();
     TVHITTESTINFO hit{};
@@ -348,7 +348,7 @@ ComPtr<IDropTarget> TShellTree::DropTargetAt(POINT Client)
     return target;
 }
 
-void TShellTree::DragMoved(POINT Client)
+void TCustomShellTree::DragMoved(POINT Client)
 {
     const HWND wnd = HandleOrNull();
     const DWORD now = GetTickCount();
@@ -391,7 +391,7 @@ void TShellTree::DragMoved(POINT Client)
         TreeView_Expand(wnd, item, TVE_EXPAND);
 }
 
-void TShellTree::DragEnded()
+void TCustomShellTree::DragEnded()
 {
     TreeView_SelectDropTarget(HandleOrNull(), nullptr);
     FHoverItem = nullptr;

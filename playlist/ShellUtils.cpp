@@ -11,6 +11,10 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <cstdint>
+#include <map>
+#include <mutex>
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -61,11 +65,63 @@ HIMAGELIST ShellSmallImages()
         SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
 }
 
+HMODULE ShellLoadLibrary(const char* Name, TLibraryLoader Load)
+{
+    if (!Name || !*Name)
+        return nullptr;
+    if (const HMODULE loaded = GetModuleHandleA(Name))
+        return loaded;
+    HMODULE module;
+    {
+        const UINT old = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+        module = Load ? Load(Name) : LoadLibraryA(Name);
+        SetErrorMode(old);
+    }
+    // The old loaders' error codes are small numbers in the handle's place.
+    if (reinterpret_cast<uintptr_t>(module) < 32)
+        return nullptr;
+    return module;
+}
+
+namespace {
+
+// The libraries the texts come from, each asked for once; the ones loaded here are freed when
+// the program ends.
+class TStringLibraries {
+public:
+    ~TStringLibraries()
+    {
+        for (const auto& [name, library] : FLibraries)
+            if (library.Owned)
+                FreeLibrary(library.Module);
+    }
+    HMODULE Get(const char* Name)
+    {
+        std::lock_guard lock(FLock);
+        auto found = FLibraries.find(Name);
+        if (found == FLibraries.end()) {
+            const bool loaded = GetModuleHandleA(Name) != nullptr;
+            const HMODULE module = ShellLoadLibrary(Name);
+            found = FLibraries.emplace(Name, TLibrary{module, module && !loaded}).first;
+        }
+        return found->second.Module;
+    }
+
+private:
+    struct TLibrary {
+        HMODULE Module;
+        bool Owned;
+    };
+    std::mutex FLock;
+    std::map<std::string, TLibrary> FLibraries;
+};
+
+}  // namespace
+
 std::string ShellLibraryString(const char* Library, UINT Id, const char* Fallback)
 {
-    HMODULE module = GetModuleHandleA(Library);
-    if (!module)
-        module = LoadLibraryExA(Library, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    static TStringLibraries libraries;
+    const HMODULE module = libraries.Get(Library);
     char text[201] = {};
     if (module && LoadStringA(module, Id, text, sizeof text) > 0)
         return text;

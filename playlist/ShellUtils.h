@@ -21,7 +21,13 @@ std::string ShellDisplayNameOf(IShellFolder* Folder, PCUITEMID_CHILD Item, SHGDN
 // The small icon index in the system image list; Extra adds SHGFI_OPENICON.
 int ShellSmallIconIndex(PCIDLIST_ABSOLUTE List, UINT Extra = 0);
 HIMAGELIST ShellSmallImages();
-// A text of a system library's string table, or Fallback where the library has none.
+// A library by name: a module already loaded is reused, another is loaded with no
+// critical-error box (a missing medium); none when it fails, and a handle below 32 counts as
+// failing. Load stands in for the platform's loader.
+using TLibraryLoader = HMODULE (*)(const char* Name);
+HMODULE ShellLoadLibrary(const char* Name, TLibraryLoader Load = nullptr);
+// A text of a system library's string table (at most 200 characters), or Fallback where the
+// library has none. Each library is loaded once and kept until the program ends.
 std::string ShellLibraryString(const char* Library, UINT Id, const char* Fallback);
 // The path of an absolute list; empty when it has none.
 std::string ShellPathOf(PCIDLIST_ABSOLUTE List);

@@ -61,25 +61,40 @@ void TControlForm::CreateExtrasHead()
     PaintBox5->ShowHint = true;
     PaintBox5->SetBounds(71, 2, 12, 12);
     PaintBox5->SetParent(Panel7);
-    PaintBox5->OnPaint = [this](TObject*, HDC dc) {
-        RECT r{0, 0, 12, 12};
-        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        CloseExtras_Images->Draw(dc, 0, 0, PaintBox5->Tag != 0 ? 2 : 1);
+    PaintBox5->OnPaint = [this](TObject* sender, HDC dc) { PaintBox5Paint(sender, dc); };
+    PaintBox5->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+        PaintBox5MouseDown(sender, button, shift, x, y);
     };
-    PaintBox5->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) {
-        PaintBox5->Tag = 1;
-        PaintBox5->Invalidate();
-    };
-    PaintBox5->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) {
-        PaintBox5->Tag = 0;
-        PaintBox5->Invalidate();
-        ShowExtras(false);
+    PaintBox5->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+        PaintBox5MouseUp(sender, button, shift, x, y);
     };
     Notebook1->OnPageChanged = [this](TObject* sender) { Notebook1PageChanged(sender); };
     Extras_PopupMenu->OnPopup = [this](TObject* sender) { Extras_PopupMenuPopup(sender); };
     Extras_PopupMenuPopup(Extras_PopupMenu);
     if (pbVisual)
         pbVisual->OnClick = [this](TObject* sender) { pbVisualClick(sender); };
+}
+
+// The extras panel's close box: drawn pressed while the button is down, and the panel hides
+// when it is released.
+void TControlForm::PaintBox5Paint(TObject*, HDC dc)
+{
+    RECT r{0, 0, 12, 12};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    CloseExtras_Images->Draw(dc, 0, 0, PaintBox5->Tag != 0 ? 2 : 1);
+}
+
+void TControlForm::PaintBox5MouseDown(TObject*, TMouseButton, TShiftState, int, int)
+{
+    PaintBox5->Tag = 1;
+    PaintBox5->Invalidate();
+}
+
+void TControlForm::PaintBox5MouseUp(TObject*, TMouseButton, TShiftState, int, int)
+{
+    PaintBox5->Tag = 0;
+    PaintBox5->Invalidate();
+    ShowExtras(false);
 }
 
 // ---- the video window's menus ----

@@ -342,6 +342,9 @@ public:
     void ShowExtras(bool show);
     void Notebook1PageChanged(TObject* sender);
     void SpeedButton3MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void PaintBox5Paint(TObject* sender, HDC dc);
+    void PaintBox5MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void PaintBox5MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     void pbVisualClick(TObject* sender);
 
     // Start-up has applied its own command line: hand-overs that arrived meanwhile run now,

@@ -3,6 +3,7 @@
 #include "playlist/AddDirUnit.h"
 #include "playlist/PlaylistUnit.h"
 #include "playlist/ShellCtrls.h"
+#include "playlist/ShellUtils.h"
 
 #include "engine/ExternalFilterCntl.h"
 #include "framework/ListView.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -75,6 +77,9 @@ TEST_F(ShellTreeTest, TreeShowsFoldersOnlyAndSelectsByPath)
     EXPECT_EQ(tree.ChildTexts(Dir.Path()), (std::vector<std::string>{"Alpha", "sub", "zeta"}));
     ASSERT_TRUE(tree.SetSelectedPath(Dir.File("sub")));
     EXPECT_EQ(tree.SelectedPath(), Dir.File("sub"));
+    // Callers read the path from the tree's base, whichever tree the dialog holds.
+    TCustomShellTree& base = tree;
+    EXPECT_EQ(base.SelectedPath(), Dir.File("sub"));
     EXPECT_EQ(tree.ChildTexts(Dir.File("sub")), std::vector<std::string>{"deeper"});
     EXPECT_FALSE(tree.SetSelectedPath(Dir.File("missing")));
 }
@@ -317,6 +322,51 @@ TEST_F(ShellTreeTest, ClipboardIdListsMarkTheirNodesCut)
     EmptyClipboard();
     CloseClipboard();
     EXPECT_TRUE(PumpFor([&] { return !tree.SelectedIsCut(); })) << "the mark goes with the clipboard's items";
+}
+
+namespace {
+HMODULE GGivenHandle = nullptr;
+UINT GModeWhileLoading = 0;
+int GLoads = 0;
+HMODULE FakeLoader(const char*)
+{
+    ++GLoads;
+    GModeWhileLoading = GetErrorMode();
+    return GGivenHandle;
+}
+}  // namespace
+
+TEST(ShellLibrary, AHandleBelow32OrAFailedLoadIsNoneAndNoErrorBoxComesMeanwhile)
+{
+    // The box is allowed before the load, so only the load itself can keep it away.
+    const UINT outer = SetErrorMode(0);
+    const UINT before = GetErrorMode();
+    const struct {
+        uintptr_t given;
+        uintptr_t answer;
+    } cases[] = {{0, 0}, {1, 0}, {2, 0}, {31, 0}, {32, 32}, {0x10000000, 0x10000000}};
+    for (const auto& c : cases) {
+        GGivenHandle = reinterpret_cast<HMODULE>(c.given);
+        GModeWhileLoading = 0;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(ShellLoadLibrary("pvl-not-loaded.dll", FakeLoader)), c.answer) << c.given;
+        EXPECT_TRUE(GModeWhileLoading & SEM_FAILCRITICALERRORS) << c.given;
+        EXPECT_EQ(GetErrorMode(), before) << "the error mode comes back";
+    }
+
+    // A module already loaded is the one in use, with no load.
+    GLoads = 0;
+    EXPECT_EQ(ShellLoadLibrary("shell32.dll", FakeLoader), GetModuleHandleA("shell32.dll"));
+    EXPECT_EQ(GLoads, 0);
+
+    // The platform's own failures: a missing library and a file that is no library.
+    TTempDir dir;
+    std::ofstream(dir.File("plain.dll")) << "not a library";
+    for (const std::string& name : {std::string("pvl-no-such-library.dll"), dir.File("plain.dll")}) {
+        EXPECT_EQ(ShellLoadLibrary(name.c_str()), nullptr) << name;
+        EXPECT_EQ(GetErrorMode(), before) << name;
+    }
+    EXPECT_EQ(ShellLoadLibrary(""), nullptr);
+    SetErrorMode(outer);
 }
 
 TEST(DropSource, GoesOnWhileItsButtonIsDown)

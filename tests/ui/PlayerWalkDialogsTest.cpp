@@ -340,7 +340,10 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
                             Expect(stored == TSoundOutputDouble::AnalogDisplayName(), "AudioRender is \"" + stored + "\"");
                  });
          }},
-        {"settings", "FullScreen_ComboBox", "look", "with one monitor: disabled at \"Active Monitor\"; FullScreenMonitor 0",
+        // One monitor gives the list two items, and the dialog takes input on it only from three
+        // (two monitors) on: a click is all a person can try, and it must change nothing.
+        {"settings", "FullScreen_ComboBox", "click",
+         "with one monitor: \"Active Monitor\" and the primary, disabled, a click opens nothing; FullScreenMonitor 0",
          [&](TWalk& w) {
              return Visit(
                  w, video,
@@ -348,9 +351,25 @@ TEST_F(PlayerWalk, SettingsDialogAndWhatEachControlStores)
                      const std::vector<HWND> combos = Controls(dialog, "ComboBox");
                      if (combos.empty())
                          return std::string("no monitor list");
-                     std::string outcome = Expect(!IsWindowEnabled(combos[0]), "the list is enabled with one monitor");
-                     return outcome + Expect(RemoteText(combos[0]) == "Active Monitor",
-                                             "it shows \"" + RemoteText(combos[0]) + "\"");
+                     const HWND list = combos[0];
+                     const std::vector<std::string> items = ComboTexts(list);
+                     std::string shown;
+                     for (const std::string& item : items)
+                         shown += " \"" + item + "\"";
+                     std::string outcome = Expect(items.size() == 2 && items[0] == "Active Monitor" &&
+                                                      items[1].ends_with(" [Primary]"),
+                                                  "the list holds" + shown + "; ");
+                     outcome += Expect(!IsWindowEnabled(list), "the list is enabled with one monitor; ");
+                     RECT place{};
+                     GetWindowRect(list, &place);
+                     MouseClickAt({(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+                     PumpUntil([] { return false; }, 300);
+                     if (Ask(list, CB_GETDROPPEDSTATE)) {
+                         outcome += "a click opened the list; ";
+                         PressKey(VK_ESCAPE);
+                     }
+                     return outcome + Expect(RemoteText(list) == "Active Monitor",
+                                             "it shows \"" + RemoteText(list) + "\"");
                  },
                  [] { return IsSetting("Video", "FullScreenMonitor", 0); });
          }},
