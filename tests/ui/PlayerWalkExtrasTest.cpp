@@ -464,6 +464,12 @@ private:
     const size_t FBefore;
 };
 
+// Two outcomes as one: "" when both held.
+std::string And(const std::string& first, const std::string& second)
+{
+    return first.empty() || second.empty() ? first + second : first + "; " + second;
+}
+
 // "" once sound passes through the effect again (its bytes grow) and reaches the device.
 std::string SoundPassesThrough(const TSoundOutputDouble& sound, const std::string& effect)
 {
@@ -514,10 +520,10 @@ TWalkRow PowerWhilePlaying(const char* window, const char* control, const TSound
                 std::string outcome = SoundGoesAround(sound, effect);
                 const TEffectWatch settings(sound, effect, settingSlot);
                 if (!ClickWindow(power))
-                    return outcome + "the power button cannot be reached again";
-                outcome += SoundPassesThrough(sound, effect);
+                    return And(outcome, "the power button cannot be reached again");
+                outcome = And(outcome, SoundPassesThrough(sound, effect));
                 const std::vector<double> calls = sound.EffectCalls(effect, settingSlot);
-                return outcome + settings.Got(calls.empty() ? 0 : calls.back());
+                return And(outcome, settings.Got(calls.empty() ? 0 : calls.back()));
             }};
 }
 
@@ -542,16 +548,16 @@ TWalkRow EffectMark(const char* window, const char* control, const TSoundOutputD
                         return frame != nullptr;
                     },
                     8000);
-                outcome += Expect(frame && sound.PagesShown() > pages, "no property page shows");
+                outcome = And(outcome, Expect(frame && sound.PagesShown() > pages, "no property page shows"));
                 w.Shot("surround-property-page");
                 if (frame && !(TWalk::PressButton(frame, "Cancel") && PumpUntil([&] { return !IsWindow(frame); }, 5000)))
-                    return outcome + "; the page's frame does not close with its Cancel";
+                    return And(outcome, "the page's frame does not close with its Cancel");
                 if (!ClickWindow(marks[0], TButton::Right))
-                    return outcome + "the mark cannot be reached again";
+                    return And(outcome, "the mark cannot be reached again");
                 const HWND message = w.WaitWindow("#32770", {}, 8000);
-                outcome += Expect(message && TWalk::Child(message, "Static", gain), std::string("no message with the gain ") + gain);
+                outcome = And(outcome, Expect(message && TWalk::Child(message, "Static", gain), std::string("no message with the gain ") + gain));
                 if (message && !(TWalk::PressButton(message, "OK") && PumpUntil([&] { return !IsWindow(message); }, 5000)))
-                    outcome += "; the message does not close with its OK";
+                    outcome = And(outcome, "the message does not close with its OK");
                 return outcome;
             }};
 }
@@ -565,7 +571,7 @@ TWalkRow FilterPages(const char* filterName, const TSoundOutputDouble& sound)
                 std::string outcome = ChoosePage(w, kInfoRowWithSurround, "Media Info");
                 const std::vector<HWND> lists = Shown(w.Main, "ListBox");
                 if (lists.empty())
-                    return outcome + "no filter list";
+                    return And(outcome, "no filter list");
                 const HWND list = lists[0];
                 int row = -1;
                 const int count = static_cast<int>(Ask(list, LB_GETCOUNT));
@@ -585,11 +591,11 @@ TWalkRow FilterPages(const char* filterName, const TSoundOutputDouble& sound)
                         row = i;
                 }
                 if (row < 0)
-                    return outcome + "the list has no row \"" + filterName + "\" (" + names + ")";
+                    return And(outcome, "the list has no row \"" + std::string(filterName) + "\" (" + names + ")");
                 const int height = static_cast<int>(Ask(list, LB_GETITEMHEIGHT, 0));
                 const int top = static_cast<int>(Ask(list, LB_GETTOPINDEX));
                 if (row < top)
-                    return outcome + "the row is scrolled out of sight";
+                    return And(outcome, "the row is scrolled out of sight");
                 const int pages = sound.PagesShown();
                 ClickWindowAt(list, 20, (row - top) * height + height / 2, TButton::Left, 2);
                 HWND frame = nullptr;
@@ -601,10 +607,10 @@ TWalkRow FilterPages(const char* filterName, const TSoundOutputDouble& sound)
                         return frame != nullptr;
                     },
                     8000);
-                outcome += Expect(frame && sound.PagesShown() > pages,
-                                  Format("no property page shows (row %d selected)", static_cast<int>(Ask(list, LB_GETCURSEL))));
+                outcome = And(outcome, Expect(frame && sound.PagesShown() > pages,
+                                              Format("no property page shows (row %d selected)", static_cast<int>(Ask(list, LB_GETCURSEL)))));
                 if (frame && !(TWalk::PressButton(frame, "Cancel") && PumpUntil([&] { return !IsWindow(frame); }, 5000)))
-                    outcome += "; the page's frame does not close with its Cancel";
+                    outcome = And(outcome, "the page's frame does not close with its Cancel");
                 return outcome;
             }};
 }
@@ -630,7 +636,7 @@ std::vector<TWalkRow> SurroundStart(const char* window, const char* page, const 
          [=](TWalk& w) {
              std::string outcome = Step(w.Main, true);
              outcome += Step(w.Main, true);
-             outcome += Expect(PageBecomes(w.Main, page), "the panel shows \"" + PageName(w.Main) + "\"");
+             outcome = And(outcome, Expect(PageBecomes(w.Main, page), "the panel shows \"" + PageName(w.Main) + "\""));
              w.Shot(std::string("surround-") + effect);
              return outcome;
          }},
@@ -641,10 +647,10 @@ std::vector<TWalkRow> SurroundStart(const char* window, const char* page, const 
              if (!power || !ClickWindow(power))
                  return std::string("the power button cannot be reached");
              std::string outcome = Click(w.Main, kOpen);
-             outcome += Expect(w.AnswerFileDialog(clip), "the file dialog was not answered");
+             outcome = And(outcome, Expect(w.AnswerFileDialog(clip), "the file dialog was not answered"));
              w.Video = w.Player.WaitForWindow("TPvlForm", kVideoCaption, 30000);
-             outcome += Expect(w.Video && w.Plays(clip), "the clip does not play");
-             return outcome + SoundPassesThrough(sound, effect);
+             outcome = And(outcome, Expect(w.Video && w.Plays(clip), "the clip does not play"));
+             return And(outcome, SoundPassesThrough(sound, effect));
          }},
     };
 }
@@ -716,8 +722,8 @@ TEST_F(PlayerWalk, CircleSurroundPage)
                         for (const int mode : {1, 2, 0}) {
                             const TEffectWatch watch(sound, "cs", 30);
                             if (!ClickWindow(boxes[static_cast<size_t>(mode)]))
-                                return outcome + "the mode's button cannot be reached";
-                            outcome += watch.Got(mode);
+                                return And(outcome, "the mode's button cannot be reached");
+                            outcome = And(outcome, watch.Got(mode));
                         }
                         return outcome;
                     }});
