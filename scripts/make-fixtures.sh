@@ -70,6 +70,10 @@ make clip_16s.avi -f lavfi -i testsrc=size=160x120:rate=10:duration=16 -f lavfi 
 # Ten minutes: a person's walk through every control plays one movie all the while.
 make clip_10min.avi -f lavfi -i testsrc=size=160x120:rate=10:duration=600 -f lavfi -i sine=frequency=440:sample_rate=22050:duration=600 \
   -c:v mpeg4 -q:v 8 -c:a libmp3lame -b:a 32k -f avi
+# The same movie with a stereo tone on the left channel only: what widens the stereo or needs two
+# channels (the surround effects) acts on it.
+make stereo_10min.avi -f lavfi -i testsrc=size=160x120:rate=10:duration=600 \
+  -f lavfi -i "aevalsrc=0.125*sin(2*PI*440*t)|0:s=22050:d=600" -c:v mpeg4 -q:v 8 -c:a libmp3lame -b:a 64k -ac 2 -f avi
 make two_audio_10min.avi -f lavfi -i testsrc=size=160x120:rate=10:duration=600 \
   -f lavfi -i sine=frequency=440:sample_rate=22050:duration=600 -f lavfi -i sine=frequency=880:sample_rate=22050:duration=600 \
   -map 0:v -map 1:a -map 2:a -c:v mpeg4 -q:v 8 -c:a libmp3lame -b:a 32k \

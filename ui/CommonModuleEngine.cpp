@@ -225,25 +225,30 @@ std::vector<ComPtr<IBaseFilter>> GraphFilters(IGraphBuilder* graph)
 std::vector<std::string> TCommonModuleEngine::GraphFilterNames()
 {
     std::vector<std::string> names;
+    FListedFilters.clear();
     for (const ComPtr<IBaseFilter>& filter : GraphFilters(FModule.Graph.Get())) {
         FILTER_INFO info{};
-        std::string name;
+        std::wstring name;
         if (SUCCEEDED(filter->QueryFilterInfo(&info))) {
-            name = WideToAnsi(info.achName);
+            name = info.achName;
             if (info.pGraph)
                 info.pGraph->Release();
         }
-        names.push_back(name);
+        FListedFilters.push_back(name);
+        names.push_back(WideToAnsi(name));
     }
     return names;
 }
 
 HRESULT TCommonModuleEngine::ShowFilterPages(int index, HWND parent)
 {
-    const std::vector<ComPtr<IBaseFilter>> filters = GraphFilters(FModule.Graph.Get());
-    if (index < 0 || static_cast<size_t>(index) >= filters.size())
+    if (index < 0 || static_cast<size_t>(index) >= FListedFilters.size() || !FModule.Graph)
         return E_INVALIDARG;
-    return ShowFilterPropertyPage(parent, filters[static_cast<size_t>(index)].Get(), 0);
+    ComPtr<IBaseFilter> filter;
+    const HRESULT hr = FModule.Graph->FindFilterByName(FListedFilters[static_cast<size_t>(index)].c_str(), filter.GetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    return ShowFilterPropertyPage(parent, filter.Get(), 0);
 }
 
 bool TCommonModuleEngine::AC3Connected()

@@ -3,6 +3,9 @@
 // code reaches it.
 #include "ui/PlayerEngine.h"
 
+#include <string>
+#include <vector>
+
 class TCommonModule;
 
 class TCommonModuleEngine : public IPlayerEngine {
@@ -70,4 +73,7 @@ public:
 
 private:
     TCommonModule& FModule;
+    // The filters' names as the list shows them: the graph lists its filters in another order
+    // once it has run, so a line finds its filter by name.
+    std::vector<std::wstring> FListedFilters;
 };

@@ -61,9 +61,9 @@ TRect At(int left, int top, int width, int height)
 }
 
 // An effect's mark at the page's bottom right: its short name in a frame.
-TPaintBox* EffectMark(TComponent* owner, TWinControl* parent, const char* name, const char* text)
+TPaintBox* EffectMark(TComponent* owner, TWinControl* parent, const char* name, const char* text, TRect bounds)
 {
-    TPaintBox* box = NewBox(owner, parent, name, At(240, 92, 56, 18), 0);
+    TPaintBox* box = NewBox(owner, parent, name, bounds, 0);
     box->Hint = "Double click: properties, right click: gain";
     box->ShowHint = true;
     box->OnPaint = [box, text = std::string(text)](TObject*, HDC dc) {
@@ -209,7 +209,7 @@ void TControlForm::CreateSoundPages()
         effect.SetTruBassSpeaker_Size(static_cast<TSRS_TS_SpeakerSize>(position));
     });
 
-    Image1 = EffectMark(this, SRS_TS_Frame, "Image1", "SRS TS");
+    Image1 = EffectMark(this, SRS_TS_Frame, "Image1", "SRS TS", At(240, 92, 56, 18));
     Image1->OnDblClick = [this](TObject* sender) { Image1DblClick(sender); };
     Image1->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
         Image1MouseUp(sender, button, shift, x, y);
@@ -221,7 +221,8 @@ void TControlForm::CreateSoundPages()
     SRS_CS_Frame->SetAlign(alClient);
     SRS_CS_Frame->SetParent(page(kPageCircleSurround));
     SRS_CS_ONOFF = powerBox(SRS_CS_Frame, "SRS_CS_ONOFF", false);
-    Image2 = EffectMark(this, SRS_CS_Frame, "Image2", "SRS CS");
+    // Between the captions under the sliders: the speaker-size slider fills the right.
+    Image2 = EffectMark(this, SRS_CS_Frame, "Image2", "SRS CS", At(121, 98, 56, 18));
     Image2->OnDblClick = [this](TObject* sender) { Image2DblClick(sender); };
     Image2->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
         Image2MouseUp(sender, button, shift, x, y);

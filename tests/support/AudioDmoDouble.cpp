@@ -50,6 +50,7 @@ TAudioDmo::TAudioDmo(IUnknown* outer, std::shared_ptr<TDmoShared> shared)
     : FOuter(outer ? outer : &FInner), FShared(std::move(shared))
 {
     FInner.Self = this;
+    FPages.Self = this;
     ++FShared->Instances;
 }
 
@@ -70,12 +71,28 @@ STDMETHODIMP TAudioDmo::TInner::QueryInterface(REFIID iid, void** object)
         found = this;
     else if (iid == IID_IMediaObject)
         found = static_cast<IMediaObject*>(Self);
+    else if (iid == IID_ISpecifyPropertyPages && Self->FShared->PropertyPage != GUID_NULL)
+        found = &Self->FPages;
     else
         found = Self->ControlInterface(iid);
     *object = found;
     if (!found)
         return E_NOINTERFACE;
     found->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP TAudioDmo::TPages::GetPages(CAUUID* pages)
+{
+    if (!pages)
+        return E_POINTER;
+    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+    if (!pages->pElems) {
+        pages->cElems = 0;
+        return E_OUTOFMEMORY;
+    }
+    pages->cElems = 1;
+    pages->pElems[0] = Self->FShared->PropertyPage;
     return S_OK;
 }
 
@@ -362,7 +379,9 @@ STDMETHODIMP TAudioDmo::ProcessOutput(DWORD flags, DWORD count, DMO_OUTPUT_DATA_
         buffers[0].rtTimestamp = FPendingTime;
     }
     FPendingOffset += copied;
-    FShared->BytesProcessed += copied;
+    const long long total = FShared->BytesProcessed += copied;
+    if (FShared->Processed)
+        FShared->Processed(total);
     if (FPendingOffset < inLength)
         buffers[0].dwStatus |= DMO_OUTPUT_DATA_BUFFERF_INCOMPLETE;
     else

@@ -8,6 +8,7 @@
 #include <mediaobj.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +28,10 @@ struct TDmoShared {
     TCallLog Calls;
     std::atomic<long long> BytesProcessed{0};
     std::atomic<int> Instances{0};
+    // A property page the DMO names through ISpecifyPropertyPages; none without.
+    GUID PropertyPage = GUID_NULL;
+    // Told of the bytes processed so far after each output; set before the DMO is made.
+    std::function<void(long long total)> Processed;
 };
 
 class TAudioDmo : public IMediaObject {
@@ -89,12 +94,21 @@ private:
         STDMETHODIMP_(ULONG) AddRef() override;
         STDMETHODIMP_(ULONG) Release() override;
     };
+    // The page the shared state names, for a host that shows a filter's pages.
+    struct TPages final : ISpecifyPropertyPages {
+        TAudioDmo* Self = nullptr;
+        STDMETHODIMP QueryInterface(REFIID iid, void** object) override { return Self->QueryInterface(iid, object); }
+        STDMETHODIMP_(ULONG) AddRef() override { return Self->AddRef(); }
+        STDMETHODIMP_(ULONG) Release() override { return Self->Release(); }
+        STDMETHODIMP GetPages(CAUUID* pages) override;
+    };
 
     bool Acceptable(const DMO_MEDIA_TYPE& type) const;
     HRESULT OfferedOutput(DMO_MEDIA_TYPE* type) const;
     void DropPending();
 
     TInner FInner;
+    TPages FPages;
     IUnknown* FOuter;
     std::shared_ptr<TDmoShared> FShared;
     mutable std::mutex FLock;

@@ -2,17 +2,33 @@
 
 namespace pvltest {
 
+void TCallLog::Tell(const TSlotCall& call) const
+{
+    if (Observer)
+        Observer(call);
+}
+
 void TCallLog::Add(int slot, std::vector<double> args)
 {
-    std::lock_guard lock(FLock);
-    FCalls.push_back({slot, std::move(args)});
+    const TSlotCall call{slot, std::move(args)};
+    {
+        std::lock_guard lock(FLock);
+        FCalls.push_back(call);
+    }
+    Tell(call);
 }
 
 HRESULT TCallLog::Answer(int slot, std::vector<double> args)
 {
-    std::lock_guard lock(FLock);
-    FCalls.push_back({slot, std::move(args)});
-    return FFailing.count(slot) ? E_FAIL : S_OK;
+    const TSlotCall call{slot, std::move(args)};
+    bool fails = false;
+    {
+        std::lock_guard lock(FLock);
+        FCalls.push_back(call);
+        fails = FFailing.count(slot) != 0;
+    }
+    Tell(call);
+    return fails ? E_FAIL : S_OK;
 }
 
 std::vector<TSlotCall> TCallLog::Calls() const

@@ -34,7 +34,12 @@ public:
     void FailSlot(int slot);
     bool Fails(int slot) const;
 
+    // Told of every call as it comes (another process's test reads them from a file); set
+    // before the first call.
+    std::function<void(const TSlotCall&)> Observer;
+
 private:
+    void Tell(const TSlotCall& call) const;
     mutable std::mutex FLock;
     std::vector<TSlotCall> FCalls;
     std::set<int> FFailing;

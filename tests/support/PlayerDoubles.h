@@ -7,3 +7,8 @@ void AppendToDoublesLog(const char* line);
 
 bool IsSubtitleFilterClass(REFCLSID clsid);
 HRESULT CreateSubtitleFilter(REFCLSID clsid, IUnknown* outer, REFIID iid, void** object);
+
+// The surround effects and the property page they name.
+bool IsSurroundServerClass(REFCLSID clsid);
+HRESULT GetSurroundClassObject(REFCLSID clsid, REFIID iid, void** object);
+bool SurroundObjectsGone();

@@ -5,7 +5,8 @@
 // the audio renderer category, only while it runs. Lines are appended to the file named by
 // PVL_SOUND_OUTPUT_LOG: "volume=<v>" for each IBasicAudio volume set, and for each quarter
 // second of sound "level=<peak of the first channel, 0..32767> hz=<its frequency, from its
-// zero crossings>".
+// zero crossings>". The same server answers for the outside subtitle filter and the surround
+// effects (their own files say what they log).
 #include "tests/support/PlayerDoubles.h"
 
 #include "engine/DirectVobSubIntf.h"
@@ -269,6 +270,8 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
         create = [](IUnknown* outer, REFIID iid, void** object) {
             return CreateSubtitleFilter(CLSID_DirectVobSubAutoload, outer, iid, object);
         };
+    else if (IsSurroundServerClass(clsid))
+        return GetSurroundClassObject(clsid, iid, object);
     else
         return CLASS_E_CLASSNOTAVAILABLE;
     ComPtr<IClassFactory> factory;
@@ -278,5 +281,5 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow()
 {
-    return TBCUnknown::ObjectCount() == 0 && TBCClassFactory::LockCount() == 0 ? S_OK : S_FALSE;
+    return TBCUnknown::ObjectCount() == 0 && TBCClassFactory::LockCount() == 0 && SurroundObjectsGone() ? S_OK : S_FALSE;
 }

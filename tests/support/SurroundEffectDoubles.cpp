@@ -152,6 +152,16 @@ TCreateFunction EffectFactory(const std::shared_ptr<TEffectState>& state)
 
 }  // namespace
 
+TCreateFunction CircleSurroundMaker(const std::shared_ptr<TEffectState>& state)
+{
+    return EffectFactory<TCircleSurroundDmo>(state);
+}
+
+TCreateFunction TruSurroundMaker(const std::shared_ptr<TEffectState>& state)
+{
+    return EffectFactory<TTruSurroundDmo>(state);
+}
+
 TSurroundEffectDouble::TSurroundEffectDouble(const GUID& clsid, const TDmoBehaviour& behaviour, TFactoryMaker factory)
     : FState(std::make_shared<TEffectState>()), FRegistration(clsid, factory(FState))
 {

@@ -43,4 +43,9 @@ public:
     explicit TTruSurroundDouble(TDmoBehaviour behaviour = {});
 };
 
+// The effects' makers over a state of the caller's, for a server of its own (the real player
+// loads them from a library).
+TCreateFunction CircleSurroundMaker(const std::shared_ptr<TEffectState>& state);
+TCreateFunction TruSurroundMaker(const std::shared_ptr<TEffectState>& state);
+
 }  // namespace pvltest

@@ -460,6 +460,45 @@ std::vector<HWND> CaptionButtons(const TWalk& w)
 
 }  // namespace
 
+// The audio stream switched back and forth from the video popup, as often as a person might
+// while comparing the languages: each switch reaches the device. It does not run yet: after
+// the first switch the other stream's tone reaches the device for about a second, then no
+// sound comes at all, so the later switches cannot be heard (the walk's single switch passes
+// or fails by whether that second is long enough for its check).
+TEST_F(PlayerWalk, DISABLED_AudioTracksSwitchEveryTime)
+{
+    const std::string clip = Install.Media("two_audio_10min.avi", "walk tracks.avi");
+    TSoundOutputDouble sound(Install.Folder() + "sound.log");
+    sound.Use();
+    ASSERT_NO_FATAL_FAILURE(StartWith({clip}));
+    const auto playsAt = [&](int hz) { return std::abs(sound.Hertz() - hz) <= hz / 20; };
+    int playing = 0;
+    ASSERT_TRUE(sound.SoundBecomes([&] { return playsAt(playing = 440) || playsAt(playing = 880); }))
+        << "the device plays " << sound.Hertz() << " Hz, neither stream's tone";
+    // The first row is the stream that plays at the start (the splitter's streams may come in
+    // either order): the second row, then the first, and so on.
+    const int first = playing, second = first == 440 ? 880 : 440;
+    for (int round = 0; round < 6; ++round) {
+        const size_t choice = round % 2 == 0 ? 1 : 0;
+        const int expected = choice == 0 ? first : second;
+        const HWND menu = VideoMenu(Walk);
+        ASSERT_NE(menu, nullptr) << "round " << round << ": the video popup does not show";
+        const std::vector<RECT> rows = MenuRows(menu);
+        ASSERT_GT(rows.size(), static_cast<size_t>(kAudioRow)) << "round " << round;
+        MouseClickAt(POINT{(rows[kAudioRow].left + rows[kAudioRow].right) / 2, (rows[kAudioRow].top + rows[kAudioRow].bottom) / 2});
+        const HWND tracks = Player.WaitForSubmenu(menu);
+        ASSERT_NE(tracks, nullptr) << "round " << round << ": no submenu of streams";
+        const std::vector<RECT> streams = MenuRows(tracks);
+        ASSERT_EQ(streams.size(), 2u) << "round " << round;
+        const RECT row = streams[choice];
+        MouseClickAt(POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2});
+        ASSERT_TRUE(PumpUntil([&] { return Player.ShownMenus() == 0; }, 5000)) << "round " << round << ": the popup stays";
+        EXPECT_TRUE(sound.SoundBecomes([&] { return playsAt(expected); }))
+            << "round " << round << ": row " << choice << " chosen, the device plays " << sound.Hertz() << " Hz, not "
+            << expected << " Hz (so far: " << sound.HertzHistory() << ")";
+    }
+}
+
 TEST_F(PlayerWalk, VideoWindowAndItsMenu)
 {
     const std::string alpha = Install.Media("two_audio_10min.avi", "walk video one.avi");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -418,6 +419,49 @@ void TSoundOutputDouble::RegisterSubtitleFilter()
     }
 }
 
+void TSoundOutputDouble::RegisterSurroundEffects()
+{
+    // TruSurround XT, CircleSurround II and the page they name.
+    for (const char* clsid : {"{91866113-708B-4EE3-B800-9BCA13CD4D99}", "{8967E796-9227-425D-9140-419CDA226B30}",
+                              "{6A1E2F43-8C52-4D7B-9E31-5B0C7A2D9F12}"}) {
+        const std::string key = std::string("CLSID\\") + clsid;
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        if (reg.KeyExists("\\" + key))
+            continue;  // a real one: left alone
+        if (reg.OpenKey("\\" + key + "\\InprocServer32", true)) {
+            reg.WriteString("", WindowsPathOf(PVL_SOUND_OUTPUT_DOUBLE));
+            reg.WriteString("ThreadingModel", "Both");
+            FEffectKeys.push_back(key);
+        }
+    }
+}
+
+std::vector<double> TSoundOutputDouble::EffectCalls(const std::string& effect, int slot) const
+{
+    std::vector<double> values;
+    const std::string prefix = effect + " slot=" + std::to_string(slot);
+    for (const std::string& line : Lines(prefix.c_str())) {
+        if (line.size() == prefix.size())
+            values.push_back(std::nan(""));
+        else if (line[prefix.size()] == ' ')
+            values.push_back(std::atof(line.c_str() + prefix.size() + 1));
+    }
+    return values;
+}
+
+long long TSoundOutputDouble::EffectBytes(const std::string& effect) const
+{
+    const std::string prefix = effect + " bytes=";
+    const std::vector<std::string> lines = Lines(prefix.c_str());
+    return lines.empty() ? 0 : std::atoll(lines.back().c_str() + prefix.size());
+}
+
+int TSoundOutputDouble::PagesShown() const
+{
+    return static_cast<int>(Lines("page shown").size());
+}
+
 int TSoundOutputDouble::Hide() const
 {
     const std::vector<std::string> lines = Lines("hide=");
@@ -428,6 +472,8 @@ TSoundOutputDouble::~TSoundOutputDouble()
 {
     if (FSubtitles)
         RegDeleteTreeA(HKEY_CLASSES_ROOT, kSubtitleClass + 1);
+    for (const std::string& key : FEffectKeys)
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str());
     SetEnvironmentVariableA("PVL_SOUND_OUTPUT_LOG", nullptr);
     for (const char* clsid : {kDoubleClass, kAnalogClass}) {
         RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string(kAudioRenderers + 2) + clsid).c_str());

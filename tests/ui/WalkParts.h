@@ -165,10 +165,20 @@ public:
     // which logs what it is told: the last hide it was given, -1 before any.
     void RegisterSubtitleFilter();
     int Hide() const;
+    // It answers too as the two surround effects ("ts" TruSurround XT, "cs" CircleSurround
+    // II), which name a property page of its own (registered until the end): the values an
+    // effect was given at a slot of its control interface, in order (a get call gives none,
+    // NaN); the bytes of sound that passed through it so far (0 before any); how often the
+    // page was shown.
+    void RegisterSurroundEffects();
+    std::vector<double> EffectCalls(const std::string& effect, int slot) const;
+    long long EffectBytes(const std::string& effect) const;
+    int PagesShown() const;
     const std::string Log;
 
 private:
     bool FSubtitles = false;
+    std::vector<std::string> FEffectKeys;
     std::vector<std::string> Lines(const char* prefix) const;
 };
 
