@@ -61,7 +61,9 @@ TSysButtons::~TSysButtons()
 void TSysButtons::CreateParams(TCreateParams& params)
 {
     TForm::CreateParams(params);
-    params.ExStyle |= WS_EX_TOOLWINDOW;
+    // Like the caption it stands in for, it never takes the keyboard from the window the
+    // person works in: shown under a resting pointer it would swallow the next Space.
+    params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
     // Above the video window, and gone with it.
     if (VideoForm)
         params.WndParent = VideoForm->Handle();
@@ -85,7 +87,19 @@ void TSysButtons::Show()
         HandleNeeded();
         BuildRegion();
     }
-    TForm::Show();
+    FVisible = true;
+    ShowWindow(Handle(), SW_SHOWNA);
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TSysButtons::WndProc(TMessage& message)
+{
+    // A click on a button acts without taking the keyboard.
+    if (message.Msg == WM_MOUSEACTIVATE) {
+        message.Result = MA_NOACTIVATE;
+        return;
+    }
+    TForm::WndProc(message);
 }
 
 int TSysButtons::ClientWidth()

@@ -47,6 +47,7 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void PaintWindow(HDC dc) override;
+    void WndProc(TMessage& message) override;
 
 private:
     void PaintGlyph(TPaintBox* box, HDC dc, int glyph);

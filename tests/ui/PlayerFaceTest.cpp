@@ -363,26 +363,40 @@ TEST_F(PlayerFace, CaptionButtonsOverAPlayingVideo)
     POINT middle{};
     HWND buttons = nullptr;
     int moves = 0;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            for (const HWND wnd : player.Windows())
-                if (IsWindowVisible(wnd) && GetWindow(wnd, GW_OWNER) == video)
-                    buttons = wnd;
-            middle = ScreenCentre(video);
-            if (buttons || !ReachableAt(video, middle))
-                return buttons != nullptr;
-            MouseMoveTo(POINT{middle.x + (moves++ % 2) * 8, middle.y + 8});
-            return false;
-        },
-        10000))
-        << "the caption buttons show; " << moves << " moves, under the pointer "
-        << WindowClass(WindowFromPoint(middle)) << " \"" << WindowText(WindowFromPoint(middle)) << "\"";
+    // The top right corner of the video's client area, on the screen.
+    const auto videoCorner = [&] {
+        RECT client;
+        GetClientRect(video, &client);
+        POINT corner = {client.right, 0};
+        ClientToScreen(video, &corner);
+        return corner;
+    };
+    const auto showButtons = [&] {
+        // They hide when the pointer has rested for a while: each time it moves anew first.
+        // After a change of the window's size they are read once they stand at its corner.
+        buttons = nullptr;
+        if (ReachableAt(video, ScreenCentre(video)))
+            MouseMoveTo(POINT{ScreenCentre(video).x + (moves++ % 2) * 8, ScreenCentre(video).y + 8});
+        return PumpUntil(
+            [&] {
+                for (const HWND wnd : player.Windows()) {
+                    RECT r{};
+                    if (IsWindowVisible(wnd) && GetWindow(wnd, GW_OWNER) == video && GetWindowRect(wnd, &r) && r.top == videoCorner().y)
+                        buttons = wnd;
+                }
+                middle = ScreenCentre(video);
+                if (buttons || !ReachableAt(video, middle))
+                    return buttons != nullptr;
+                MouseMoveTo(POINT{middle.x + (moves++ % 2) * 8, middle.y + 8});
+                return false;
+            },
+            10000);
+    };
+    ASSERT_TRUE(showButtons()) << "the caption buttons show; " << moves << " moves, under the pointer "
+                               << WindowClass(WindowFromPoint(middle)) << " \"" << WindowText(WindowFromPoint(middle)) << "\"";
     RECT strip;
     GetWindowRect(buttons, &strip);
-    RECT client;
-    GetClientRect(video, &client);
-    POINT corner = {client.right, 0};
-    ClientToScreen(video, &corner);
+    const POINT corner = videoCorner();
     EXPECT_LE(strip.right, corner.x + 1);
     EXPECT_GE(strip.right, corner.x - 200);
     EXPECT_EQ(strip.top, corner.y);
@@ -392,16 +406,43 @@ TEST_F(PlayerFace, CaptionButtonsOverAPlayingVideo)
     DeleteObject(region);
     SaveScreenshot("caption_buttons.jpg");
 
+    // They stand in for a caption, which never takes the keyboard: Space still pauses the
+    // clip while they show, and plays it on after a click on one of them. The time label
+    // follows the poll, once a second and a little late: a playing clip changes it within any
+    // two seconds.
+    const auto timeMoves = [&] {
+        const std::string before = VideoTimeText(video);
+        return PumpUntil([&] { return VideoTimeText(video) != before; }, 3000);
+    };
+    const auto timeStandsStill = [&] {
+        return PumpUntil(
+            [&] {
+                const std::string before = VideoTimeText(video);
+                PumpUntil([] { return false; }, 2000);
+                return VideoTimeText(video) == before;
+            },
+            5000);
+    };
+    EXPECT_NE(GetForegroundWindow(), buttons) << "the buttons took the keyboard when they showed";
+    ASSERT_TRUE(player.PressKeyAt(video, VK_SPACE));
+    EXPECT_TRUE(timeStandsStill()) << "Space pauses while the buttons show";
+    ASSERT_TRUE(showButtons()) << "the caption buttons show again";
+
     // Maximise, then restore, by the middle button.
     const HWND maximize = ChildAt(buttons, 24, 4);
     ASSERT_NE(maximize, nullptr);
     ASSERT_TRUE(Click(maximize));
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(video) != 0; }, 5000)) << "maximised";
     SaveScreenshot("caption_buttons_maximized.jpg");
+    EXPECT_NE(GetForegroundWindow(), buttons) << "the click took the keyboard to the buttons";
+    ASSERT_TRUE(player.PressKeyAt(video, VK_SPACE));
+    EXPECT_TRUE(timeMoves()) << "Space plays on after a click on the buttons";
+    ASSERT_TRUE(showButtons()) << "the caption buttons show again";
     ASSERT_TRUE(Click(maximize));
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(video) == 0; }, 5000)) << "restored";
 
     // Close ends the player.
+    ASSERT_TRUE(showButtons()) << "the caption buttons show again";
     ASSERT_TRUE(Click(ChildAt(buttons, 42, 4)));
     EXPECT_EQ(player.WaitExit(20000), 0);
 }

@@ -269,10 +269,7 @@ TEST_F(PlayerPlayback, AStreamWhoseEndIsLostEndsByItsLengthAndTheNextEntryPlays)
 
 // What a person did: a pause, a click near the end of the progress bar, and Space to go on.
 // The clip ends at its length and stops; the time never shows more than the length.
-// Not run yet: after the other tests of this program the clip stands paused at 00:00:04 (the
-// pause symbol and the "Pause" text show) instead of stopping; it passes alone. Whether the
-// second Space reached the player twice or the end was met in a pause is still open.
-TEST_F(PlayerPlayback, DISABLED_APausedSeekNearTheEndEndsAtTheLengthAfterResuming)
+TEST_F(PlayerPlayback, APausedSeekNearTheEndEndsAtTheLengthAfterResuming)
 {
     const std::string clip = Install.Media("clip_4s.mp4", "paused seek.mp4");
     TPlayerProcess player;
@@ -286,15 +283,17 @@ TEST_F(PlayerPlayback, DISABLED_APausedSeekNearTheEndEndsAtTheLengthAfterResumin
     ASSERT_NE(panel, nullptr);
 
     ASSERT_TRUE(player.PressKeyAt(main, VK_SPACE));
-    // Paused: the time stands still (the label follows the poll a little later).
+    // Paused: the time stands still where it was. The label follows the once-a-second poll a
+    // little later, so a playing clip changes it within any two seconds; a lost Space would
+    // let the clip end and stand at the start.
     ASSERT_TRUE(PumpUntil(
         [&] {
             const std::string before = VideoTimeText(video);
-            PumpUntil([] { return false; }, 800);
-            return VideoTimeText(video) == before;
+            PumpUntil([] { return false; }, 2000);
+            return VideoTimeText(video) == before && before != "00:00:00";
         },
-        6000))
-        << "Space pauses";
+        5000))
+        << "Space pauses; screen in " << SaveScreenshot("playback_paused_seek_pause.jpg");
 
     const TRect& bar = kDisplayLayout.Progress;
     ASSERT_TRUE(ClickWindowAt(panel, bar.left + bar.Width() * 96 / 100, bar.top + bar.Height() / 2));
