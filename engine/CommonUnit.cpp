@@ -280,6 +280,11 @@ void TCommonModule::PvlSprocessorFilterFlush(TObject*)
 
 void TCommonModule::ShowOSDText(const std::string& text, int seconds)
 {
+    ShowOSDText(AnsiToWide(text), seconds);
+}
+
+void TCommonModule::ShowOSDText(const std::wstring& text, int seconds)
+{
     if (Services.VideoForm && Services.VideoForm->Visible() && Services.OSDForm)
         Services.OSDForm->ShowTextTimed(text, seconds);
 }

@@ -273,6 +273,7 @@ private:
     void ReadFileTypes();
     void FillVideoRenderers();
     void ShowOSDText(const std::string& text, int seconds);
+    void ShowOSDText(const std::wstring& text, int seconds);
     IPlayList* PlayList();
     bool StepThroughPlayList(bool forward);
     // Stops the graph (StopGraph). One whose splitter never stops cannot be asked anything

@@ -5,6 +5,7 @@
 #include "engine/GraphBuildCore.h"
 #include "engine/NetAddress.h"
 #include "engine/MyDSUtils.h"
+#include "engine/ShownNames.h"
 
 #include <exception>
 
@@ -136,9 +137,7 @@ bool TCommonModule::OpenListEntry(int index, bool autoPlay, int* listAt)
         item.Title = NetSource->Stream()->Head().Header("icy-name");
     item.State = EntryStateFromResult(hr);
     item.Length = EndlessStream() ? -1 : LengthInTenths(duration);
-    TStringList lines;
-    for (const std::string& line : TitleLines(item.FileName, kind, tag, item.Title))
-        lines.Add(line);
+    const std::vector<std::wstring> lines = TitleLines(ShownRealName(item.FileName), kind, tag, item.Title);
     if (Services.ControlForm)
         Services.ControlForm->SetTitleInfo(lines);
 
@@ -192,7 +191,7 @@ bool TCommonModule::OpenListEntry(int index, bool autoPlay, int* listAt)
     }
 
     // 5.8
-    ShowOSDText(!item.Title.empty() ? item.Title : ShownName(PlayingFileName), 7);
+    ShowOSDText(!item.Title.empty() ? AnsiToWide(item.Title) : ShownRealName(PlayingFileName), 7);
     return true;
 }
 

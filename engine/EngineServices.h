@@ -28,7 +28,7 @@ public:
     virtual void WriteSettings() = 0;
     virtual void PrepareNewFile() = 0;
     virtual void NewFileLoaded() = 0;
-    virtual void SetTitleInfo(const TStringList& lines) = 0;  // copies the lines
+    virtual void SetTitleInfo(const std::vector<std::wstring>& lines) = 0;
     virtual void ClearTitleInfo() = 0;
     virtual void UpdateSRSControls() = 0;
     // The bookmark list (Bkmark_ListView) with its thumbnails (Bkmark_Images).
@@ -58,6 +58,8 @@ class IOSDForm {
 public:
     virtual ~IOSDForm() = default;
     virtual void ShowTextTimed(const std::string& text, int seconds) = 0;
+    // Wide text keeps a name the code page cannot hold.
+    virtual void ShowTextTimed(const std::wstring& text, int seconds) = 0;
     virtual void ShowTextBlink(const std::string& text, bool blink) = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "engine/GraphBuildCore.h"
 
-#include "engine/NetAddress.h"
-
 #include "engine/CommonUnitCore.h"
 #include "engine/MovieMemory.h"
 #include "framework/IniFiles.h"
@@ -154,27 +152,28 @@ int32_t LengthInTenths(int64_t duration)
     return tenths <= INT32_MAX ? static_cast<int32_t>(tenths) : -1;
 }
 
-std::vector<std::string> TitleLines(const std::string& fileName, uint8_t kind, const TSimpleTag& tag, std::string& title)
+std::vector<std::wstring> TitleLines(const std::wstring& shownName, uint8_t kind, const TSimpleTag& tag, std::string& title)
 {
-    std::vector<std::string> lines{"File: " + ShownName(fileName)};
-    const auto add = [&lines](const char* label, const std::string& value) {
+    std::vector<std::wstring> lines{L"File: " + shownName};
+    const auto add = [&lines](const wchar_t* label, const std::wstring& value) {
         if (!value.empty())
             lines.push_back(label + value);
     };
     if (kind == tkID3) {
         if (const auto* id3 = std::get_if<TSimpleID3Tag>(&tag)) {
             title = id3->Title;
-            add("Title: ", id3->Title);
-            add("Artist: ", id3->Artist);
-            add("Album: ", id3->Album);
+            add(L"Title: ", AnsiToWide(id3->Title));
+            add(L"Artist: ", AnsiToWide(id3->Artist));
+            add(L"Album: ", AnsiToWide(id3->Album));
         }
     } else if (kind == tkAVI) {
+        // The tag's wide texts are shown as they are; the entry keeps its title in the code page.
         if (const auto* avi = std::get_if<TSimpleAVITag>(&tag)) {
             title = WideToAnsi(avi->Title);
-            add("Title: ", title);
-            add("AuthorName: ", WideToAnsi(avi->Writer));
-            add("Description: ", WideToAnsi(avi->Subject));
-            add("Copyright: ", WideToAnsi(avi->Copyright));
+            add(L"Title: ", avi->Title);
+            add(L"AuthorName: ", avi->Writer);
+            add(L"Description: ", avi->Subject);
+            add(L"Copyright: ", avi->Copyright);
         }
     }
     return lines;

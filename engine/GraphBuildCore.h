@@ -73,9 +73,9 @@ int32_t EntryStateFromResult(int32_t result);
 // negative or past what 32 bits hold.
 int32_t LengthInTenths(int64_t duration);
 
-// The main window's title lines of an opened file: "File: " and the tags' non-empty values.
-// For kinds 1 and 2 the entry's title becomes the tag's title.
-std::vector<std::string> TitleLines(const std::string& fileName, uint8_t kind, const TSimpleTag& tag, std::string& title);
+// The main window's title lines of an opened file: "File: " and the name shown for it, then the
+// tags' non-empty values. For kinds 1 and 2 the entry's title becomes the tag's title.
+std::vector<std::wstring> TitleLines(const std::wstring& shownName, uint8_t kind, const TSimpleTag& tag, std::string& title);
 
 // What to do with a movie's memory at its opening. "ResumeMode": 0 resume, 1 from the start,
 // 2 ask; a position of 0 or in the last 2 % counts as nothing to resume.

@@ -2,22 +2,48 @@
 
 #include "VisualHelpers.h"
 
-void DrawOutlinedText(HDC canvas, const std::string& text, const TRect& position, int radius, TColor outlineColor,
-                      TColor textColor, TFont& font)
+namespace {
+
+void TextOutOf(HDC dc, int x, int y, const std::string& text)
+{
+    TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+}
+
+void TextOutOf(HDC dc, int x, int y, const std::wstring& text)
+{
+    TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+}
+
+template <class TText>
+void DrawOutlined(HDC canvas, const TText& text, const TRect& position, int radius, TColor outlineColor, TColor textColor,
+                  TFont& font)
 {
     if (!canvas)
         return;
     TSelectObject selected(canvas, font.Handle());
     const int oldMode = SetBkMode(canvas, TRANSPARENT);
     const COLORREF oldColor = GetTextColor(canvas);
-    const int length = static_cast<int>(text.size());
 
     SetTextColor(canvas, ColorToRGB(outlineColor));
     for (const TPoint& offset : OutlineOffsets(radius))
-        TextOutA(canvas, position.left + offset.x, position.top + offset.y, text.c_str(), length);
+        TextOutOf(canvas, position.left + offset.x, position.top + offset.y, text);
     SetTextColor(canvas, ColorToRGB(textColor));
-    TextOutA(canvas, position.left, position.top, text.c_str(), length);
+    TextOutOf(canvas, position.left, position.top, text);
 
     SetTextColor(canvas, oldColor);
     SetBkMode(canvas, oldMode);
+}
+
+}  // namespace
+
+void DrawOutlinedText(HDC canvas, const std::string& text, const TRect& position, int radius, TColor outlineColor,
+                      TColor textColor, TFont& font)
+{
+    DrawOutlined(canvas, text, position, radius, outlineColor, textColor, font);
+}
+
+void DrawOutlinedText(HDC canvas, const std::wstring& text, const TRect& position, int radius, TColor outlineColor,
+                      TColor textColor, TFont& font)
+{
+    DrawOutlined(canvas, text, position, radius, outlineColor, textColor, font);
 }

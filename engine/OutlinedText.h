@@ -12,3 +12,6 @@
 // font, text colour and background mode are restored afterwards.
 void DrawOutlinedText(HDC canvas, const std::string& text, const TRect& position, int radius, TColor outlineColor,
                       TColor textColor, TFont& font);
+// The same for wide text, every character kept.
+void DrawOutlinedText(HDC canvas, const std::wstring& text, const TRect& position, int radius, TColor outlineColor,
+                      TColor textColor, TFont& font);

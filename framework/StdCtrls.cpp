@@ -1,6 +1,7 @@
 #include "StdCtrls.h"
 
 #include "Forms.h"
+#include "SysUtils.h"
 
 #include <vector>
 
@@ -38,8 +39,69 @@ void TLabel::CreateParams(TCreateParams& params)
     params.Style &= ~WS_CLIPSIBLINGS;
 }
 
+void TLabel::SetCaption(const std::string& value)
+{
+    FWideCaption.clear();
+    TWinControl::SetCaption(value);
+}
+
+void TLabel::SetWideCaption(const std::wstring& value)
+{
+    const std::string narrow = WideToAnsi(value);
+    if (AnsiToWide(narrow) == value) {
+        SetCaption(narrow);
+        return;
+    }
+    TWinControl::SetCaption(narrow);
+    FWideCaption = value;
+    ApplyWideCaption();
+}
+
+void TLabel::ApplyWideCaption()
+{
+    const HWND wnd = HandleOrNull();
+    if (!wnd || FWideCaption.empty())
+        return;
+    // The window's own text in wide form, for whoever reads it; the static control's messages
+    // here go through the code page and would lose what it cannot hold, so the label paints
+    // this text itself.
+    DefWindowProcW(wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(FWideCaption.c_str()));
+    InvalidateRect(wnd, nullptr, TRUE);
+}
+
+void TLabel::WndProc(TMessage& message)
+{
+    if (message.Msg == WM_PAINT && !FWideCaption.empty()) {
+        PaintWideCaption();
+        message.Result = 0;
+        return;
+    }
+    TWinControl::WndProc(message);
+}
+
+void TLabel::PaintWideCaption()
+{
+    const HWND wnd = HandleOrNull();
+    PAINTSTRUCT paint{};
+    const HDC dc = BeginPaint(wnd, &paint);
+    // The colours the parent gives its static controls, this label's own among them.
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageA(GetParent(wnd), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                       reinterpret_cast<LPARAM>(wnd)));
+    RECT area{};
+    GetClientRect(wnd, &area);
+    FillRect(dc, &area, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+    auto font = reinterpret_cast<HFONT>(SendMessageA(wnd, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, FWideCaption.c_str(), static_cast<int>(FWideCaption.size()), &area,
+              DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK | (ShowAccelChar ? 0 : DT_NOPREFIX));
+    SelectObject(dc, old);
+    EndPaint(wnd, &paint);
+}
+
 void TLabel::CreateWindowHandle()
 {
+    ApplyWideCaption();
     if (!ParentFont) {
         SendMessageA(HandleOrNull(), WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);
         return;

@@ -21,14 +21,23 @@ public:
     // False: the label writes in its own Font (name, size, style) instead of the system's.
     bool ParentFont = true;
 
+    void SetCaption(const std::string& value) override;
+    // A caption in wide characters: one the code page cannot hold (a file's real name) is kept
+    // and drawn whole; Caption() has its code-page form.
+    void SetWideCaption(const std::wstring& value);
+
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWindowHandle() override;
     bool ReflectedMessage(TMessage& message) override;
+    void WndProc(TMessage& message) override;
 
 private:
+    void ApplyWideCaption();
+    void PaintWideCaption();
     TBrushHandle FBrush;
     TFontHandle FFont;
+    std::wstring FWideCaption;  // empty while the caption fits the code page
 };
 
 // A push button; a button with a ModalResult sets it on its form when clicked.

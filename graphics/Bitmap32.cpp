@@ -39,16 +39,42 @@ TMeasuringBitmap& MeasuringBitmap()
     return bitmap;
 }
 
-TSize MeasureText(HDC dc, HFONT font, const std::string& text)
+// The code-page and the wide calls under one name.
+SIZE ExtentOf(HDC dc, const std::string& text)
 {
-    const HGDIOBJ old = SelectObject(dc, font);
     SIZE size{0, 0};
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size;
+}
+
+SIZE ExtentOf(HDC dc, const std::wstring& text)
+{
+    SIZE size{0, 0};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size;
+}
+
+void TextOutOf(HDC dc, int x, int y, const std::string& text)
+{
+    ExtTextOutA(dc, x, y, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+}
+
+void TextOutOf(HDC dc, int x, int y, const std::wstring& text)
+{
+    ExtTextOutW(dc, x, y, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+}
+
+template <class TText>
+TSize MeasureText(HDC dc, HFONT font, const TText& text)
+{
+    const HGDIOBJ old = SelectObject(dc, font);
+    const SIZE size = ExtentOf(dc, text);
     SelectObject(dc, old);
     return TSize{size.cx, size.cy};
 }
 
-TSize MeasureOnMeasuringBitmap(TFont& font, const std::string& text)
+template <class TText>
+TSize MeasureOnMeasuringBitmap(TFont& font, const TText& text)
 {
     TMeasuringBitmap& measuring = MeasuringBitmap();
     std::lock_guard<std::mutex> guard(measuring.Lock);
@@ -133,34 +159,37 @@ void TBitmap32::FontChanged()
     FSelectedFont = nullptr;
 }
 
-void TBitmap32::TextOut(int x, int y, const std::string& text)
+template <class TText>
+void TBitmap32::TextOutText(int x, int y, const TText& text)
 {
     if (!FDC)
         return;
     UpdateFont();
-    ExtTextOutA(FDC.Get(), x, y, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    TextOutOf(FDC.Get(), x, y, text);
     GdiFlush();  // the pixels are read directly next
     Changed();
 }
 
-TSize TBitmap32::TextExtent(const std::string& text)
+template <class TText>
+TSize TBitmap32::TextExtentOfText(const TText& text)
 {
     if (!FDC)
         return MeasureOnMeasuringBitmap(FFont, text);
     UpdateFont();
-    SIZE size{0, 0};
-    GetTextExtentPoint32A(FDC.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+    const SIZE size = ExtentOf(FDC.Get(), text);
     return TSize{size.cx, size.cy};
 }
 
-void TBitmap32::DrawAntialiasedText(int x, int y, const std::string& text, int aaLevel, TColor32 color)
+template <class TText>
+void TBitmap32::DrawAntialiasedTextOf(int x, int y, const TText& text, int aaLevel, TColor32 color)
 {
     const TColor32 alpha = color >> 24;
     color &= 0x00FFFFFF;
     aaLevel = ClampToRange(aaLevel, 0, 4);
+    const TText space(1, ' ');
     TBitmap32 mask;
     if (aaLevel == 0) {
-        const TSize size = TextExtent(text + " ");
+        const TSize size = TextExtent(text + space);
         mask.SetSize(size.cx, size.cy);
         if (mask.Empty())
             return;
@@ -177,7 +206,7 @@ void TBitmap32::DrawAntialiasedText(int x, int y, const std::string& text, int a
         large.Assign(FFont);
         large.SetSize(FFont.Size() << aaLevel);
         large.SetColor(clWhite);
-        const TSize extent = MeasureOnMeasuringBitmap(large, text + " ");
+        const TSize extent = MeasureOnMeasuringBitmap(large, text + space);
         const int round = ~((1 << aaLevel) - 1);
         TBitmap32 big;
         big.SetSize(extent.cx & round, extent.cy & round);
@@ -192,6 +221,21 @@ void TBitmap32::DrawAntialiasedText(int x, int y, const std::string& text, int a
     mask.SetDrawMode(dmBlend);
     mask.SetMasterAlpha(alpha);
     mask.DrawToAt(this, x, y);
+}
+
+void TBitmap32::TextOut(int x, int y, const std::string& text) { TextOutText(x, y, text); }
+void TBitmap32::TextOut(int x, int y, const std::wstring& text) { TextOutText(x, y, text); }
+TSize TBitmap32::TextExtent(const std::string& text) { return TextExtentOfText(text); }
+TSize TBitmap32::TextExtent(const std::wstring& text) { return TextExtentOfText(text); }
+
+void TBitmap32::DrawAntialiasedText(int x, int y, const std::string& text, int aaLevel, TColor32 color)
+{
+    DrawAntialiasedTextOf(x, y, text, aaLevel, color);
+}
+
+void TBitmap32::DrawAntialiasedText(int x, int y, const std::wstring& text, int aaLevel, TColor32 color)
+{
+    DrawAntialiasedTextOf(x, y, text, aaLevel, color);
 }
 
 void TBitmap32::DrawToDC(HDC dc, int x, int y) const

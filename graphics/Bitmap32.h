@@ -32,13 +32,19 @@ public:
     void SetFont(const TFont& value);
 
     // GDI text at (x, y): the bitmap's font and colour, transparent background, no clipping.
+    // Each text call takes code-page or wide text; wide text keeps every character.
     void TextOut(int x, int y, const std::string& text);
+    void TextOut(int x, int y, const std::wstring& text);
     TSize TextExtent(const std::string& text);
+    TSize TextExtent(const std::wstring& text);
     int TextWidth(const std::string& text) { return TextExtent(text).cx; }
+    int TextWidth(const std::wstring& text) { return TextExtent(text).cx; }
     int TextHeight(const std::string& text) { return TextExtent(text).cy; }
+    int TextHeight(const std::wstring& text) { return TextExtent(text).cy; }
     // Text blended in colour (alpha in its top byte), antialiased by drawing it 2^level times as
     // large and averaging (level 0..4; 0 takes GDI's own rendering as coverage).
     void DrawAntialiasedText(int x, int y, const std::string& text, int aaLevel, TColor32 color);
+    void DrawAntialiasedText(int x, int y, const std::wstring& text, int aaLevel, TColor32 color);
 
     // The whole bitmap 1:1 at (x, y) of a device context.
     void DrawToDC(HDC dc, int x, int y) const;
@@ -57,6 +63,12 @@ private:
     void CopyToBitmap(TBitmap& bitmap) const;
     void UpdateFont();
     void FontChanged();
+    template <class TText>
+    void TextOutText(int x, int y, const TText& text);
+    template <class TText>
+    TSize TextExtentOfText(const TText& text);
+    template <class TText>
+    void DrawAntialiasedTextOf(int x, int y, const TText& text, int aaLevel, TColor32 color);
     BITMAPINFO FInfo{};
     TBitmapHandle FHandle;
     TMemoryDC FDC;

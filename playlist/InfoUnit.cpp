@@ -3,6 +3,7 @@
 #include "playlist/MediaInfo.h"
 #include "playlist/TagFile.h"
 
+#include "framework/CodePageNames.h"
 #include "framework/ComboBox.h"
 #include "framework/ExtCtrls.h"
 #include "framework/PageControl.h"
@@ -293,7 +294,8 @@ void TInfoForm::SetFile(const std::string& FileName, int Kind)
     FFileName = FileName;
     for (int i = 0; i < Panel1->ControlCount(); ++i)
         if (Panel1->Controls(i)->Name == "FileNameLabel")
-            Panel1->Controls(i)->SetCaption(FileName);
+            if (auto* label = dynamic_cast<TLabel*>(Panel1->Controls(i)))
+                label->SetWideCaption(RealName(FileName));
     PageControl1->SetActivePage(Kind == tkAVI ? AVISheet : ID3Sheet);
 }
 

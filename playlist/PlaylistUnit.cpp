@@ -1,8 +1,7 @@
 #include "playlist/PlaylistUnit.h"
 
 #include "engine/CommonUnit.h"
-#include "engine/NetAddress.h"
-#include "framework/CodePageNames.h"
+#include "engine/ShownNames.h"
 #include "framework/ComboBox.h"
 #include "framework/Dialogs.h"
 #include "framework/ExtCtrls.h"
@@ -28,10 +27,7 @@ namespace {
 // it has.
 std::wstring ShownRowCaption(const TPlayListItem& item)
 {
-    if (!item.Title.empty() || IsNetworkAddress(item.FileName))
-        return AnsiToWide(PlaylistRowCaption(item));
-    const std::wstring name = RealName(item.FileName);
-    return name.substr(name.find_last_of(L"\\/:") + 1);
+    return item.Title.empty() ? ShownRealName(item.FileName) : AnsiToWide(item.Title);
 }
 
 }  // namespace

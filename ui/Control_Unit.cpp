@@ -1,6 +1,5 @@
 #include "ui/Control_Unit.h"
 
-#include "engine/NetAddress.h"
 #include "ui/CommandLine.h"
 #include "ui/DisplayPanel.h"
 #include "ui/PlaybackEvents.h"
@@ -10,6 +9,7 @@
 #include "ui/WindowPlacement.h"
 
 #include "engine/CommonUnit.h"
+#include "engine/ShownNames.h"
 #include "framework/CodePageNames.h"
 #include "graphics/Bitmap32.h"
 #include "menus/MenuUtilsCore.h"
@@ -473,14 +473,14 @@ void TControlForm::PlayListChanged()
         PrevBtn->SetEnabled(PlayList->HasPrev());
     if (NextBtn)
         NextBtn->SetEnabled(PlayList->HasNext());
-    std::string title;
+    std::wstring title;
     if (const int32_t playing = PlayList->GetPlayingIndex(); playing >= 0) {
         TPlayListItem item;
         PlayList->GetItem(playing, item);
-        title = item.Title.empty() ? ShownName(item.FileName) : item.Title;
+        title = item.Title.empty() ? ShownRealName(item.FileName) : AnsiToWide(item.Title);
     }
     if (VideoForm)
-        VideoForm->Label39->SetCaption(title);
+        VideoForm->Label39->SetWideCaption(title);
 }
 
 // ---- closing ----
@@ -918,12 +918,9 @@ void TControlForm::StreamInfoTreeCustomDrawItem(TTreeView*, TTreeNode* node, TCo
 
 // ---- what the engine hands over for the playing file ----
 
-void TControlForm::SetTitleInfo(const TStringList& lines)
+void TControlForm::SetTitleInfo(const std::vector<std::wstring>& lines)
 {
-    std::vector<std::string> copy;
-    for (int i = 0; i < lines.Count(); ++i)
-        copy.push_back(lines[i]);
-    Display->SetTitleInfo(copy);
+    Display->SetTitleInfo(lines);
 }
 
 void TControlForm::ClearTitleInfo()

@@ -282,7 +282,7 @@ public:
     void NewFileLoaded() override;
     // Rows in red unless the row (or, for a child, its parent) rendered: white.
     void StreamInfoTreeCustomDrawItem(TTreeView* sender, TTreeNode* node, TColor& textColor, bool& defaultDraw);
-    void SetTitleInfo(const TStringList& lines) override;
+    void SetTitleInfo(const std::vector<std::wstring>& lines) override;
     void ClearTitleInfo() override;
     // The bookmarks of the playing movie with their thumbnails (Control_Bookmarks.cpp).
     void ClearBookmarks() override;

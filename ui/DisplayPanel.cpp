@@ -77,7 +77,7 @@ bool LoadBitmapResource(const std::string& name, TBitmap32& bitmap)
 
 TDisplayPanel::TDisplayPanel(TControlForm& form)
     : FForm(form), FTitleBitmap(std::make_unique<TBitmap32>()),
-      FScroller(kDisplayLayout.Title.Width(), [this](const std::string& text) { return FTitleBitmap->TextWidth(text); })
+      FScroller(kDisplayLayout.Title.Width(), [this](const std::wstring& text) { return FTitleBitmap->TextWidth(text); })
 {
     const TDisplayLayout& l = kDisplayLayout;
     form.PaintBox322 = NewBox(form, "PaintBox322", l.Caption);
@@ -324,7 +324,7 @@ void TDisplayPanel::RepaintIndicators()
 
 // ---- the title ----
 
-void TDisplayPanel::SetTitleInfo(const std::vector<std::string>& lines)
+void TDisplayPanel::SetTitleInfo(const std::vector<std::wstring>& lines)
 {
     FForm.TitleTimer->SetEnabled(false);
     FScroller.SetTitleInfo(lines);

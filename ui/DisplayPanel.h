@@ -36,7 +36,7 @@ public:
     // Theme 0..3 is stored and applied; -1 applies the stored one; others keep the colours.
     void SetDisplayColorTheme(int theme);
     const TDisplayColors& Colors() const { return FColors; }
-    void SetTitleInfo(const std::vector<std::string>& lines);
+    void SetTitleInfo(const std::vector<std::wstring>& lines);
     void ClearTitleInfo();
     void TitleTimerTimer();
     TTitleScroller& Scroller() { return FScroller; }
@@ -76,7 +76,7 @@ private:
         bool Still = false;
         TTitleScroller::TState State = TTitleScroller::tsIdle;
         int Offset = 0;
-        std::string Current;
+        std::wstring Current;
     } FTitleDrawn;
     TPoint FHintPoint{-1, -1};  // where the progress bar's hint was last placed
 };

@@ -155,7 +155,7 @@ TTitleScroller::TTitleScroller(int boxWidth, TTextWidth textWidth) : FBoxWidth(b
 {
 }
 
-void TTitleScroller::SetTitleInfo(const std::vector<std::string>& lines)
+void TTitleScroller::SetTitleInfo(const std::vector<std::wstring>& lines)
 {
     Lines = lines;
     if (!Current.empty() && !Lines.empty()) {

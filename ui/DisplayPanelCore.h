@@ -98,25 +98,26 @@ std::optional<double> ProgressSeekPercent(int boxWidth, int x);
 // ---- the title scroller ----
 
 // The scrolling title line: fade in, hold, scroll a long line to its end and back, cross-fade
-// to the next line, fade out when the lines go. The timer steps it every 75 ms and the paint
+// to the next line, fade out when the lines go. Its lines are wide: a file's real name keeps
+// characters the code page lacks. The timer steps it every 75 ms and the paint
 // that follows applies the step's change of alpha and offset.
 class TTitleScroller {
 public:
     enum TState : uint8_t { tsIdle, tsScrollLeft, tsScrollRight, tsFadeIn, tsFadeOut, tsCrossFade, tsHold };
-    using TTextWidth = std::function<int(const std::string& text)>;
+    using TTextWidth = std::function<int(const std::wstring& text)>;
 
     // boxWidth: the title box; textWidth measures in the font the title is drawn with.
     TTitleScroller(int boxWidth, TTextWidth textWidth);
 
     // New lines; a shown text cross-fades into the first of them.
-    void SetTitleInfo(const std::vector<std::string>& lines);
+    void SetTitleInfo(const std::vector<std::wstring>& lines);
     void ClearTitleInfo() { Lines.clear(); }
     // One timer step at tick `now` (milliseconds, wrapping); a shown network status holds it.
     void TimerStep(uint32_t now, bool networkStatus);
 
     // One text of a paint, drawn in white at x with the alpha.
     struct TTextDraw {
-        std::string Text;
+        std::wstring Text;
         int X = 0;
         int Alpha = 0;
         bool operator==(const TTextDraw&) const = default;
@@ -124,7 +125,7 @@ public:
     // What this paint draws, in order.
     std::vector<TTextDraw> Paint();
 
-    std::vector<std::string> Lines;
+    std::vector<std::wstring> Lines;
     int LineIndex = 0;
     int Counter = 0;  // scroll passes of the shown line
     uint32_t HoldStart = 0;
@@ -132,8 +133,8 @@ public:
     TState State = tsIdle;
     int Offset = 0;
     int Alpha = 0;
-    std::string Current;
-    std::string Previous;
+    std::wstring Current;
+    std::wstring Previous;
     bool Restart = false;
 
 private:

@@ -47,7 +47,7 @@ void TOSDForm::CreateParams(TCreateParams& params)
     params.Background = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
 }
 
-void TOSDForm::ShowOSDText(const std::string& text, bool blink, int seconds)
+void TOSDForm::ShowOSDText(const std::wstring& text, bool blink, int seconds)
 {
     // Hidden first: a shorter text must not leave the old one's pixels on a still picture.
     CloseOSD();
@@ -116,7 +116,7 @@ bool TOSDForm::Render()
     SIZE extent{};
     {
         TSelectObject font(dc, FFont.Handle());
-        GetTextExtentPoint32A(dc, FText.c_str(), static_cast<int>(FText.size()), &extent);
+        GetTextExtentPoint32W(dc, FText.c_str(), static_cast<int>(FText.size()), &extent);
     }
     const TOSDSize size = OSDWindowSize(extent.cx, extent.cy);
     SetBounds(kOSDLeft, kOSDTop, size.Width, size.Height);

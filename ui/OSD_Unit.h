@@ -21,17 +21,18 @@ public:
     TOSDForm(TComponent* owner, TVideoForm& video);
     ~TOSDForm() override;
 
-    void ShowText(const std::string& text) { ShowOSDText(text, false, 0); }
-    void ShowTextBlink(const std::string& text, bool blink) override { ShowOSDText(text, blink, 0); }
-    void ShowTextTimed(const std::string& text, int seconds) override { ShowOSDText(text, false, seconds); }
-    void ShowOSDText(const std::string& text, bool blink, int seconds);
+    void ShowText(const std::string& text) { ShowOSDText(AnsiToWide(text), false, 0); }
+    void ShowTextBlink(const std::string& text, bool blink) override { ShowOSDText(AnsiToWide(text), blink, 0); }
+    void ShowTextTimed(const std::string& text, int seconds) override { ShowOSDText(AnsiToWide(text), false, seconds); }
+    void ShowTextTimed(const std::wstring& text, int seconds) override { ShowOSDText(text, false, seconds); }
+    void ShowOSDText(const std::wstring& text, bool blink, int seconds);
     // Hides the text and stops the timer.
     void CloseOSD();
 
     TTimer* Timer1;
     // Whether the window is cut to its text (the engine's fast-processor flag); unset: yes.
     std::function<bool()> RegionsEnabled;
-    const std::string& Text() const { return FText; }
+    const std::wstring& Text() const { return FText; }
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -47,7 +48,7 @@ private:
     void Deselect();
 
     TVideoForm& FVideo;
-    std::string FText;
+    std::wstring FText;
     bool FBlink = false;
     int FSeconds = 0;
     uint32_t FStart = 0;

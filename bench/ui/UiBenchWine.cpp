@@ -60,9 +60,9 @@ void uibench::WindowTicks()
     target.SetSize(343, 12);
     title.Font().SetName("Small Fonts");
     title.Font().SetSize(7);
-    TTitleScroller scroller(343, [&](const std::string& text) { return title.TextWidth(text); });
-    scroller.SetTitleInfo({"Artist - Song", "Album"});
-    scroller.Current = "Artist - Song";
+    TTitleScroller scroller(343, [&](const std::wstring& text) { return title.TextWidth(text); });
+    scroller.SetTitleInfo({L"Artist - Song", L"Album"});
+    scroller.Current = L"Artist - Song";
     const pvlbench::TResult titleTick = pvlbench::Measure("Title/cross-fade-tick", [&](long n) {
         for (long i = 0; i < n; ++i) {
             if (scroller.State != TTitleScroller::tsCrossFade || scroller.Alpha >= 200) {

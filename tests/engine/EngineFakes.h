@@ -49,7 +49,7 @@ public:
     void WriteSettings() override { FLog.Add("WriteSettings"); }
     void PrepareNewFile() override { FLog.Add("PrepareNewFile"); }
     void NewFileLoaded() override { FLog.Add("NewFileLoaded"); }
-    void SetTitleInfo(const TStringList&) override { FLog.Add("SetTitleInfo"); }
+    void SetTitleInfo(const std::vector<std::wstring>&) override { FLog.Add("SetTitleInfo"); }
     void ClearTitleInfo() override { FLog.Add("ClearTitleInfo"); }
     void UpdateSRSControls() override { FLog.Add("UpdateSRSControls"); }
     void ClearBookmarks() override
@@ -115,6 +115,7 @@ class TFakeOSDForm : public IOSDForm {
 public:
     explicit TFakeOSDForm(TEngineLog& log) : FLog(log) {}
     void ShowTextTimed(const std::string& text, int seconds) override { FLog.Add("OSD " + text + " " + std::to_string(seconds)); }
+    void ShowTextTimed(const std::wstring& text, int seconds) override { ShowTextTimed(WideToAnsi(text), seconds); }
     void ShowTextBlink(const std::string& text, bool blink) override { FLog.Add("OSD blink " + text + (blink ? " on" : " off")); }
 
 private:

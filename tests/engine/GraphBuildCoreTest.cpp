@@ -1,6 +1,8 @@
 // The graph build's and the open's decisions without a graph: result codes, ".mss" names,
 // the audio stream to play, entry states, title lines and resuming.
 #include "engine/GraphBuildCore.h"
+#include "engine/NetAddress.h"
+#include "framework/SysUtils.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -109,21 +111,25 @@ TEST(GraphBuildCore, LengthOutsideTheEntrysRangeIsNoLength)
 
 TEST(GraphBuildCore, TitleLinesFromTheTags)
 {
+    using TLines = std::vector<std::wstring>;
     std::string title = "before";
-    EXPECT_EQ(TitleLines("C:\\Music\\a.mp3", tkNone, {}, title), std::vector<std::string>{"File: a.mp3"});
+    EXPECT_EQ(TitleLines(L"a.mp3", tkNone, {}, title), TLines{L"File: a.mp3"});
     EXPECT_EQ(title, "before");
-    EXPECT_EQ(TitleLines("http://host/stream", tkNone, {}, title), std::vector<std::string>{"File: stream"});
+    EXPECT_EQ(TitleLines(AnsiToWide(ShownName("http://host/stream")), tkNone, {}, title), TLines{L"File: stream"});
 
-    EXPECT_EQ(TitleLines("C:\\Music\\a.mp3", tkID3, TSimpleID3Tag{"Song", "", "Album"}, title),
-              (std::vector<std::string>{"File: a.mp3", "Title: Song", "Album: Album"}));
+    EXPECT_EQ(TitleLines(L"a.mp3", tkID3, TSimpleID3Tag{"Song", "", "Album"}, title),
+              (TLines{L"File: a.mp3", L"Title: Song", L"Album: Album"}));
     EXPECT_EQ(title, "Song");
-    EXPECT_EQ(TitleLines("a.mp3", tkID3, TSimpleID3Tag{"", "Artist", ""}, title),
-              (std::vector<std::string>{"File: a.mp3", "Artist: Artist"}));
+    EXPECT_EQ(TitleLines(L"a.mp3", tkID3, TSimpleID3Tag{"", "Artist", ""}, title), (TLines{L"File: a.mp3", L"Artist: Artist"}));
     EXPECT_EQ(title, "") << "an empty tag title replaces the entry's";
 
-    EXPECT_EQ(TitleLines("D:\\film.avi", tkAVI, TSimpleAVITag{L"Writer", L"Film", L"About", L"(c)"}, title),
-              (std::vector<std::string>{"File: film.avi", "Title: Film", "AuthorName: Writer", "Description: About", "Copyright: (c)"}));
+    EXPECT_EQ(TitleLines(L"film.avi", tkAVI, TSimpleAVITag{L"Writer", L"Film", L"About", L"(c)"}, title),
+              (TLines{L"File: film.avi", L"Title: Film", L"AuthorName: Writer", L"Description: About", L"Copyright: (c)"}));
     EXPECT_EQ(title, "Film");
+    // A name and tag texts outside the code page are shown whole.
+    const std::wstring name = L"\x041F\x0440\x0438 \x4E16\x754C.avi";
+    EXPECT_EQ(TitleLines(name, tkAVI, TSimpleAVITag{L"", L"\x4E16", L"", L""}, title),
+              (TLines{L"File: " + name, L"Title: \x4E16"}));
 }
 
 TEST(GraphBuildCore, ResumeByModeAndPosition)

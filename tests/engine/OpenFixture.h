@@ -94,12 +94,12 @@ public:
 class TTitleControlForm : public TFakeControlForm {
 public:
     using TFakeControlForm::TFakeControlForm;
-    void SetTitleInfo(const TStringList& lines) override
+    void SetTitleInfo(const std::vector<std::wstring>& lines) override
     {
         TFakeControlForm::SetTitleInfo(lines);
         Titles.clear();
-        for (int i = 0; i < lines.Count(); ++i)
-            Titles.push_back(lines[i]);
+        for (const std::wstring& line : lines)
+            Titles.push_back(WideToAnsi(line));
     }
     void SetAudioDelay(int milliseconds) override { Delay = milliseconds; }
     std::vector<std::string> Titles;

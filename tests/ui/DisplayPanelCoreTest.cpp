@@ -123,7 +123,7 @@ TEST(CaptionBox, TextCentredByRoundedHalves)
 namespace {
 // Six pixels a character; the box is 100 wide.
 constexpr int kBoxWidth = 100;
-int Width6(const std::string& text)
+int Width6(const std::wstring& text)
 {
     return static_cast<int>(text.size()) * 6;
 }
@@ -157,7 +157,7 @@ struct TScrollerRun {
 TEST(TitleScroller, TwoFittingLinesFadeInHoldAndCrossFade)
 {
     TScrollerRun run;
-    run.Scroller.SetTitleInfo({"First", "Second"});
+    run.Scroller.SetTitleInfo({L"First", L"Second"});
     EXPECT_EQ(run.Scroller.State, TTitleScroller::tsIdle);  // nothing shown yet: no cross-fade
 
     std::vector<int> alphas;
@@ -170,13 +170,13 @@ TEST(TitleScroller, TwoFittingLinesFadeInHoldAndCrossFade)
             alphas.push_back(run.Last.at(0).Alpha);
     }
     EXPECT_EQ(alphas, (std::vector<int>{40, 80, 120, 160, 200}));
-    EXPECT_EQ(run.Last, (std::vector<TTitleScroller::TTextDraw>{{"First", 2, 200}}));
+    EXPECT_EQ(run.Last, (std::vector<TTitleScroller::TTextDraw>{{L"First", 2, 200}}));
     EXPECT_EQ(run.Scroller.HoldLength, 2000u);
 
     // Held for more than 2000 ms: 27 ticks of 75 ms (2025 ms).
     EXPECT_EQ(run.TicksUntilStateChanges(), 27);
     ASSERT_EQ(run.Scroller.State, TTitleScroller::tsCrossFade);
-    EXPECT_EQ(run.Last, (std::vector<TTitleScroller::TTextDraw>{{"First", 2, 180}, {"Second", 2, 20}}));
+    EXPECT_EQ(run.Last, (std::vector<TTitleScroller::TTextDraw>{{L"First", 2, 180}, {L"Second", 2, 20}}));
     int paints = 1;
     while (run.Scroller.State == TTitleScroller::tsCrossFade) {
         run.Tick();
@@ -184,30 +184,30 @@ TEST(TitleScroller, TwoFittingLinesFadeInHoldAndCrossFade)
     }
     EXPECT_EQ(paints, 11);  // 10 cross-fade paints, then the step that starts the hold
     EXPECT_EQ(run.Scroller.HoldLength, 4000u);
-    EXPECT_EQ(run.Last, (std::vector<TTitleScroller::TTextDraw>{{"Second", 2, 200}}));
+    EXPECT_EQ(run.Last, (std::vector<TTitleScroller::TTextDraw>{{L"Second", 2, 200}}));
 
     // After the hold, back to the first line, whose predecessor is the last line.
     EXPECT_EQ(run.TicksUntilStateChanges(), 54);  // 4050 ms
     EXPECT_EQ(run.Scroller.LineIndex, 0);
-    EXPECT_EQ(run.Last, (std::vector<TTitleScroller::TTextDraw>{{"Second", 2, 180}, {"First", 2, 20}}));
+    EXPECT_EQ(run.Last, (std::vector<TTitleScroller::TTextDraw>{{L"Second", 2, 180}, {L"First", 2, 20}}));
 }
 
 TEST(TitleScroller, SingleFittingLineHoldsForEver)
 {
     TScrollerRun run;
-    run.Scroller.SetTitleInfo({"Only"});
+    run.Scroller.SetTitleInfo({L"Only"});
     for (int i = 0; i < 400; ++i) {
         run.Tick();
         EXPECT_NE(run.Scroller.State, TTitleScroller::tsCrossFade);
     }
     EXPECT_EQ(run.Scroller.State, TTitleScroller::tsHold);
-    EXPECT_EQ(run.Last, (std::vector<TTitleScroller::TTextDraw>{{"Only", 2, 200}}));
+    EXPECT_EQ(run.Last, (std::vector<TTitleScroller::TTextDraw>{{L"Only", 2, 200}}));
 }
 
 TEST(TitleScroller, LongLineScrollsLeftHoldsScrollsBackAndRepeats)
 {
     TScrollerRun run;
-    const std::string longLine(20, 'x');  // 120 pixels in a 100-pixel box
+    const std::wstring longLine(20, L'x');  // 120 pixels in a 100-pixel box
     run.Scroller.SetTitleInfo({longLine});
     run.TicksUntilStateChanges();  // idle -> fade in
     run.TicksUntilStateChanges();  // fade in -> hold
@@ -237,7 +237,7 @@ TEST(TitleScroller, LongLineScrollsLeftHoldsScrollsBackAndRepeats)
 TEST(TitleScroller, NewLinesCrossFadeFromTheOldTextAtItsOffset)
 {
     TScrollerRun run;
-    run.Scroller.SetTitleInfo({std::string(20, 'x')});
+    run.Scroller.SetTitleInfo({std::wstring(20, L'x')});
     while (run.Scroller.State != TTitleScroller::tsScrollLeft)
         run.Tick();
     for (int i = 0; i < 5; ++i)
@@ -245,23 +245,23 @@ TEST(TitleScroller, NewLinesCrossFadeFromTheOldTextAtItsOffset)
     const int offset = run.Scroller.Offset;
     ASSERT_LT(offset, 0);
 
-    run.Scroller.SetTitleInfo({"New", "Other"});
+    run.Scroller.SetTitleInfo({L"New", L"Other"});
     EXPECT_EQ(run.Scroller.State, TTitleScroller::tsCrossFade);
     run.Tick();
-    EXPECT_EQ(run.Last, (std::vector<TTitleScroller::TTextDraw>{{std::string(20, 'x'), offset + 2, 235}, {"New", 2, 20}}));
+    EXPECT_EQ(run.Last, (std::vector<TTitleScroller::TTextDraw>{{std::wstring(20, L'x'), offset + 2, 235}, {L"New", 2, 20}}));
     while (run.Scroller.State == TTitleScroller::tsCrossFade)
         run.Tick();
     EXPECT_EQ(run.Scroller.Offset, 0);
     EXPECT_EQ(run.Scroller.Counter, 0);
     EXPECT_FALSE(run.Scroller.Restart);
     EXPECT_EQ(run.Scroller.HoldLength, 4000u);
-    EXPECT_EQ(run.Scroller.Current, "New");
+    EXPECT_EQ(run.Scroller.Current, L"New");
 }
 
 TEST(TitleScroller, ClearedLinesFadeOutToIdle)
 {
     TScrollerRun run;
-    run.Scroller.SetTitleInfo({"Song"});
+    run.Scroller.SetTitleInfo({L"Song"});
     for (int i = 0; i < 10; ++i)
         run.Tick();
     run.Scroller.ClearTitleInfo();
@@ -280,21 +280,21 @@ TEST(TitleScroller, ClearedLinesFadeOutToIdle)
 TEST(TitleScroller, NetworkStatusHoldsTheLine)
 {
     TScrollerRun run;
-    run.Scroller.SetTitleInfo({"A", "B"});
+    run.Scroller.SetTitleInfo({L"A", L"B"});
     for (int i = 0; i < 8; ++i)
         run.Tick();
     ASSERT_EQ(run.Scroller.State, TTitleScroller::tsHold);
     for (int i = 0; i < 100; ++i)
         run.Tick(true);
     EXPECT_EQ(run.Scroller.State, TTitleScroller::tsHold);
-    EXPECT_EQ(run.Last, (std::vector<TTitleScroller::TTextDraw>{{"A", 2, 200}}));
+    EXPECT_EQ(run.Last, (std::vector<TTitleScroller::TTextDraw>{{L"A", 2, 200}}));
 }
 
 TEST(TitleScroller, HoldEndsAcrossTheTickCountWrap)
 {
     TScrollerRun run;
     run.Now = 0xFFFFFFFFu - 1000;
-    run.Scroller.SetTitleInfo({"A", "B"});
+    run.Scroller.SetTitleInfo({L"A", L"B"});
     while (run.Scroller.State != TTitleScroller::tsHold)
         run.Tick();
     const uint32_t start = run.Scroller.HoldStart;

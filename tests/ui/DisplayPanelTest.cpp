@@ -206,15 +206,13 @@ TEST_F(Display, ProgressBarFillsInWhiteHintsAndSeeks)
 
 TEST_F(Display, TitleFadesInAndHolds)
 {
-    TStringList lines;
-    lines.Add("A title to show");
-    Form->SetTitleInfo(lines);
+    Form->SetTitleInfo({L"A title to show"});
     EXPECT_TRUE(Form->TitleTimer->Enabled());
     for (int i = 0; i < 8; ++i) {
         Form->TitleTimer->OnTimer(Form->TitleTimer);
         Paint();
     }
-    EXPECT_EQ(Form->Display->Scroller().Current, "A title to show");
+    EXPECT_EQ(Form->Display->Scroller().Current, L"A title to show");
     EXPECT_GT(LitPixels(Form->ScrLabel_PaintBox), 30u);
     Form->ClearTitleInfo();
     for (int i = 0; i < 8; ++i) {

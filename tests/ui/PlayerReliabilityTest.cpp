@@ -3,15 +3,20 @@
 // page reached from the command line, a hand-over and a drop, and the page of every failed open.
 #include "tests/ui/FileDrag.h"
 #include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
 #include "tests/ui/RemoteControls.h"
+#include "tests/ui/ScreenCapture.h"
 
+#include "engine/OutlinedText.h"
 #include "framework/SysUtils.h"
+#include "graphics/Bitmap32.h"
 #include "tests/support/MediaClips.h"
 #include "tests/support/WavWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -58,6 +63,35 @@ std::wstring Wide(const std::string& text)
 
 std::wstring WideFileName(const std::wstring& name) { return name.substr(name.find_last_of(L"\\/") + 1); }
 
+std::wstring WideText(HWND wnd)
+{
+    wchar_t text[512] = {};
+    GetWindowTextW(wnd, text, 512);
+    return text;
+}
+
+// A picture laid on a rectangle of the screen, compared with what shows there.
+struct TComparison {
+    size_t Compared = 0;
+    size_t Different = 0;
+};
+// Only the picture's pixels that `where` picks (by their place and colour) are compared.
+TComparison Compare(const std::vector<uint32_t>& screen, const TBitmap32& picture, const TRect& box,
+                    const std::function<bool(int x, int y, uint32_t color)>& where)
+{
+    TComparison result;
+    for (int y = 0; y < std::min(box.Height(), picture.Height()); ++y)
+        for (int x = 0; x < std::min(box.Width(), picture.Width()); ++x) {
+            const uint32_t expected = picture.Bits()[y * picture.Width() + x] & 0xFFFFFF;
+            const size_t at = static_cast<size_t>(y * box.Width() + x);
+            if (at >= screen.size() || !where(x, y, expected))
+                continue;
+            ++result.Compared;
+            result.Different += (screen[at] & 0xFFFFFF) != expected;
+        }
+    return result;
+}
+
 class Reliability : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,6 +106,15 @@ protected:
         const std::string plain = Install.Folder() + "plain" + suffix + ".wav";
         WriteSilence(plain, seconds);
         const std::wstring wide = Wide(Install.Folder()) + kForeignName + Wide(suffix) + L".wav";
+        EXPECT_TRUE(MoveFileW(Wide(plain).c_str(), wide.c_str()));
+        return wide;
+    }
+
+    // A video under the foreign name; its wide path.
+    std::wstring ForeignVideo(const std::string& suffix)
+    {
+        const std::string plain = Install.Media("clip_16s.avi", "plain" + suffix + ".avi");
+        const std::wstring wide = Wide(Install.Folder()) + kForeignName + Wide(suffix) + L".avi";
         EXPECT_TRUE(MoveFileW(Wide(plain).c_str(), wide.c_str()));
         return wide;
     }
@@ -196,6 +239,123 @@ TEST_F(Reliability, ANameOutsideTheCodePageOpensFromTheCommandLineAHandOverAndAD
     EXPECT_EQ(PlayingRow(rows), 0);
     EXPECT_EQ(ShownResultPage(player), nullptr) << "no error page";
     SaveScreenshot("reliability_foreign_names.jpg");
+    EXPECT_EQ(player.Close(), 0);
+}
+
+// The title line, the on-screen text over the video, the video window's own title and the
+// information window name such a file by its real name, not by the short name it was opened
+// through; no window's caption holds the short name.
+TEST_F(Reliability, ANameOutsideTheCodePageShowsUnderItsRealNameInTheTitleLineAndOverTheVideo)
+{
+    const std::wstring clip = ForeignVideo(" osd"), name = WideFileName(clip);
+    wchar_t shortPath[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(clip.c_str(), shortPath, MAX_PATH), 0u);
+    const std::wstring shortName = WideFileName(shortPath);
+    ASSERT_NE(shortName, name) << "the file is reached by a short name";
+    TPlayerProcess player;
+    player.StartWide(L"\"" + clip + L"\"");
+    const HWND main = player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    const HWND video = player.WaitForWindow("TPvlForm", kVideoCaption, 20000);
+    ASSERT_NE(video, nullptr);
+
+    // The on-screen text: as wide as the name in its font (Arial 12 bold, 6 pixels either
+    // side), and its outlined letters where the player draws them.
+    HWND osd = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::vector<HWND> shown =
+                Children(video, [](HWND wnd) { return WindowClass(wnd) == "TPvlOSDForm" && IsWindowVisible(wnd); });
+            osd = shown.empty() ? nullptr : shown.front();
+            return osd != nullptr;
+        },
+        15000))
+        << "the name's display";
+    const TRect osdBox = BoundsOnScreen(osd);
+    SaveJpeg(CaptureScreen(ClientOnScreen(video)), ClientOnScreen(video), "reliability_foreign_osd.jpg");
+    TFont font;
+    font.SetName("Arial");
+    font.SetSize(12);
+    font.SetStyle(fsBold);
+    TBitmap32 letters;
+    letters.SetSize(osdBox.Width() + 100, 100);
+    letters.Clear(0);
+    DrawOutlinedText(letters.DC(), name, TRect(5, 0, letters.Width(), letters.Height()), 2, static_cast<TColor>(0x3C3C3C),
+                     static_cast<TColor>(0xFFFFFF), font);
+    GdiFlush();
+    SIZE extent{};
+    {
+        TSelectObject selected(letters.DC(), font.Handle());
+        GetTextExtentPoint32W(letters.DC(), name.c_str(), static_cast<int>(name.size()), &extent);
+    }
+    EXPECT_EQ(osdBox.Width(), extent.cx + 12) << "the display's width";
+    // The letters are compared where the display is the window on top (the main window may
+    // lie over the video window's corner).
+    std::vector<bool> onTop(static_cast<size_t>(osdBox.Width() * osdBox.Height()));
+    for (int y = 0; y < osdBox.Height(); ++y)
+        for (int x = 0; x < osdBox.Width(); ++x)
+            onTop[static_cast<size_t>(y * osdBox.Width() + x)] = WindowFromPoint(POINT{osdBox.left + x, osdBox.top + y}) == osd;
+    const auto onLetters = [&](int x, int y, uint32_t color) {
+        return color != 0 && onTop[static_cast<size_t>(y * osdBox.Width() + x)];
+    };
+    std::vector<uint32_t> osdPixels;
+    TComparison osdLetters;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            osdPixels = CaptureScreen(osdBox);
+            osdLetters = Compare(osdPixels, letters, osdBox, onLetters);
+            return osdLetters.Compared > 0 && osdLetters.Different == 0;
+        },
+        3000))
+        << osdLetters.Different << " of " << osdLetters.Compared << " pixels of the letters differ; the display in "
+        << SaveJpeg(osdPixels, osdBox, "reliability_foreign_osd_box.jpg");
+    EXPECT_GT(osdLetters.Compared, 300u) << "enough of the letters show to compare";
+
+    // The title line holds "File: " and the name, drawn white over the display's background.
+    const HWND box = TitleBox(main);
+    ASSERT_NE(box, nullptr);
+    const TRect titleBox = ClientOnScreen(box);
+    const std::wstring line = L"File: " + name;
+    TBitmap32 title;
+    title.SetSize(titleBox.Width(), titleBox.Height());
+    title.Font().SetName("Small Fonts");
+    title.Font().SetSize(7);
+    std::vector<uint32_t> titlePixels;
+    size_t titleDifferences = 0;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            titlePixels = CaptureScreen(titleBox);
+            if (titlePixels.empty())
+                return false;
+            title.Clear(0xFF000000 | titlePixels[0]);
+            const int y = static_cast<int>(std::nearbyint(title.Height() / 2.0)) -
+                          static_cast<int>(std::nearbyint(title.TextHeight(line) / 2.0));
+            title.DrawAntialiasedText(2, y, line, 0, 200u << 24 | 0xFFFFFF);
+            titleDifferences = Compare(titlePixels, title, titleBox, [](int, int, uint32_t) { return true; }).Different;
+            return titleDifferences == 0;
+        },
+        15000))
+        << titleDifferences << " pixels differ; title in " << SaveJpeg(titlePixels, titleBox, "reliability_foreign_title.jpg");
+
+    // The video window's title for full screen names the file too.
+    EXPECT_FALSE(Children(video, [&](HWND wnd) { return WideText(wnd) == name; }).empty()) << "the video window's title";
+    // The information window, opened by a double click on the title, shows the whole real path.
+    ASSERT_TRUE(ClickWindowAt(box, 5, 5, TButton::Left, 2));
+    const HWND info = player.WaitForWindow("TPvlForm", "InfoForm", 10000);
+    ASSERT_NE(info, nullptr) << "the information window opens";
+    wchar_t longPath[MAX_PATH] = {};
+    ASSERT_GT(GetLongPathNameW(clip.c_str(), longPath, MAX_PATH), 0u);
+    EXPECT_FALSE(Children(info, [&](HWND wnd) { return WideText(wnd) == longPath; }).empty()) << "the information window's file";
+    SaveScreenshot("reliability_foreign_info.jpg");
+
+    // No caption of the player's windows, nor of their children, names the file by its short name.
+    for (const HWND wnd : player.Windows()) {
+        EXPECT_EQ(WideText(wnd).find(shortName), std::wstring::npos) << WindowText(wnd);
+        for (const HWND child : Children(wnd, [](HWND) { return true; }))
+            EXPECT_EQ(WideText(child).find(shortName), std::wstring::npos) << WindowClass(child) << " " << WindowText(child);
+    }
+    ASSERT_TRUE(TPlayerProcess::PressButton(info, "Cancel"));
+    EXPECT_EQ(ShownResultPage(player), nullptr) << "no error page";
     EXPECT_EQ(player.Close(), 0);
 }
 
