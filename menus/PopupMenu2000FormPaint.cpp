@@ -689,7 +689,7 @@ void TPopupMenu2000Form::PaintRowBody(int row)
         PaintMark(markRect, its, look);
     if (hasImage) {
         const int x = boxMidX - images->Width() / 2, y = boxMidY - images->Height() / 2;
-        if (glyphFlags == 0) {
+        if (!(glyphFlags & GlyphDrawnFlags)) {
             images->Draw(dc, x, y, imageIndex);
         } else {
             TBitmap picture;
@@ -879,8 +879,16 @@ void TPopupMenu2000Form::PaintSeparator(const RECT& r, const std::string& captio
         const UINT f = DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX;
         SIZE size{};
         GetTextExtentPoint32A(dc, label.c_str(), static_cast<int>(label.size()), &size);
-        const int mid = (r.left + r.right) / 2;
-        Fill(dc, RECT{mid - size.cx / 2 - 2, r.top, mid + size.cx / 2 + 3, r.bottom}, Color(C::Menu));
+        // The label's cell, and its shadow's one pixel on, take the row's own background so the
+        // lines do not run through the label.
+        const int left = (r.left + r.right - size.cx) / 2, labelTop = (r.top + r.bottom - size.cy) / 2;
+        const RECT cell{left, labelTop, left + size.cx + 1, labelTop + size.cy + 1};
+        if (its & ItsBit(isGraphBack))
+            FPictures->CopyBackground(dc, cell);
+        else if (hidden)
+            FillSunken(dc, cell);
+        else
+            Fill(dc, cell, Color(C::Menu));
         if (!ColorNone(C::LineShadow)) {
             SetTextColor(dc, Color(C::LineShadow));
             RECT sr = lr;
