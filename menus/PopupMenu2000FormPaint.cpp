@@ -527,10 +527,25 @@ void TPopupMenu2000Form::PaintRowBody(int row)
     if (graphBack)
         FPictures->CopyBackground(dc, rowRect);
     auto* rowItem = dynamic_cast<TMenuItem2000*>(FSources[static_cast<size_t>(r.Item)].Item);
+    // The item's effective options: the window's, with the parts the item has of its own.
+    T_AM2000_MenuOptions ownOptions;
+    if (rowItem && rowItem->HasOwnOptions()) {
+        ownOptions.Assign(FOptions);
+        T_AM2000_ItemOptions& own = rowItem->Options();
+        if (!own.Parent(T_AM2000_Options::pkColors))
+            ownOptions.SetColors(&own.Colors());
+        if (!own.Parent(T_AM2000_Options::pkMargins))
+            ownOptions.SetMargins(&own.Margins());
+        if (!own.Parent(T_AM2000_Options::pkTitle))
+            ownOptions.SetTitle(&own.Title());
+        if (!own.Parent(T_AM2000_Options::pkSkin))
+            ownOptions.SetSkin(&own.Skin());
+        ownOptions.UpToDateColors();
+    }
     T_AM2000_DrawInfo info;
     info.Canvas = dc;
     info.Item = rowItem;
-    info.Options = &FOptions;
+    info.Options = rowItem && rowItem->HasOwnOptions() ? static_cast<T_AM2000_Options*>(&ownOptions) : &FOptions;
     info.State = its;
     info.ItemRect = rowRect;
     info.MenuRect = rect;

@@ -12,6 +12,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -1010,14 +1011,30 @@ TEST_F(MenuHostedControls, ATextRowPaintsInItsOwnColoursAndFontsAndTheSelectedOn
 TEST_F(MenuHostedControls, ARowIsPaintedWithItsItemOptionsAndTheMenusColumns)
 {
     Menu->Options().Colors().Set(T_AM2000_Colors::Menu, RGB(250, 250, 240));
+    Menu->Options().Colors().Set(T_AM2000_Colors::Line, RGB(20, 20, 160));
+    Button->Options().Colors().Set(T_AM2000_Colors::Menu, RGB(10, 200, 10));  // colours of its own
     std::vector<T_AM2000_DrawInfo> infos;
-    Name->OnBeforeDrawItem = [&infos](TObject*, const T_AM2000_DrawInfo& info) { infos.push_back(info); };
+    struct TSeen {
+        TObject* Item;
+        TColor Menu, Line;
+    };
+    std::vector<TSeen> seen;
+    const auto look = [&seen, &infos](TObject* item, const T_AM2000_DrawInfo& info) {
+        infos.push_back(info);
+        ASSERT_NE(info.Options, nullptr);
+        seen.push_back({item, info.Options->Colors().Get(T_AM2000_Colors::Menu),
+                        info.Options->Colors().Get(T_AM2000_Colors::Line)});
+    };
+    Name->OnBeforeDrawItem = look;
+    Button->OnBeforeDrawItem = look;
     Open();
-    ASSERT_FALSE(infos.empty());
+    ASSERT_TRUE(std::any_of(seen.begin(), seen.end(), [this](const TSeen& s) { return s.Item == Button; }));
+    for (const TSeen& s : seen) {
+        EXPECT_EQ(s.Menu, s.Item == Button ? RGB(10, 200, 10) : RGB(250, 250, 240));
+        EXPECT_EQ(s.Line, s.Item == Button ? TColor(clBtnShadow) : RGB(20, 20, 160));  // a part is whole
+    }
     const T_AM2000_DrawInfo& info = infos.back();
     EXPECT_EQ(info.Item, Name);
-    ASSERT_NE(info.Options, nullptr);
-    EXPECT_EQ(info.Options->Colors().Get(T_AM2000_Colors::Menu), RGB(250, 250, 240));
     EXPECT_EQ(info.Painter, static_cast<IMenuItemPainter*>(&Window()));
     // The menu's rectangles: the row's, and its glyph column left of its text column.
     const TRect row = info.MenuRect.ItemRect();
