@@ -174,20 +174,46 @@ void T_AM2000_TextControl::Paint(const T_AM2000_DrawInfo& info)
         DeleteObject(fill);
     }
     TFont& font = selected ? HighlightFont : Font;
-    const HGDIOBJ oldFont = SelectObject(dc, font.Handle());
+    // A default item's text is bold, as its caption would be.
+    LOGFONTA bold{};
+    const bool asDefault = info.State & ItsBit(isDefault);
+    if (asDefault)
+        GetObjectA(font.Handle(), sizeof bold, &bold);
+    bold.lfWeight = FW_BOLD;
+    const HFONT boldFont = asDefault ? CreateFontIndirectA(&bold) : nullptr;
+    const HGDIOBJ oldFont = SelectObject(dc, boldFont ? boldFont : font.Handle());
     const COLORREF oldColor = SetTextColor(dc, ColorToRGB(font.Color()));
+    T_AM2000_Options* options = info.Options;
+    const int marginRight = options ? options->Margins().Get(T_AM2000_Margins::Right) : MarginRight;
     RECT text = info.ItemRect;
-    text.left += IgnoreMargins ? 3 : MarginLeft;
+    if (IgnoreMargins)
+        text.left += 3;
+    else if (info.MenuRect.CaptionLeft > info.ItemRect.left)
+        text.left = info.MenuRect.CaptionLeft;  // the text column
+    else
+        text.left += options ? options->Margins().Get(T_AM2000_Margins::Left) : MarginLeft;
     text.top += 3;
-    text.right -= (IgnoreMargins ? 0 : MarginRight) + 3;
+    text.right -= (IgnoreMargins ? 0 : marginRight) + 3;
     std::string shown;
     for (const std::string& line : WrapMenuText(Item()->GetCaption(), MaxMenuWidth, WidthOn(dc)))
         shown += (shown.empty() ? "" : "\r\n") + line;
+    TReadingOrder order;
+    order.SwapAlignment = info.State & ItsBit(isRightToLeft);
+    UINT align = DT_LEFT;
+    switch (CaptionAlignment(options ? options->Alignment() : taLeftJustify, order)) {
+    case taRightJustify: align = DT_RIGHT; break;
+    case taCenter: align = DT_CENTER; break;
+    default: break;
+    }
     const int mode = SetBkMode(dc, TRANSPARENT);
-    DrawTextA(dc, shown.c_str(), static_cast<int>(shown.size()), &text, DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextA(dc, shown.c_str(), static_cast<int>(shown.size()), &text, DT_WORDBREAK | DT_NOPREFIX | align);
     SetBkMode(dc, mode);
     SetTextColor(dc, oldColor);
     SelectObject(dc, oldFont);
+    if (boldFont)
+        DeleteObject(boldFont);
+    if ((info.State & ItsBit(isChecked)) && info.Painter)
+        info.Painter->PaintItemMark(info);
 }
 
 // ---- Edit box ----
@@ -259,8 +285,12 @@ void T_AM2000_EditControl::Paint(const T_AM2000_DrawInfo& info)
     box.left += width(caption) + 2;
     InflateRect(&box, -2, -2);
     box.left += 2;
-    DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT);
-    InflateRect(&box, -2, -2);
+    const RECT outer = box;
+    // Selected, the box stands out with its sunken edge (a framed one keeps that room for its frame).
+    if (info.State & ItsBit(isSelected))
+        DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT);
+    if (info.State & (ItsBit(isSelected) | ItsBit(isFramed)))
+        InflateRect(&box, -2, -2);
     const HBRUSH fill = CreateSolidBrush(ColorToRGB(Color));
     FillRect(dc, &box, fill);
     DeleteObject(fill);
@@ -288,8 +318,7 @@ void T_AM2000_EditControl::Paint(const T_AM2000_DrawInfo& info)
     SetTextColor(dc, color);
     SetBkMode(dc, mode);
     if (info.State & ItsBit(isFramed)) {
-        RECT frame = box;
-        InflateRect(&frame, 2, 2);
+        RECT frame = outer;
         for (int k = 0; k < 2; ++k) {
             FrameRect(dc, &frame, GetSysColorBrush(COLOR_WINDOWFRAME));
             InflateRect(&frame, -1, -1);
@@ -369,6 +398,16 @@ void T_AM2000_EditControl::KeyPress(char& key)
 
 // ---- Button ----
 
+void T_AM2000_ButtonControl::Assign(const TPersistent& source)
+{
+    T_AM2000_MenuControl::Assign(source);
+    if (const auto* other = dynamic_cast<const T_AM2000_ButtonControl*>(&source)) {
+        AllowAllUp = other->AllowAllUp;
+        BorderFrame = other->BorderFrame;
+        FDown = other->FDown;
+    }
+}
+
 int T_AM2000_ButtonControl::GetHeight(HDC dc) { return ButtonControlHeight(TextHeight(dc, Item()->GetCaption())); }
 
 void T_AM2000_ButtonControl::SetDown(bool value)
@@ -388,11 +427,26 @@ void T_AM2000_ButtonControl::SetDown(bool value)
 void T_AM2000_ButtonControl::Paint(const T_AM2000_DrawInfo& info)
 {
     const HDC dc = info.Canvas;
-    const RECT& itemRect = info.ItemRect;
-    RECT face = itemRect;
-    DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (FDown ? DFCS_PUSHED : 0) | (BorderFrame ? 0 : DFCS_FLAT));
-    const std::string caption = Item()->GetCaption();
+    RECT face = info.ItemRect;
     const int mode = SetBkMode(dc, TRANSPARENT);
+    T_AM2000_Colors* colors = info.Options ? &info.Options->Colors() : nullptr;
+    if (colors && colors->Get(T_AM2000_Colors::Sunken) != clNone) {
+        // The menu's sunken colours: the face in Sunken, the caption in SunkenText.
+        const HBRUSH fill = CreateSolidBrush(static_cast<COLORREF>(ResolveColor(colors->Get(T_AM2000_Colors::Sunken))));
+        FillRect(dc, &face, fill);
+        DeleteObject(fill);
+        if (BorderFrame || FDown) {
+            RECT edge = face;
+            DrawEdge(dc, &edge, FDown ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        }
+        SetTextColor(dc, static_cast<COLORREF>(ResolveColor(colors->Get(T_AM2000_Colors::SunkenText))));
+    } else {
+        DrawFrameControl(dc, &face, DFC_BUTTON,
+                         DFCS_BUTTONPUSH | (FDown ? DFCS_PUSHED : 0) | (BorderFrame ? 0 : DFCS_FLAT));
+    }
+    if (FDown)
+        OffsetRect(&face, 1, 1);
+    const std::string caption = Item()->GetCaption();
     DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &face, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
     SetBkMode(dc, mode);
 }
@@ -401,8 +455,7 @@ void T_AM2000_ButtonControl::Paint(const T_AM2000_DrawInfo& info)
 
 T_AM2000_ButtonArrayControl::~T_AM2000_ButtonArrayControl()
 {
-    if (FBitmap)
-        DeleteObject(FBitmap);
+    SetBitmap(nullptr);
 }
 
 void T_AM2000_ButtonArrayControl::Assign(const TPersistent& source)
@@ -423,7 +476,30 @@ void T_AM2000_ButtonArrayControl::SetBitmap(HBITMAP bitmap)
 {
     if (FBitmap)
         DeleteObject(FBitmap);
+    if (FDisabledGlyphs)
+        DeleteObject(FDisabledGlyphs);
+    FDisabledGlyphs = nullptr;  // derived again from the new glyphs when needed
     FBitmap = bitmap;
+}
+
+HBITMAP T_AM2000_ButtonArrayControl::DisabledGlyphs(HDC dc)
+{
+    if (FDisabledGlyphs || !FBitmap)
+        return FDisabledGlyphs;
+    BITMAP info{};
+    if (!GetObjectA(FBitmap, sizeof info, &info))
+        return nullptr;
+    // The glyphs embossed on the button face, the bottom-left pixel's colour being transparent.
+    FDisabledGlyphs = CreateCompatibleBitmap(dc, info.bmWidth, info.bmHeight);
+    const HDC target = CreateCompatibleDC(dc);
+    const HGDIOBJ old = SelectObject(target, FDisabledGlyphs);
+    const RECT all{0, 0, info.bmWidth, info.bmHeight};
+    FillRect(target, &all, GetSysColorBrush(COLOR_BTNFACE));
+    DrawGlyphShape(target, 0, 0, 0x1FFFFFFF, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW), FBitmap, 1,
+                   0);
+    SelectObject(target, old);
+    DeleteDC(target);
+    return FDisabledGlyphs;
 }
 
 int T_AM2000_ButtonArrayControl::CellCount() const
@@ -475,8 +551,9 @@ void T_AM2000_ButtonArrayControl::Paint(const T_AM2000_DrawInfo& info)
     if (!FBitmap)
         return;
     const SIZE size = CellSize();
+    const HBITMAP glyphs = (info.State & ItsBit(isDisabled)) && DisabledGlyphs(dc) ? FDisabledGlyphs : FBitmap;
     const HDC source = CreateCompatibleDC(dc);
-    const HGDIOBJ old = SelectObject(source, FBitmap);
+    const HGDIOBJ old = SelectObject(source, glyphs);
     for (int k = 0; k < CellCount(); ++k) {
         RECT r = Cell(itemRect, k);
         const bool down = k == FItemIndex;
@@ -500,9 +577,17 @@ void T_AM2000_ButtonArrayControl::SetItemIndex(int value)
         value = -1;
     if (value != -1)
         ResetMenuItemGroup(Item());
+    FPrevItemIndex = FItemIndex;
     FItemIndex = value;
     if (!Item()->InState(TComponent::csLoading | TComponent::csDestroying))
         RefreshAllMenus();
+}
+
+void T_AM2000_ButtonArrayControl::Press(int cell)
+{
+    PressedIndex = cell;
+    if (cell >= 0 && cell < CellCount())
+        SetItemIndex(cell);
 }
 
 void T_AM2000_ButtonArrayControl::Click()
@@ -511,7 +596,8 @@ void T_AM2000_ButtonArrayControl::Click()
     PressedIndex = -1;
     if (pressed < 0)
         return;
-    SetItemIndex(pressed == FItemIndex && AllowAllUp ? -1 : pressed);
+    // Applied again: the cell that was down before the press comes up with AllowAllUp.
+    SetItemIndex(pressed == FPrevItemIndex && AllowAllUp ? -1 : pressed);
 }
 
 // ---- Bitmap ----
@@ -520,6 +606,15 @@ T_AM2000_BitmapControl::~T_AM2000_BitmapControl()
 {
     if (FBitmap)
         DeleteObject(FBitmap);
+}
+
+void T_AM2000_BitmapControl::Assign(const TPersistent& source)
+{
+    T_AM2000_MenuControl::Assign(source);
+    if (const auto* other = dynamic_cast<const T_AM2000_BitmapControl*>(&source)) {
+        FNumGlyphs = other->FNumGlyphs;
+        SetBitmap(other->FBitmap ? static_cast<HBITMAP>(CopyImage(other->FBitmap, IMAGE_BITMAP, 0, 0, 0)) : nullptr);
+    }
 }
 
 void T_AM2000_BitmapControl::SetNumGlyphs(int value)
@@ -553,8 +648,9 @@ void T_AM2000_BitmapControl::Paint(const T_AM2000_DrawInfo& info)
     const RECT& itemRect = info.ItemRect;
     if (!FBitmap)
         return;
-    // Glyph 0 normal, 1 disabled when the strip has it.
-    const int index = !Item()->GetEnabled() && FNumGlyphs > 1 ? 1 : 0;
+    // The strip's glyph for the row's state (normal, disabled, down, hot), the first when it has none.
+    const int frame = StripFrameIndex(FNumGlyphs, info.State);
+    const int index = frame < FNumGlyphs ? frame : 0;
     const HDC source = CreateCompatibleDC(dc);
     const HGDIOBJ old = SelectObject(source, FBitmap);
     const int w = GetWidth(dc), h = GetHeight(dc);

@@ -94,6 +94,7 @@ public:
     void Paint(const T_AM2000_DrawInfo& info) override;
     int GetHeight(HDC dc) override;
     void Click() override { SetDown(true); }
+    void Assign(const TPersistent& source) override;
     bool Down() const { return FDown; }
     // True first resets the other buttons of the item's group; False only with AllowAllUp.
     void SetDown(bool value);
@@ -113,7 +114,10 @@ public:
     void Paint(const T_AM2000_DrawInfo& info) override;
     int GetWidth(HDC dc) override;
     int GetHeight(HDC dc) override;
-    // Applies the cell of the last press: it goes down, or up again with AllowAllUp.
+    // A press on a cell (-1: none) puts it down at once; the index it had is kept for Click.
+    void Press(int cell);
+    // Applies the cell of the last press again: it stays down, or comes up with AllowAllUp when
+    // it was down before the press.
     void Click() override;
     void Assign(const TPersistent& source) override;
     int ItemIndex() const { return FItemIndex; }
@@ -139,8 +143,10 @@ public:
 private:
     friend void ResetMenuItemGroup(TMenuItem2000* item);
     SIZE CellSize() const;
-    int FItemIndex = -1;
-    HBITMAP FBitmap = nullptr;
+    // The disabled look of the glyphs, derived from the bitmap once.
+    HBITMAP DisabledGlyphs(HDC dc);
+    int FItemIndex = -1, FPrevItemIndex = -1;
+    HBITMAP FBitmap = nullptr, FDisabledGlyphs = nullptr;
 };
 
 class T_AM2000_BitmapControl : public T_AM2000_MenuControl {
@@ -150,6 +156,7 @@ public:
     void Paint(const T_AM2000_DrawInfo& info) override;
     int GetWidth(HDC dc) override;
     int GetHeight(HDC dc) override;
+    void Assign(const TPersistent& source) override;
     int NumGlyphs() const { return FNumGlyphs; }
     // EConvertError "Value must be between 1 and 4." outside 1..4.
     void SetNumGlyphs(int value);

@@ -5,7 +5,9 @@
 // drop shadow and answers the family's private messages. Input tracking is another unit's.
 #include "MenuInputCore.h"
 #include "MenuWindowCore.h"
+#include "MenuControl.h"
 #include "PopupMenu2000.h"
+#include "SkinPaintCore.h"
 #include "framework/Forms.h"
 
 #include <cstdint>
@@ -93,7 +95,7 @@ public:
     using TForm::TForm;
 };
 
-class TPopupMenu2000Form : public TCustomPopupMenu2000Form, public IPopupMenuWindow {
+class TPopupMenu2000Form : public TCustomPopupMenu2000Form, public IPopupMenuWindow, public IMenuItemPainter {
 public:
     // State bits of the window.
     enum StateBit : int {
@@ -212,7 +214,10 @@ private:
     void PaintFrame();
     void PaintRow(int row);
     void PaintRowBody(int row);
-    void PaintControlRow(T_AM2000_MenuControl& control, const RECT& r, T_AM2000_its its);
+    void PaintControlRow(T_AM2000_MenuControl& control, const T_AM2000_DrawInfo& info);
+    void PaintItemMark(const T_AM2000_DrawInfo& info) override;
+    // The check or radio mark of a row in its part of the glyph column.
+    void PaintMark(const RECT& markRect, T_AM2000_its its, const TGlyphLook& look);
     // A row's item rectangle in the back buffer, as its painter gets it.
     RECT ItemRectOfRow(int row) const;
     void PaintSeparator(const RECT& r, const std::string& caption, T_AM2000_its its);

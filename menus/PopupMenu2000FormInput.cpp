@@ -439,7 +439,7 @@ void TPopupMenu2000Form::MouseDown(TMouseButton button, TShiftState shift, int x
     }
     // A button array takes the press on its cell; the item's click applies it.
     if (auto* array = dynamic_cast<T_AM2000_ButtonArrayControl*>(RowControl(FPressedArea)))
-        array->PressedIndex = array->CellAt(ItemRectOfRow(FPressedArea), POINT{x, y - BufferTop()});
+        array->Press(array->CellAt(ItemRectOfRow(FPressedArea), POINT{x, y - BufferTop()}));
     switch (FPressedArea) {
     case selScrollUp:
     case selScrollDown:

@@ -376,23 +376,93 @@ void TPopupMenu2000Form::PaintFrame()
 }
 
 // A hosted control paints itself over the row's background, in the row's text colour.
-void TPopupMenu2000Form::PaintControlRow(T_AM2000_MenuControl& control, const RECT& r, T_AM2000_its its)
+void TPopupMenu2000Form::PaintControlRow(T_AM2000_MenuControl& control, const T_AM2000_DrawInfo& info)
 {
+    const RECT& r = info.ItemRect;
+    const T_AM2000_its its = info.State;
     const bool selected = (its & ItsBit(isSelected)) && !(its & ItsBit(isDisabled));
     if (!(its & ItsBit(isGraphBack)))
         Fill(FBufferDC, r, Color(selected ? C::Highlight : C::Menu));
     const COLORREF text = SetTextColor(FBufferDC, Color(selected ? C::HighlightText : C::MenuText));
     const int saved = SaveDC(FBufferDC);
     IntersectClipRect(FBufferDC, r.left, r.top, r.right, r.bottom);
-    T_AM2000_DrawInfo info;
-    info.Canvas = FBufferDC;
-    info.State = its;
-    info.ItemRect = r;
-    info.MenuColor = Color(C::Menu);
-    info.HighlightColor = Color(C::Highlight);
     control.Paint(info);
     RestoreDC(FBufferDC, saved);
     SetTextColor(FBufferDC, text);
+}
+
+void TPopupMenu2000Form::PaintItemMark(const T_AM2000_DrawInfo& info)
+{
+    const TGlyphLook look = GlyphLook(FOptions.Flags(), info.State);
+    const T_AM2000_MenuItemRect& rect = info.MenuRect;
+    const bool hidden = info.State & ItsBit(isHidden);
+    RECT box{rect.GlyphLeft, rect.ItemTop + (hidden ? 1 : 0), rect.GlyphLeft + rect.GlyphWidth - 1,
+             rect.ItemBottom - (hidden ? 1 : 0)};
+    if (look.Centred)
+        (RightToLeft() ? box.left : box.right) = (box.left + box.right) / 2;
+    const HDC old = FBufferDC;
+    FBufferDC = info.Canvas;
+    PaintMark(box, info.State, look);
+    FBufferDC = old;
+}
+
+void TPopupMenu2000Form::PaintMark(const RECT& markRect, T_AM2000_its its, const TGlyphLook& look)
+{
+    const HDC dc = FBufferDC;
+    const bool selected = its & ItsBit(isSelected), disabled = its & ItsBit(isDisabled);
+    const bool checked = its & ItsBit(isChecked);
+    const auto markPicture = (its & ItsBit(isRadio)) ? T_AM2000_Skin::Radio : T_AM2000_Skin::CheckMark;
+    // The soft and XP looks draw the mark in a box of its own.
+    const RECT mb =
+        look.Soft ? RECT(MarkBox(TRect(markRect), FOptions.Margins().Get(M::Border), RightToLeft())) : markRect;
+    const bool radio = its & ItsBit(isRadio);
+    if (FPictures->Has(markPicture)) {
+        FPictures->Get(markPicture).DrawGlyph(dc, TRect(mb), its);
+    } else if (checked || (radio && look.Framed)) {
+        if (look.Soft && checked) {
+            Fill(dc, mb, Color(selected ? C::Derived24 : C::Derived23));
+            Band(dc, mb, 1, Color(C::Frame), Color(C::Frame));
+        }
+        const int midX = (mb.left + mb.right) / 2, midY = (mb.top + mb.bottom) / 2;
+        if (!look.Framed) {
+            const HBITMAP picture = radio ? SystemRadioItem() : SystemCheckMark();
+            BITMAP b{};
+            if (picture && GetObjectA(picture, sizeof b, &b)) {
+                const int x = midX - b.bmWidth / 2, y = midY - b.bmHeight / 2;
+                if (disabled)
+                    DrawGlyphShape(dc, x, y, NoColor, ColorNone(C::DisabledShadow) ? NoColor : Color(C::DisabledShadow),
+                                   Color(C::DisabledText), picture, 1, 0);
+                else
+                    DrawGlyph(dc, x, y, 0, Color(C::DisabledText), NoColor, picture, 1, 0);
+            }
+        } else {
+            // Drawn marks, in a 16-pixel cell centred in the box.
+            const int x = midX - 8, y = midY - 8;
+            const COLORREF ink = disabled ? Color(C::DisabledText) : Color(C::MenuText);
+            const auto polygon = [&](const std::vector<TPoint>& points, bool filled) {
+                std::vector<POINT> p;
+                for (const TPoint& t : points)
+                    p.push_back(POINT{t.x, t.y});
+                const HPEN pen = CreatePen(PS_SOLID, 1, ink);
+                const HBRUSH brush = filled ? CreateSolidBrush(ink) : nullptr;
+                const HGDIOBJ oldPen = SelectObject(dc, pen);
+                const HGDIOBJ oldBrush = SelectObject(dc, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
+                Polygon(dc, p.data(), static_cast<int>(p.size()));
+                SelectObject(dc, oldPen);
+                SelectObject(dc, oldBrush);
+                DeleteObject(pen);
+                if (brush)
+                    DeleteObject(brush);
+            };
+            if (radio) {
+                polygon(RadioCirclePoints(x, y), false);
+                if (checked)
+                    Fill(dc, RECT(RadioDot(x, y)), ink);
+            } else {
+                polygon(XpTickPoints(x, y), true);
+            }
+        }
+    }
 }
 
 RECT TPopupMenu2000Form::ItemRectOfRow(int row) const
@@ -456,22 +526,40 @@ void TPopupMenu2000Form::PaintRowBody(int row)
     const bool hidden = its & ItsBit(isHidden), graphBack = its & ItsBit(isGraphBack);
     if (graphBack)
         FPictures->CopyBackground(dc, rowRect);
-    if (auto* skinned = dynamic_cast<TMenuItem2000*>(FSources[static_cast<size_t>(r.Item)].Item);
-        skinned && skinned->OnBeforeDrawItem) {
-        T_AM2000_DrawInfo info;
-        info.Canvas = dc;
-        info.State = its;
-        info.ItemRect = rowRect;
-        info.MenuColor = Color(C::Menu);
-        info.HighlightColor = Color(C::Highlight);
-        skinned->OnBeforeDrawItem(skinned, info);
+    auto* rowItem = dynamic_cast<TMenuItem2000*>(FSources[static_cast<size_t>(r.Item)].Item);
+    // The item's effective options: the window's, with the parts the item has of its own.
+    T_AM2000_MenuOptions ownOptions;
+    if (rowItem && rowItem->HasOwnOptions()) {
+        ownOptions.Assign(FOptions);
+        T_AM2000_ItemOptions& own = rowItem->Options();
+        if (!own.Parent(T_AM2000_Options::pkColors))
+            ownOptions.SetColors(&own.Colors());
+        if (!own.Parent(T_AM2000_Options::pkMargins))
+            ownOptions.SetMargins(&own.Margins());
+        if (!own.Parent(T_AM2000_Options::pkTitle))
+            ownOptions.SetTitle(&own.Title());
+        if (!own.Parent(T_AM2000_Options::pkSkin))
+            ownOptions.SetSkin(&own.Skin());
+        ownOptions.UpToDateColors();
     }
+    T_AM2000_DrawInfo info;
+    info.Canvas = dc;
+    info.Item = rowItem;
+    info.Options = rowItem && rowItem->HasOwnOptions() ? static_cast<T_AM2000_Options*>(&ownOptions) : &FOptions;
+    info.State = its;
+    info.ItemRect = rowRect;
+    info.MenuRect = rect;
+    info.Painter = this;
+    info.MenuColor = Color(C::Menu);
+    info.HighlightColor = Color(C::Highlight);
+    if (rowItem && rowItem->OnBeforeDrawItem)
+        rowItem->OnBeforeDrawItem(rowItem, info);
     if (IsSeparatorCaption(caption)) {
         PaintSeparator(rowRect, caption, its);
         return;
     }
     if (T_AM2000_MenuControl* control = RowControl(row)) {
-        PaintControlRow(*control, rowRect, its);
+        PaintControlRow(*control, info);
         return;
     }
     const bool selected = its & ItsBit(isSelected), disabled = its & ItsBit(isDisabled);
@@ -563,7 +651,6 @@ void TPopupMenu2000Form::PaintRowBody(int row)
     // With a check box beside glyphs the column splits: the box at the left, the glyph right.
     const bool mark =
         (checked || (its & ItsBit(isRadio)) || (its & ItsBit(isCheckable))) && (!hasGlyph || look.Centred);
-    const auto markPicture = (its & ItsBit(isRadio)) ? T_AM2000_Skin::Radio : T_AM2000_Skin::CheckMark;
     const RECT box{rect.GlyphLeft, top + (hidden ? 1 : 0), rect.GlyphLeft + rect.GlyphWidth - 1, bottom - (hidden ? 1 : 0)};
     RECT glyphBox = box, markRect = box;
     if (look.Centred) {
@@ -613,55 +700,11 @@ void TPopupMenu2000Form::PaintRowBody(int row)
         else
             DrawGlyph(dc, x, y, drawFlags, glyphShadow, NoColor, picture, cells, 0);
     };
-    if (mark) {
-        // The soft and XP looks draw the mark in a box of its own.
-        const RECT mb = look.Soft ? RECT(MarkBox(TRect(markRect), margins.Get(M::Border), RightToLeft())) : markRect;
-        const bool radio = its & ItsBit(isRadio);
-        if (FPictures->Has(markPicture)) {
-            FPictures->Get(markPicture).DrawGlyph(dc, TRect(mb), its);
-        } else if (checked || (radio && look.Framed)) {
-            if (look.Soft && checked) {
-                Fill(dc, mb, Color(selected ? C::Derived24 : C::Derived23));
-                Band(dc, mb, 1, Color(C::Frame), Color(C::Frame));
-            }
-            const int midX = (mb.left + mb.right) / 2, midY = (mb.top + mb.bottom) / 2;
-            if (!look.Framed) {
-                const HBITMAP picture = radio ? SystemRadioItem() : SystemCheckMark();
-                BITMAP b{};
-                if (picture && GetObjectA(picture, sizeof b, &b))
-                    drawPicture(picture, 1, midX - b.bmWidth / 2, midY - b.bmHeight / 2, 0);
-            } else {
-                // Drawn marks, in a 16-pixel cell centred in the box.
-                const int x = midX - 8, y = midY - 8;
-                const COLORREF ink = disabled ? Color(C::DisabledText) : Color(C::MenuText);
-                const auto polygon = [&](const std::vector<TPoint>& points, bool filled) {
-                    std::vector<POINT> p;
-                    for (const TPoint& t : points)
-                        p.push_back(POINT{t.x, t.y});
-                    const HPEN pen = CreatePen(PS_SOLID, 1, ink);
-                    const HBRUSH brush = filled ? CreateSolidBrush(ink) : nullptr;
-                    const HGDIOBJ oldPen = SelectObject(dc, pen);
-                    const HGDIOBJ oldBrush = SelectObject(dc, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
-                    Polygon(dc, p.data(), static_cast<int>(p.size()));
-                    SelectObject(dc, oldPen);
-                    SelectObject(dc, oldBrush);
-                    DeleteObject(pen);
-                    if (brush)
-                        DeleteObject(brush);
-                };
-                if (radio) {
-                    polygon(RadioCirclePoints(x, y), false);
-                    if (checked)
-                        Fill(dc, RECT(RadioDot(x, y)), ink);
-                } else {
-                    polygon(XpTickPoints(x, y), true);
-                }
-            }
-        }
-    }
+    if (mark)
+        PaintMark(markRect, its, look);
     if (hasImage) {
         const int x = boxMidX - images->Width() / 2, y = boxMidY - images->Height() / 2;
-        if (glyphFlags == 0) {
+        if (!(glyphFlags & GlyphDrawnFlags)) {
             images->Draw(dc, x, y, imageIndex);
         } else {
             TBitmap picture;
@@ -851,8 +894,16 @@ void TPopupMenu2000Form::PaintSeparator(const RECT& r, const std::string& captio
         const UINT f = DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX;
         SIZE size{};
         GetTextExtentPoint32A(dc, label.c_str(), static_cast<int>(label.size()), &size);
-        const int mid = (r.left + r.right) / 2;
-        Fill(dc, RECT{mid - size.cx / 2 - 2, r.top, mid + size.cx / 2 + 3, r.bottom}, Color(C::Menu));
+        // The label's cell, and its shadow's one pixel on, take the row's own background so the
+        // lines do not run through the label.
+        const int left = (r.left + r.right - size.cx) / 2, labelTop = (r.top + r.bottom - size.cy) / 2;
+        const RECT cell{left, labelTop, left + size.cx + 1, labelTop + size.cy + 1};
+        if (its & ItsBit(isGraphBack))
+            FPictures->CopyBackground(dc, cell);
+        else if (hidden)
+            FillSunken(dc, cell);
+        else
+            Fill(dc, cell, Color(C::Menu));
         if (!ColorNone(C::LineShadow)) {
             SetTextColor(dc, Color(C::LineShadow));
             RECT sr = lr;

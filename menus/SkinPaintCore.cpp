@@ -202,7 +202,9 @@ TGlyphLook GlyphLook(T_AM2000_Flags flags, T_AM2000_its state)
 
 unsigned GlyphDrawFlags(const TGlyphLook& look)
 {
-    return (look.Raised ? 2u : 0u) | (look.Lightened ? 8u : 0u) | (look.Shadowed && !look.Raised ? 0x40u : 0u);
+    return (look.Centred ? GlyphCentred : 0u) | (look.Raised ? GlyphRaised : 0u) | (look.Soft ? GlyphSoft : 0u) |
+           (look.Lightened ? GlyphLightened : 0u) | (look.Framed ? GlyphFramed : 0u) |
+           (look.Shadowed ? GlyphShadowed : 0u);
 }
 
 TRect MarkBox(const TRect& glyph, int border, bool mirrored)

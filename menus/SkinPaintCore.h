@@ -63,7 +63,12 @@ struct TGlyphLook {
     bool operator==(const TGlyphLook&) const = default;
 };
 TGlyphLook GlyphLook(T_AM2000_Flags flags, T_AM2000_its state);
-// The glyph drawer's flag bits for a look: 2 lifted with a shadow, 8 lightened, 0x40 glow.
+// The glyph drawer's flag bits for a look: 1 centred beside a check box, 2 lifted with a shadow,
+// 4 soft, 8 lightened, 0x10 framed, 0x40 a soft shadow (glow) behind. The drawer itself draws 2, 8
+// and 0x40; the soft and framed looks are the glyph box's, which the painter draws.
+enum : unsigned { GlyphCentred = 1, GlyphRaised = 2, GlyphSoft = 4, GlyphLightened = 8, GlyphFramed = 0x10,
+                  GlyphShadowed = 0x40 };
+inline constexpr unsigned GlyphDrawnFlags = GlyphRaised | GlyphLightened | GlyphShadowed;
 unsigned GlyphDrawFlags(const TGlyphLook& look);
 
 // The box of a soft or XP check or radio mark in the glyph rectangle: as high as the rectangle

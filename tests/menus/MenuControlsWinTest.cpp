@@ -12,6 +12,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,308 @@ TEST_F(MenuControls, TextWrapsAndBitmapsCountTheirGlyphs)
         EXPECT_EQ("Value must be between 1 and 4.", e.Message);
     }
     EXPECT_EQ(4, bitmap.NumGlyphs());
+}
+
+namespace {
+
+// A memory bitmap that controls paint into, read back pixel by pixel.
+class TRowBitmap {
+public:
+    TRowBitmap(int width, int height) : Rect{0, 0, width, height}
+    {
+        const HDC screen = GetDC(nullptr);
+        Dc = CreateCompatibleDC(screen);
+        Bitmap = CreateCompatibleBitmap(screen, width, height);
+        ReleaseDC(nullptr, screen);
+        Old = SelectObject(Dc, Bitmap);
+        Clear(RGB(255, 255, 255));
+    }
+    ~TRowBitmap()
+    {
+        SelectObject(Dc, Old);
+        DeleteObject(Bitmap);
+        DeleteDC(Dc);
+    }
+    void Clear(COLORREF color)
+    {
+        const HBRUSH brush = CreateSolidBrush(color);
+        FillRect(Dc, &Rect, brush);
+        DeleteObject(brush);
+    }
+    COLORREF At(int x, int y) const { return GetPixel(Dc, x, y); }
+    // The columns that hold a pixel other than the background: first, last and how many pixels.
+    struct TInk {
+        int First = -1, Last = -1, Count = 0;
+    };
+    TInk Ink(COLORREF background, const RECT& area) const
+    {
+        TInk ink;
+        for (int x = area.left; x < area.right; ++x)
+            for (int y = area.top; y < area.bottom; ++y)
+                if (At(x, y) != background) {
+                    ink.First = ink.First < 0 ? x : ink.First;
+                    ink.Last = x;
+                    ++ink.Count;
+                }
+        return ink;
+    }
+    T_AM2000_DrawInfo Info(TMenuItem2000* item, T_AM2000_Options* options, T_AM2000_its state) const
+    {
+        T_AM2000_DrawInfo info;
+        info.Canvas = Dc;
+        info.Item = item;
+        info.Options = options;
+        info.State = state;
+        info.ItemRect = Rect;
+        info.MenuColor = RGB(255, 255, 255);
+        info.HighlightColor = GetSysColor(COLOR_HIGHLIGHT);
+        return info;
+    }
+    RECT Rect;
+    HDC Dc = nullptr;
+
+private:
+    HBITMAP Bitmap = nullptr;
+    HGDIOBJ Old = nullptr;
+};
+
+// A strip of solid cells, one colour each, each 16 x 16; with a frame the cells are white with
+// an 8 x 8 square of their colour in the middle.
+HBITMAP ColourStrip(const std::vector<COLORREF>& colours, bool framed = false)
+{
+    const HDC screen = GetDC(nullptr);
+    const HBITMAP strip = CreateCompatibleBitmap(screen, 16 * static_cast<int>(colours.size()), 16);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HGDIOBJ old = SelectObject(dc, strip);
+    for (size_t k = 0; k < colours.size(); ++k) {
+        const int left = 16 * static_cast<int>(k);
+        const RECT cell{left, 0, left + 16, 16}, square{left + 4, 4, left + 12, 12};
+        const HBRUSH brush = CreateSolidBrush(colours[k]);
+        FillRect(dc, framed ? &square : &cell, brush);
+        if (framed)
+            FrameRect(dc, &cell, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        DeleteObject(brush);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return strip;
+}
+
+struct TMarkCalls : IMenuItemPainter {
+    void PaintItemMark(const T_AM2000_DrawInfo& info) override { States.push_back(info.State); }
+    std::vector<T_AM2000_its> States;
+};
+
+}  // namespace
+
+TEST_F(MenuControls, ATextControlWritesFromTheTextColumnInTheItemsAlignmentAndMarksCheckedAndDefaultItems)
+{
+    Item->SetCaption("Note");
+    Item->SetControl(ctlText);
+    auto& text = dynamic_cast<T_AM2000_TextControl&>(Item->ControlOptions());
+    text.Color = clYellow;
+    TRowBitmap row(200, 24);
+    T_AM2000_MenuOptions options;
+    options.Margins().Set(T_AM2000_Margins::Right, 10);
+    const COLORREF yellow = RGB(255, 255, 0);
+    const int textRight = 200 - 10 - 3;
+    // Where the ink begins and ends for an alignment (a right-to-left row swaps left and right).
+    const auto ink = [&](TAlignment alignment, T_AM2000_its state, bool ignoreMargins) {
+        options.SetAlignment(alignment);
+        text.IgnoreMargins = ignoreMargins;
+        T_AM2000_DrawInfo info = row.Info(Item, &options, state);
+        info.MenuRect.CaptionLeft = 40;
+        row.Clear(RGB(255, 255, 255));
+        text.Paint(info);
+        return row.Ink(yellow, row.Rect);
+    };
+    const auto within3 = [](int x, int at) { return x >= at && x <= at + 3; };
+    EXPECT_TRUE(within3(ink(taLeftJustify, 0, false).First, 40));  // from the text column
+    EXPECT_TRUE(within3(ink(taLeftJustify, 0, true).First, 3));    // margins ignored: 3 pixels in
+    EXPECT_TRUE(within3(textRight - ink(taRightJustify, 0, false).Last, 0));
+    EXPECT_TRUE(within3(ink(taRightJustify, ItsBit(isRightToLeft), false).First, 40));
+    const TRowBitmap::TInk centred = ink(taCenter, 0, false);
+    EXPECT_LE(std::abs((centred.First + centred.Last) / 2 - (40 + textRight) / 2), 3);
+    // A default item is written bold; a checked one asks the row painter for its mark.
+    options.SetAlignment(taLeftJustify);
+    text.IgnoreMargins = false;
+    TMarkCalls painter;
+    int plain = 0;
+    for (const T_AM2000_its state : {T_AM2000_its(0), ItsBit(isDefault), ItsBit(isChecked)}) {
+        T_AM2000_DrawInfo info = row.Info(Item, &options, state);
+        info.Painter = &painter;
+        row.Clear(RGB(255, 255, 255));
+        text.Paint(info);
+        const int count = row.Ink(yellow, row.Rect).Count;
+        if (state == 0) {
+            plain = count;
+        } else if (state == ItsBit(isDefault)) {
+            EXPECT_GT(count, plain + 5);
+        }
+    }
+    ASSERT_EQ(painter.States.size(), 1u);
+    EXPECT_EQ(painter.States[0], ItsBit(isChecked));
+}
+
+TEST_F(MenuControls, AnEditBoxIsSunkenAndInsetAgainOnlyWhileSelected)
+{
+    Item->SetControl(ctlEditbox);
+    T_AM2000_EditControl& edit = Item->AsEditbox();
+    edit.Color = clYellow;
+    TRowBitmap row(200, 26);
+    const int boxLeft = Width("Name:") + 6;
+    for (const bool selected : {false, true}) {
+        row.Clear(RGB(255, 255, 255));
+        edit.Paint(row.Info(Item, nullptr, selected ? ItsBit(isSelected) : 0));
+        // The box's outer edge: the sunken edge's shadow when selected, else the box itself.
+        EXPECT_EQ(row.At(boxLeft, 13), selected ? GetSysColor(COLOR_BTNSHADOW) : RGB(255, 255, 0)) << selected;
+        EXPECT_EQ(row.At(boxLeft + 2, 13), RGB(255, 255, 0)) << selected;
+    }
+}
+
+TEST_F(MenuControls, AButtonTakesTheMenusSunkenColoursWhenItHasThem)
+{
+    Item->SetControl(ctlButton);
+    T_AM2000_ButtonControl& button = Item->AsButton();
+    TRowBitmap row(120, 24);
+    T_AM2000_MenuOptions options;
+    const COLORREF teal = RGB(0, 128, 128), red = RGB(200, 0, 0);
+    options.Colors().Set(T_AM2000_Colors::SunkenText, red);
+    struct Case {
+        TColor Sunken;
+        bool Down;
+        COLORREF Face, Corner;
+        bool RedText;
+    } const cases[] = {
+        {clNone, false, GetSysColor(COLOR_BTNFACE), CLR_INVALID, false},  // the system's face
+        {teal, false, teal, GetSysColor(COLOR_3DLIGHT), true},
+        {teal, true, teal, GetSysColor(COLOR_BTNSHADOW), true},
+    };
+    for (const Case& c : cases) {
+        options.Colors().Set(T_AM2000_Colors::Sunken, c.Sunken);
+        button.AllowAllUp = true;
+        button.SetDown(c.Down);
+        row.Clear(RGB(255, 255, 255));
+        button.Paint(row.Info(Item, &options, 0));
+        EXPECT_EQ(row.At(4, 4), c.Face) << c.Sunken << " " << c.Down;
+        if (c.Corner != CLR_INVALID) {
+            EXPECT_EQ(row.At(0, 0), c.Corner) << c.Sunken << " " << c.Down;
+        }
+        bool redText = false;
+        for (int x = 2; x < 118 && !redText; ++x)
+            for (int y = 2; y < 22 && !redText; ++y)
+                redText = row.At(x, y) == red;
+        EXPECT_EQ(redText, c.RedText) << c.Sunken << " " << c.Down;
+    }
+}
+
+TEST_F(MenuControls, AButtonArrayPressPutsTheCellDownAndTheClickKeepsItOrLiftsTheOneDownBefore)
+{
+    Item->SetControl(ctlButtonArray);
+    T_AM2000_ButtonArrayControl& cells = Item->AsButtonArray();
+    cells.Columns = 3;
+    cells.SetBitmap(ColourStrip({RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200)}));
+    struct Step {
+        bool AllowAllUp;
+        int Cell, Pressed, Clicked;  // the cell pressed, the index while pressed, after the click
+    } const steps[] = {
+        {true, 1, 1, 1},    // down
+        {true, 1, 1, -1},   // down before the press: up again
+        {true, 2, 2, 2},
+        {true, 0, 0, 0},    // another cell takes over
+        {false, 0, 0, 0},   // without all-up it stays down
+        {true, -1, 0, 0},   // a press beside the cells changes nothing
+    };
+    for (const Step& s : steps) {
+        cells.AllowAllUp = s.AllowAllUp;
+        cells.Press(s.Cell);
+        EXPECT_EQ(cells.ItemIndex(), s.Pressed) << s.Cell;
+        cells.Click();
+        EXPECT_EQ(cells.ItemIndex(), s.Clicked) << s.Cell;
+    }
+}
+
+TEST_F(MenuControls, ADisabledButtonArrayDrawsItsGlyphsEmbossedFromItsCurrentBitmap)
+{
+    Item->SetControl(ctlButtonArray);
+    T_AM2000_ButtonArrayControl& cells = Item->AsButtonArray();
+    cells.Columns = 2;
+    const COLORREF red = RGB(200, 0, 0), blue = RGB(0, 0, 200);
+    cells.SetBitmap(ColourStrip({red, blue}, true));
+    TRowBitmap row(32, 20);
+    const auto has = [&row](COLORREF color) { return row.Ink(color, row.Rect).Count < 32 * 20; };
+    cells.Paint(row.Info(Item, nullptr, 0));
+    EXPECT_TRUE(has(red));
+    EXPECT_TRUE(has(blue));
+    row.Clear(RGB(255, 255, 255));
+    cells.Paint(row.Info(Item, nullptr, ItsBit(isDisabled)));
+    EXPECT_FALSE(has(red));
+    EXPECT_FALSE(has(blue));
+    EXPECT_TRUE(has(GetSysColor(COLOR_BTNSHADOW)));
+    // New glyphs (blank cells) give their own disabled look.
+    cells.SetBitmap(ColourStrip({RGB(255, 255, 255), RGB(255, 255, 255)}));
+    row.Clear(RGB(255, 255, 255));
+    cells.Paint(row.Info(Item, nullptr, ItsBit(isDisabled)));
+    EXPECT_FALSE(has(GetSysColor(COLOR_BTNSHADOW)));
+}
+
+TEST_F(MenuControls, ABitmapControlDrawsTheGlyphOfTheRowsState)
+{
+    Item->SetControl(ctlBitmap);
+    auto& picture = dynamic_cast<T_AM2000_BitmapControl&>(Item->ControlOptions());
+    const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB(200, 200, 0)};
+    picture.SetBitmap(ColourStrip({colours[0], colours[1], colours[2], colours[3]}));
+    TRowBitmap row(40, 20);
+    struct Case {
+        int NumGlyphs;
+        T_AM2000_its State;
+        int Glyph;  // the colour of the strip at the glyph's start
+    } const cases[] = {
+        {4, 0, 0},
+        {4, ItsBit(isDisabled), 1},
+        {4, ItsBit(isSelected) | ItsBit(isPressed), 2},
+        {4, ItsBit(isChecked), 2},
+        {4, ItsBit(isSelected), 3},
+        {2, ItsBit(isSelected), 0},  // a strip without a hot glyph shows the first
+        {2, ItsBit(isDisabled), 2},  // the second glyph, 32 pixels wide
+    };
+    for (const Case& c : cases) {
+        picture.SetNumGlyphs(c.NumGlyphs);
+        row.Clear(RGB(255, 255, 255));
+        picture.Paint(row.Info(Item, nullptr, c.State));
+        EXPECT_EQ(row.At(8, 8), colours[c.Glyph]) << c.NumGlyphs << " " << c.State;
+    }
+}
+
+TEST_F(MenuControls, ButtonAndBitmapControlsAssignTheirOwnProperties)
+{
+    TMenuItem2000* other = Add("Other");
+    Item->SetControl(ctlButton);
+    other->SetControl(ctlButton);
+    T_AM2000_ButtonControl& button = Item->AsButton();
+    button.AllowAllUp = false;
+    button.BorderFrame = false;
+    button.SetDown(true);
+    other->AsButton().Assign(button);
+    EXPECT_FALSE(other->AsButton().AllowAllUp);
+    EXPECT_FALSE(other->AsButton().BorderFrame);
+    EXPECT_TRUE(other->AsButton().Down());
+
+    Item->SetControl(ctlBitmap);
+    other->SetControl(ctlBitmap);
+    const auto bitmapOf = [](TMenuItem2000* item) -> T_AM2000_BitmapControl& {
+        return dynamic_cast<T_AM2000_BitmapControl&>(item->ControlOptions());
+    };
+    bitmapOf(Item).SetBitmap(ColourStrip({RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200)}));
+    bitmapOf(Item).SetNumGlyphs(3);
+    bitmapOf(other).Assign(bitmapOf(Item));
+    Item->SetControl(ctlNone);  // the source and its bitmap go; the copy keeps its own
+    EXPECT_EQ(bitmapOf(other).NumGlyphs(), 3);
+    EXPECT_EQ(bitmapOf(other).GetWidth(Dc), 16);
+    TRowBitmap row(20, 20);
+    bitmapOf(other).Paint(row.Info(other, nullptr, 0));
+    EXPECT_EQ(row.At(8, 8), RGB(200, 0, 0));
 }
 
 namespace {
@@ -703,4 +1006,61 @@ TEST_F(MenuHostedControls, ATextRowPaintsInItsOwnColoursAndFontsAndTheSelectedOn
     Open();
     row = Row(4);
     EXPECT_GT(row.bottom - row.top, height + 5);
+}
+
+TEST_F(MenuHostedControls, ARowIsPaintedWithItsItemOptionsAndTheMenusColumns)
+{
+    Menu->Options().Colors().Set(T_AM2000_Colors::Menu, RGB(250, 250, 240));
+    Menu->Options().Colors().Set(T_AM2000_Colors::Line, RGB(20, 20, 160));
+    Button->Options().Colors().Set(T_AM2000_Colors::Menu, RGB(10, 200, 10));  // colours of its own
+    std::vector<T_AM2000_DrawInfo> infos;
+    struct TSeen {
+        TObject* Item;
+        TColor Menu, Line;
+    };
+    std::vector<TSeen> seen;
+    const auto look = [&seen, &infos](TObject* item, const T_AM2000_DrawInfo& info) {
+        infos.push_back(info);
+        ASSERT_NE(info.Options, nullptr);
+        seen.push_back({item, info.Options->Colors().Get(T_AM2000_Colors::Menu),
+                        info.Options->Colors().Get(T_AM2000_Colors::Line)});
+    };
+    Name->OnBeforeDrawItem = look;
+    Button->OnBeforeDrawItem = look;
+    Open();
+    ASSERT_TRUE(std::any_of(seen.begin(), seen.end(), [this](const TSeen& s) { return s.Item == Button; }));
+    for (const TSeen& s : seen) {
+        EXPECT_EQ(s.Menu, s.Item == Button ? RGB(10, 200, 10) : RGB(250, 250, 240));
+        EXPECT_EQ(s.Line, s.Item == Button ? TColor(clBtnShadow) : RGB(20, 20, 160));  // a part is whole
+    }
+    const T_AM2000_DrawInfo& info = infos.back();
+    EXPECT_EQ(info.Item, Name);
+    EXPECT_EQ(info.Painter, static_cast<IMenuItemPainter*>(&Window()));
+    // The menu's rectangles: the row's, and its glyph column left of its text column.
+    const TRect row = info.MenuRect.ItemRect();
+    EXPECT_EQ(row, TRect(info.ItemRect));
+    EXPECT_GT(info.MenuRect.GlyphWidth, 0);
+    EXPECT_GE(info.MenuRect.CaptionLeft, info.MenuRect.GlyphLeft + info.MenuRect.GlyphWidth);
+}
+
+TEST_F(MenuHostedControls, ACheckedTextRowShowsItsMarkInTheGlyphColumn)
+{
+    TMenuItem2000* note = Add("Note");
+    note->SetControl(ctlText);
+    dynamic_cast<T_AM2000_TextControl&>(note->ControlOptions()).Color = clYellow;
+    // The pixels of the glyph column (the row's first 20 columns) not in the row's yellow.
+    const auto marked = [this] {
+        const RECT r = Row(4);
+        int count = 0;
+        for (int x = r.left + 1; x < r.left + 20; ++x)
+            for (int y = r.top + 1; y < r.bottom - 1; ++y)
+                count += ScreenPixel(x, y) != RGB(255, 255, 0);
+        return count;
+    };
+    Open();
+    EXPECT_EQ(marked(), 0);
+    CloseMenus();
+    note->Checked = true;
+    Open();
+    EXPECT_GT(marked(), 5);
 }

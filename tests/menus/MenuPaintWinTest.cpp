@@ -207,3 +207,28 @@ TEST_F(MenuPaint, TheScrollBarIsDrawnInTheMenusColours)
     EXPECT_EQ(CountColor(down, Ink), 0);
     EXPECT_GT(CountColor(down, disabled), 3);
 }
+
+TEST_F(MenuPaint, ASeparatorLabelHidesTheLineOnTheRowsOwnBackground)
+{
+    const COLORREF sunken = RGB(0, 200, 200);
+    Menu->Options().Colors().Set(C::Sunken, sunken);
+    Menu->Options().SetFlags(FlagBit(mfHiddenIsVisible));
+    Item(3)->SetCaption("-   Free   ");
+    // The pixels of the line's own row, in the middle third of the separator's row.
+    const auto lineRow = [this](COLORREF color) {
+        const RECT r = Row(3);
+        const int third = (r.right - r.left) / 3;
+        return CountColor(RECT{r.left + third, (r.top + r.bottom) / 2, r.right - third, (r.top + r.bottom) / 2 + 1},
+                          color);
+    };
+    Open();
+    EXPECT_GT(lineRow(Paper), 0);  // the blanks of the label in the menu colour
+    EXPECT_EQ(lineRow(sunken), 0);
+    CloseMenus();
+    // Between two hidden items the separator joins their sunken band, and so does its label.
+    Item(2)->SetHidden(true);
+    Item(4)->SetHidden(true);
+    Open();
+    EXPECT_GT(lineRow(sunken), 0);
+    EXPECT_EQ(lineRow(Paper), 0);
+}

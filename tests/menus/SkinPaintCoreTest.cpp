@@ -234,8 +234,11 @@ TEST(GlyphLook, FlagsAndSelectionGiveTheDrawersBits)
         {FlagBit(mfLightenBitmaps), false, 8},
         {FlagBit(mfLightenBitmaps), true, 0},  // lightened only while not
         {FlagBit(mfBitmapShadow), false, 0x40},
-        {FlagBit(mfBitmapShadow) | FlagBit(mfRaiseBitmaps), true, 2},  // the lift brings its own shadow
+        {FlagBit(mfBitmapShadow) | FlagBit(mfRaiseBitmaps), true, 0x42},  // lifted and shadowed
         {FlagBit(mfBitmapShadow) | FlagBit(mfLightenBitmaps), false, 0x48},
+        {FlagBit(mfSoftColors), false, 4},
+        {FlagBit(mfXpControls), true, 4 | 0x10},  // soft and framed
+        {FlagBit(mfShowCheckMark), false, 1},
     };
     for (const Case& c : cases) {
         const TGlyphLook look = GlyphLook(c.flags, c.selected ? ItsBit(isSelected) : 0);
