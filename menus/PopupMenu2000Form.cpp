@@ -303,11 +303,12 @@ TCustomForm* TPopupMenu2000Form::OwnerForm() const
 
 void TPopupMenu2000Form::Prepare()
 {
-    // 1. The owners hear WM_INITMENUPOPUP.
-    if (FRootHandle && !State(wsNoInitMenu)) {
+    // 1. The owners hear WM_INITMENUPOPUP: the owning form always, the owner window unless that
+    // is held off (a main menu's window already heard it for its own menu).
+    if (FRootHandle) {
         if (TCustomForm* form = OwnerForm(); form && form->HandleAllocated())
             SendMessageA(form->HandleOrNull(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(FRootHandle), 0);
-        if (FInitMenuOwner)
+        if (FInitMenuOwner && !State(wsNoInitMenu))
             SendMessageA(FInitMenuOwner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(FRootHandle), 0);
     }
     // 2. A window that already shows its hidden items keeps them shown for the component.
@@ -643,7 +644,8 @@ bool TPopupMenu2000Form::Show()
         int left = Left(), top = Top();
         TMenuBar2000* bar = OpenerBar();
         if (!FParentWindow && !bar)  // a bar's drop-down keeps to its item
-            left = AlignedPopupLeft(left, FTargetWidth, FOptions.Alignment(), Order().RightToLeftReading);
+            left = AlignedPopupLeft(left, FTargetWidth, FMenu ? FMenu->Options().Alignment() : FOptions.Alignment(),
+                                    Order().RightToLeftReading);
         // 6.
         TPlacementInput place;
         place.Monitor = MonitorRect();

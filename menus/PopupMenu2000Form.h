@@ -135,9 +135,9 @@ public:
     virtual int FinalTop();
     virtual bool Show();
     // Hides the window and its submenus (the close routine). During the animation the close
-    // waits for its end and is then run by the family's timer.
-    void CloseMenu();
-    // Hides the window and its open submenu windows at once, without the close routine.
+    // waits for its end and is then run by the family's timer, unless it goes at once.
+    void CloseMenu(bool atOnce = false);
+    // Hides the window and its open submenu windows at once, the animation cut short.
     void HideAtOnce();
     // Hands the close of the whole chain, as cancelled, to the family's timer.
     void DeferClose(UINT elapse);
@@ -151,6 +151,7 @@ public:
     int RowCount() const { return static_cast<int>(FLayout.Rows.size()); }
     const TMenuLayout& Layout() const { return FLayout; }
     int LineHeight() const { return FLineHeight; }
+    int TargetHeight() const { return FTargetHeight; }
     T_AM2000_Animation Kind() const { return FKind; }
     T_AM2000_Animation EffectiveKind() const { return FEffective; }
     T_AM2000_MenuOptions& EffectiveOptions() { return FOptions; }
@@ -165,7 +166,8 @@ public:
     // Selects a row and repaints the rows concerned; tells the owner form.
     void SelectRow(int row);
     // Selects item, an item below this window's root, level by level, opening the submenus on
-    // the way; a level without the item or its ancestor is left with no row selected.
+    // the way (the item's own too); a level without the item or its ancestor is left with no row
+    // selected, an item without submenu closes the submenu open beside it.
     void SelectDownTo(const TMenuItem* item);
     // The monitor the window places itself on (a submenu: the active form's).
     RECT MonitorRect() const;

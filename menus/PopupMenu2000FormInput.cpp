@@ -1007,6 +1007,8 @@ bool TPopupMenu2000Form::KeyMessage(UINT msg, WPARAM key, LPARAM data)
     const TMenuHandlerScope running;
     if (FChild && FChild->IsShowing())
         return FChild->KeyMessage(msg, key, data);  // the deepest window takes the keys
+    if (!IsShowing())
+        return false;  // a closed menu leaves the keys to the windows
     if (msg == WM_SYSKEYDOWN && (key == VK_MENU || key == VK_F10)) {
         if (TopWindow()->Floating()) {
             // Alt leaves a floating menu for the form and its bar, which hear the key.
@@ -1022,9 +1024,10 @@ bool TPopupMenu2000Form::KeyMessage(UINT msg, WPARAM key, LPARAM data)
     }
     if (FEditing)
         return EditingKey(msg, key, data);
+    // Outside editing a character is the menu's only when it is NUL; releases stay with the menu.
+    if (msg == WM_CHAR || msg == WM_SYSCHAR)
+        return key == 0;
     if (msg != WM_KEYDOWN && msg != WM_SYSKEYDOWN)
-        return true;  // characters and releases go no further while a menu is open
-    if (!IsShowing())
         return true;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
     const HWND top = TopWindow()->HandleOrNull();

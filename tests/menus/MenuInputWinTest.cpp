@@ -273,10 +273,12 @@ TEST_F(MenuInput, KeysMoveOpenCloseAndExecute)
     Key(wnd, VK_LEFT);
     EXPECT_FALSE(ChildOpen());
 
-    // Every key answers as handled, Shift, Ctrl and characters included.
+    // Every key answers as handled, Shift and Ctrl included; outside editing a character is the
+    // menu's only when it is NUL, so the hook hands the others on.
     EXPECT_EQ(SendMessageA(wnd, WM_KEYDOWN, VK_SHIFT, 0), 1);
     EXPECT_EQ(SendMessageA(wnd, WM_KEYDOWN, VK_CONTROL, 0), 1);
-    EXPECT_EQ(SendMessageA(wnd, WM_CHAR, 'q', 0), 1);
+    EXPECT_EQ(SendMessageA(wnd, WM_CHAR, 'q', 0), 0);
+    EXPECT_EQ(SendMessageA(wnd, WM_CHAR, 0, 0), 1);
 
     // Enter executes the selected row after the menu closed.
     SendMessageA(wnd, WM_AM2000_SELECTROW, 0, 0);
@@ -701,6 +703,44 @@ TEST_F(MenuInput, AHiddenItemThatIsUsedComesBackWithItsSeparator)
     EXPECT_EQ(Log.back(), "click &Late closed");
     EXPECT_FALSE(late->GetHidden());
     EXPECT_FALSE(line->GetHidden());
+}
+
+TEST_F(MenuInput, AWindowAskedToShowAHiddenItemGrowsToItByItsAnimation)
+{
+    TMenuItem2000* late = Add(Menu->Items(), "&Late");
+    for (TMenuItem2000* hidden : {late, Add(Menu->Items(), "Later"), Add(Menu->Items(), "Last")})
+        hidden->SetHidden(true);
+    Menu->Options().SetAnimation(anVertSlide);
+    const HWND wnd = Open();
+    ASSERT_TRUE(WaitFor([this] { return !Window().State(TPopupMenu2000Form::wsAnimating); }, 2000));
+    const int before = Window().Height();
+    RECT rect{};
+    SendMessageA(wnd, WM_AM2000_SHOWHIDDEN, reinterpret_cast<WPARAM>(late), reinterpret_cast<LPARAM>(&rect));
+    EXPECT_EQ(Window().Selection(), 7);
+    EXPECT_EQ(rect.top, Window().RowRect(7).top);
+    EXPECT_GT(rect.bottom, rect.top);
+    EXPECT_TRUE(Window().State(TPopupMenu2000Form::wsAnimating));  // input waits for the growth
+    EXPECT_LT(Window().Height(), Window().TargetHeight());
+    ASSERT_TRUE(WaitFor([this] { return !Window().State(TPopupMenu2000Form::wsAnimating); }, 2000));
+    EXPECT_GT(Window().Height(), before);
+    EXPECT_EQ(Window().Height(), Window().TargetHeight());
+}
+
+TEST_F(MenuInput, AnItemSelectedFromOutsideOpensItsSubmenuOrClosesTheOpenOne)
+{
+    Open();
+    Window().SelectDownTo(Sub);  // the item's own submenu opens, nothing selected in it yet
+    EXPECT_EQ(Window().Selection(), 2);
+    ASSERT_TRUE(ChildOpen());
+    EXPECT_EQ(Child()->Root(), Sub);
+    EXPECT_EQ(Child()->Selection(), -1);
+    Window().SelectDownTo(Sub->Items(1));  // down a level
+    ASSERT_TRUE(ChildOpen());
+    EXPECT_EQ(Child()->Selection(), 1);
+    Window().SelectDownTo(Play);  // an item without submenu closes the open one
+    EXPECT_EQ(Window().Selection(), 0);
+    EXPECT_FALSE(ChildOpen());
+    EXPECT_TRUE(Menu->IsShowing());
 }
 
 TEST_F(MenuInput, ARightReleaseOnAnItemOpensItsContextMenuBesideIt)
