@@ -33,6 +33,7 @@ TSetLayered BoundSetLayered()
 }
 
 bool LayeredSwitch = true;
+bool ItemDragSwitch = true;
 TMenuSoundPlayer SoundPlayer;
 int OpenWindows = 0;
 std::function<void()> TimerCallback;
@@ -115,6 +116,8 @@ bool MenuSoundSwitch = false;
 std::string MenuPopupSound = "MenuPopup";
 std::string MenuCloseSound;
 
+void SetMenuItemDrag(bool on) { ItemDragSwitch = on; }
+bool MenuItemDrag() { return ItemDragSwitch; }
 void SetMenuLayeredWindows(bool available) { LayeredSwitch = available; }
 bool MenuLayeredWindows() { return LayeredSwitch && BoundSetLayered() != nullptr; }
 void SetMenuSoundPlayer(TMenuSoundPlayer player) { SoundPlayer = std::move(player); }
@@ -767,6 +770,8 @@ bool TPopupMenu2000Form::Show()
 void TPopupMenu2000Form::Showing()
 {
     const HWND wnd = Handle();
+    EndEditing();  // a window shown again edits nothing
+    SetColor(Color(C::Menu));
     ShowWindow(wnd, SW_SHOWNOACTIVATE);
     SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     // Shadow.
@@ -807,6 +812,7 @@ void TPopupMenu2000Form::Showing()
         FCounted = true;
         AddOpenMenuWindows(1);
     }
+    PumpPaint();  // what the menu uncovered or covers paints before the first step
     BuildToolRegions();
     NotifyMenuEvent(EVENT_OBJECT_SHOW, wnd, CHILDID_SELF);
     NotifyMenuEvent(EVENT_SYSTEM_MENUPOPUPSTART, wnd, CHILDID_SELF);

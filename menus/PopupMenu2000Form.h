@@ -39,6 +39,9 @@ enum : UINT {
 
 // Family switches: layered windows (off pretends the platform has none: the copied-desktop
 // shadows and the byte-wise blend run), the sound switch, and the sound seam (tests record).
+// The family's item-drag switch (on by default): off, no item drag starts.
+void SetMenuItemDrag(bool on);
+bool MenuItemDrag();
 void SetMenuLayeredWindows(bool available);
 bool MenuLayeredWindows();
 using TMenuSoundPlayer = std::function<void(const std::string& name)>;
@@ -269,7 +272,8 @@ private:
     void EndEditing();
     bool EditingKey(UINT msg, WPARAM key, LPARAM data);
     // Button arrays: the hot cell follows the pointer (client point) on the selected row.
-    void TrackHotCells(int x, int y);
+    bool TrackHotCells(int x, int y);  // True when a hot cell changed
+    void ShowAgainWithHidden();
     void TrackItemDrag();
     void EndItemDrag(bool accept);
     void ContextPopup(int x, int y);

@@ -321,6 +321,22 @@ TEST_F(MenuComponent, AnItemIsToldBeforeItsRowPaintsAndAboutItsDrag)
         if (!Menu->IsShowing())
             Open();
     }
+    // With the family's drag switch off, nothing starts and nobody is asked.
+    SetMenuItemDrag(false);
+    allow = true;
+    const int askedBefore = asked;
+    PointAt(Window(), 0);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    Pump(30);
+    PointAt(Window(), 2);
+    Pump(50);
+    EXPECT_EQ(CurrentDragWindow(), nullptr);
+    EXPECT_EQ(asked, askedBefore);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    Pump(50);
+    SetMenuItemDrag(true);
+    if (!Menu->IsShowing())
+        Open();
     EXPECT_GE(asked, 2);
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_TRUE(ended[0]);  // dropped on the menu

@@ -878,6 +878,66 @@ TEST_F(MenuInput, F1OpensTheHelpAtTheSelectedItemsContext)
     }
 }
 
+TEST_F(MenuInput, TheKeysMovingTheSelectionShowItsHintAndEnterIsTheItemsRelease)
+{
+    TApplication app;
+    Play->SetHint("Starts the file");
+    Check->SetHint("Ticks it");
+    Play->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int, int) {
+        Log.push_back(button == mbLeft ? "release left" : "release other");
+    };
+    const HWND wnd = Open();
+    Key(wnd, VK_DOWN);
+    EXPECT_EQ(Window().Selection(), 0);
+    EXPECT_EQ(app.Hint(), "Starts the file");
+    Key(wnd, VK_END);
+    EXPECT_EQ(Window().Selection(), 6);
+    EXPECT_NE(app.Hint(), "Starts the file");  // Exit's own, from the standard commands
+    Key(wnd, VK_UP);
+    Key(wnd, VK_UP);
+    EXPECT_EQ(Window().Selection(), 4);
+    EXPECT_EQ(app.Hint(), "Ticks it");
+    Key(wnd, VK_HOME);
+    EXPECT_EQ(app.Hint(), "Starts the file");
+    Log.clear();
+    Key(wnd, VK_RETURN);
+    EXPECT_EQ(Log, (std::vector<std::string>{"release left", "sound MenuCommand", "command", "click &Play closed"}));
+}
+
+TEST_F(MenuInput, ShowingTakesTheMenuColourAndPaintsWhatWaitsBeforeTheFirstStep)
+{
+    Menu->Options().Colors().Set(T_AM2000_Colors::Menu, RGB(10, 20, 30));
+    Menu->OnPopup = [this](TObject*) {
+        UpdateWindow(Form->Handle());
+        InvalidateRect(Form->Handle(), nullptr, FALSE);
+    };
+    Menu->ShowPopup(300, 300);
+    EXPECT_EQ(static_cast<TControl&>(Window()).Color(), static_cast<TColor>(RGB(10, 20, 30)));
+    RECT waiting{};
+    EXPECT_FALSE(GetUpdateRect(Form->Handle(), &waiting, FALSE));
+}
+
+TEST_F(MenuInput, CtrlDownShowsTheWindowAgainWithItsHiddenItems)
+{
+    for (const char* caption : {"Late", "Later", "Last"})
+        Add(Menu->Items(), caption)->SetHidden(true);
+    const HWND wnd = Open();
+    ASSERT_EQ(Window().RowCount(), 7);
+    EXPECT_EQ(Events(EVENT_OBJECT_SHOW, wnd), 1);
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageA(wnd, WM_KEYDOWN, VK_DOWN, 0);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    EXPECT_EQ(Window().RowCount(), 10);
+    EXPECT_EQ(Events(EVENT_OBJECT_SHOW, wnd), 2);  // shown again
+    EXPECT_TRUE(Menu->IsShowing());
+    ASSERT_TRUE(WaitFor([this] { return !Window().State(TPopupMenu2000Form::wsAnimating); }, 2000));
+    EXPECT_EQ(Window().Height(), Window().TargetHeight());
+}
+
 TEST_F(MenuInput, HoverPutsTheItemsHintIntoTheStatusBarAndTheApplication)
 {
     TApplication app;
