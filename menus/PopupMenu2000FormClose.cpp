@@ -216,6 +216,8 @@ void TPopupMenu2000Form::RebuildItems()
     const POINT childAt = childOpen ? SubmenuPoint(FChild->FParentRow) : POINT{};
     Prepare();
     FillRows();
+    if (State(wsScroll) && WindowHeight() <= FTargetHeight)
+        SetState(wsScroll, false);  // every row fits again: no scroll buttons
     FTargetWidth = WindowWidth();
     FTargetHeight = State(wsScroll) ? std::min(WindowHeight(), FTargetHeight) : WindowHeight();
     const int left = State(wsOpensLeftwards) ? oldRight - FTargetWidth : Left();
