@@ -588,6 +588,19 @@ void TPopupMenu2000Form::SetBoundsNow(int left, int top, int width, int height)
     TWinControl::SetBounds(left, top, width, height);
 }
 
+void TPopupMenu2000Form::SetVisible(bool value)
+{
+    FVisible = value;
+    if (!value) {
+        if (HandleAllocated())
+            ShowWindow(HandleOrNull(), SW_HIDE);
+        return;
+    }
+    const HWND wnd = Handle();
+    ShowWindow(wnd, SW_SHOWNOACTIVATE);
+    SetWindowPos(wnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
 // ---- Show ----
 
 bool TPopupMenu2000Form::Show()

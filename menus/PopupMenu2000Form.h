@@ -196,6 +196,8 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    // Shown through the class library, the window takes no activation and comes to the top.
+    void SetVisible(bool value) override;
     void WndProc(TMessage& message) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;

@@ -917,6 +917,19 @@ TEST_F(MenuInput, ShowingTakesTheMenuColourAndPaintsWhatWaitsBeforeTheFirstStep)
     EXPECT_FALSE(GetUpdateRect(Form->Handle(), &waiting, FALSE));
 }
 
+TEST_F(MenuInput, ShownThroughTheClassLibraryTheWindowLeavesTheActivationWhereItWas)
+{
+    SetForegroundWindow(Form->Handle());
+    ASSERT_TRUE(WaitFor([this] { return GetActiveWindow() == Form->Handle(); }, 2000));
+    TControl& window = Window();
+    Window().HandleNeeded();
+    window.Show();
+    EXPECT_TRUE(IsWindowVisible(Window().HandleOrNull()));
+    EXPECT_EQ(GetActiveWindow(), Form->Handle());
+    window.Hide();
+    EXPECT_FALSE(IsWindowVisible(Window().HandleOrNull()));
+}
+
 TEST_F(MenuInput, CtrlDownShowsTheWindowAgainWithItsHiddenItems)
 {
     for (const char* caption : {"Late", "Later", "Last"})
