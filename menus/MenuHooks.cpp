@@ -91,11 +91,10 @@ THookAction MouseDownOutside(HWND target)
 THookAction KeyToMenus(const MSG& msg)
 {
     if (Current) {
-        if (IsMenuShowing() && IsCustomising(TopMenuWindow()))
+        // A hidden window answers 0, so that the keys of a menu closed but not yet let go by its
+        // wait still reach the windows.
+        if (IsCustomising(TopMenuWindow()))
             return haStop;
-        // A menu closed but not yet let go by its wait leaves the keys to the windows.
-        if (!IsMenuShowing())
-            return haPass;
         TPopupMenu2000Form* deepest = DeepestMenuWindow(TopMenuWindow());
         if (deepest && SendMessageA(deepest->HandleOrNull(), msg.message, msg.wParam, msg.lParam) != 0)
             return haZero;
@@ -309,7 +308,7 @@ bool CloseMenus(bool closeBars, BYTE key)
             if (SendMessageA(wnd, WM_AM2000_CLOSE, key, 0) == 0)
                 return false;
             SendMessageA(wnd, WM_AM2000_STOPTIMER, 0, 0);
-            SendMessageA(wnd, WM_AM2000_HIDE, 0, 1);  // through the close routine
+            SendMessageA(wnd, WM_AM2000_HIDE, 0, 0);  // at once, even during the opening animation
         } else {
             Current->PopupForm()->HideMenu();  // a window that is no window of ours
         }
@@ -477,8 +476,20 @@ bool IsOverMenuWindow()
     return IsMenuWindow(control);
 }
 
-// The design environment's inspector is never part of this program.
-bool IsOverPropertyInspector() { return false; }
+bool IsOverPropertyInspector()
+{
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    TControl* control = FindDragTarget(TPoint(cursor), true);
+    while (control && control->Parent())
+        control = control->Parent();
+    auto* windowed = dynamic_cast<TWinControl*>(control);
+    if (!windowed || !windowed->HandleAllocated())
+        return false;
+    char name[64] = {};
+    GetClassNameA(windowed->HandleOrNull(), name, sizeof name);
+    return std::strcmp(name, "TPropertyInspector") == 0;
+}
 
 bool IsControlChainEnabled(const TControl* control)
 {

@@ -62,7 +62,9 @@ int MenuHitTest(const TMenuHitInput& h, int x, int y, int last)
     }
     if (in.Draggable && !in.Floating && y < TearOffHeight + 4)
         return selTearOff;
-    if (h.HasExpand && !h.Scroll && y >= h.Layout->RowsBottom())
+    // The expand button answers only where it is drawn: its own band, 3 pixels under the rows.
+    const auto onExpand = [&](int bandTop) { return y >= bandTop + 3 && y < bandTop + 3 + ExpandButtonHeight; };
+    if (h.HasExpand && !h.Scroll && onExpand(h.Layout->RowsBottom()))
         return selExpand;
     if (h.Scroll && x >= h.Bar.Column.left && x < h.Bar.Column.right) {
         if (Inside(h.Bar.Up, x, y))
@@ -80,7 +82,7 @@ int MenuHitTest(const TMenuHitInput& h, int x, int y, int last)
         return last;
     }
     if (h.HasExpand && h.Scroll && y >= ExpandBandTop(*h.Layout, in, h.Height, true))
-        return selExpand;
+        return onExpand(ExpandBandTop(*h.Layout, in, h.Height, true)) ? selExpand : last;
     const std::vector<TMenuRow>& rows = h.Layout->Rows;
     if (rows.empty())
         return last;

@@ -152,9 +152,12 @@ int LastRowThatFits(const TMenuLayout& layout, const TMenuLayoutInput& in, int h
     if (layout.Rows.empty())
         return -1;
     firstRow = std::clamp(firstRow, 0, static_cast<int>(layout.Rows.size()) - 1);
-    // The expand band keeps its place at the foot; without it the rows reach the frame.
-    const int bottom = layout.HasHiddenItems ? ExpandBandTop(layout, in, height, true)
-                                             : height - FrameOuter(in) - (in.ThreeD && !in.Floating ? 2 : 0);
+    // A row fits when its bottom stays 10 pixels above the usable height; the expand band keeps
+    // its place at the foot.
+    const int usable = height - 2 * in.M(M::Border) - (in.ThreeD && !in.Floating ? 4 : 0);
+    int bottom = usable - 10;
+    if (layout.HasHiddenItems)
+        bottom = std::min(bottom, ExpandBandTop(layout, in, height, true));
     const int shift = layout.Rows[static_cast<size_t>(firstRow)].Top - layout.FirstTop;
     int last = firstRow;
     for (size_t i = static_cast<size_t>(firstRow); i < layout.Rows.size(); ++i) {

@@ -33,6 +33,7 @@ TSetLayered BoundSetLayered()
 }
 
 bool LayeredSwitch = true;
+bool ItemDragSwitch = true;
 TMenuSoundPlayer SoundPlayer;
 int OpenWindows = 0;
 std::function<void()> TimerCallback;
@@ -115,6 +116,8 @@ bool MenuSoundSwitch = false;
 std::string MenuPopupSound = "MenuPopup";
 std::string MenuCloseSound;
 
+void SetMenuItemDrag(bool on) { ItemDragSwitch = on; }
+bool MenuItemDrag() { return ItemDragSwitch; }
 void SetMenuLayeredWindows(bool available) { LayeredSwitch = available; }
 bool MenuLayeredWindows() { return LayeredSwitch && BoundSetLayered() != nullptr; }
 void SetMenuSoundPlayer(TMenuSoundPlayer player) { SoundPlayer = std::move(player); }
@@ -303,11 +306,12 @@ TCustomForm* TPopupMenu2000Form::OwnerForm() const
 
 void TPopupMenu2000Form::Prepare()
 {
-    // 1. The owners hear WM_INITMENUPOPUP.
-    if (FRootHandle && !State(wsNoInitMenu)) {
+    // 1. The owners hear WM_INITMENUPOPUP: the owning form always, the owner window unless that
+    // is held off (a main menu's window already heard it for its own menu).
+    if (FRootHandle) {
         if (TCustomForm* form = OwnerForm(); form && form->HandleAllocated())
             SendMessageA(form->HandleOrNull(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(FRootHandle), 0);
-        if (FInitMenuOwner)
+        if (FInitMenuOwner && !State(wsNoInitMenu))
             SendMessageA(FInitMenuOwner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(FRootHandle), 0);
     }
     // 2. A window that already shows its hidden items keeps them shown for the component.
@@ -584,6 +588,19 @@ void TPopupMenu2000Form::SetBoundsNow(int left, int top, int width, int height)
     TWinControl::SetBounds(left, top, width, height);
 }
 
+void TPopupMenu2000Form::SetVisible(bool value)
+{
+    FVisible = value;
+    if (!value) {
+        if (HandleAllocated())
+            ShowWindow(HandleOrNull(), SW_HIDE);
+        return;
+    }
+    const HWND wnd = Handle();
+    ShowWindow(wnd, SW_SHOWNOACTIVATE);
+    SetWindowPos(wnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
 // ---- Show ----
 
 bool TPopupMenu2000Form::Show()
@@ -643,7 +660,8 @@ bool TPopupMenu2000Form::Show()
         int left = Left(), top = Top();
         TMenuBar2000* bar = OpenerBar();
         if (!FParentWindow && !bar)  // a bar's drop-down keeps to its item
-            left = AlignedPopupLeft(left, FTargetWidth, FOptions.Alignment(), Order().RightToLeftReading);
+            left = AlignedPopupLeft(left, FTargetWidth, FMenu ? FMenu->Options().Alignment() : FOptions.Alignment(),
+                                    Order().RightToLeftReading);
         // 6.
         TPlacementInput place;
         place.Monitor = MonitorRect();
@@ -765,6 +783,8 @@ bool TPopupMenu2000Form::Show()
 void TPopupMenu2000Form::Showing()
 {
     const HWND wnd = Handle();
+    EndEditing();  // a window shown again edits nothing
+    SetColor(Color(C::Menu));
     ShowWindow(wnd, SW_SHOWNOACTIVATE);
     SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     // Shadow.
@@ -805,6 +825,7 @@ void TPopupMenu2000Form::Showing()
         FCounted = true;
         AddOpenMenuWindows(1);
     }
+    PumpPaint();  // what the menu uncovered or covers paints before the first step
     BuildToolRegions();
     NotifyMenuEvent(EVENT_OBJECT_SHOW, wnd, CHILDID_SELF);
     NotifyMenuEvent(EVENT_SYSTEM_MENUPOPUPSTART, wnd, CHILDID_SELF);

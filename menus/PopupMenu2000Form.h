@@ -41,6 +41,9 @@ enum : UINT {
 
 // Family switches: layered windows (off pretends the platform has none: the copied-desktop
 // shadows and the byte-wise blend run), the sound switch, and the sound seam (tests record).
+// The family's item-drag switch (on by default): off, no item drag starts.
+void SetMenuItemDrag(bool on);
+bool MenuItemDrag();
 void SetMenuLayeredWindows(bool available);
 bool MenuLayeredWindows();
 using TMenuSoundPlayer = std::function<void(const std::string& name)>;
@@ -137,9 +140,9 @@ public:
     virtual int FinalTop();
     virtual bool Show();
     // Hides the window and its submenus (the close routine). During the animation the close
-    // waits for its end and is then run by the family's timer.
-    void CloseMenu();
-    // Hides the window and its open submenu windows at once, without the close routine.
+    // waits for its end and is then run by the family's timer, unless it goes at once.
+    void CloseMenu(bool atOnce = false);
+    // Hides the window and its open submenu windows at once, the animation cut short.
     void HideAtOnce();
     // Hands the close of the whole chain, as cancelled, to the family's timer.
     void DeferClose(UINT elapse);
@@ -153,6 +156,7 @@ public:
     int RowCount() const { return static_cast<int>(FLayout.Rows.size()); }
     const TMenuLayout& Layout() const { return FLayout; }
     int LineHeight() const { return FLineHeight; }
+    int TargetHeight() const { return FTargetHeight; }
     T_AM2000_Animation Kind() const { return FKind; }
     T_AM2000_Animation EffectiveKind() const { return FEffective; }
     T_AM2000_MenuOptions& EffectiveOptions() { return FOptions; }
@@ -167,7 +171,8 @@ public:
     // Selects a row and repaints the rows concerned; tells the owner form.
     void SelectRow(int row);
     // Selects item, an item below this window's root, level by level, opening the submenus on
-    // the way; a level without the item or its ancestor is left with no row selected.
+    // the way (the item's own too); a level without the item or its ancestor is left with no row
+    // selected, an item without submenu closes the submenu open beside it.
     void SelectDownTo(const TMenuItem* item);
     // The monitor the window places itself on (a submenu: the active form's).
     RECT MonitorRect() const;
@@ -193,6 +198,8 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    // Shown through the class library, the window takes no activation and comes to the top.
+    void SetVisible(bool value) override;
     void WndProc(TMessage& message) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
@@ -272,7 +279,8 @@ private:
     void EndEditing();
     bool EditingKey(UINT msg, WPARAM key, LPARAM data);
     // Button arrays: the hot cell follows the pointer (client point) on the selected row.
-    void TrackHotCells(int x, int y);
+    bool TrackHotCells(int x, int y);  // True when a hot cell changed
+    void ShowAgainWithHidden();
     void TrackItemDrag();
     void EndItemDrag(bool accept);
     void ContextPopup(int x, int y);

@@ -35,7 +35,7 @@ void ForgetWindowToFree(const TPopupMenu2000Form* form)
 
 // ---- Close ----
 
-void TPopupMenu2000Form::CloseMenu()
+void TPopupMenu2000Form::CloseMenu(bool atOnce)
 {
     if (!HandleAllocated())
         return;
@@ -54,13 +54,13 @@ void TPopupMenu2000Form::CloseMenu()
         child->SetState(wsClosedByParent, true);
         child->FParentWindow = nullptr;
         FChild = nullptr;
-        child->CloseMenu();
+        child->CloseMenu(atOnce);
     }
     // 4.
     FShadow.reset();
     // 5. The animation goes on to its end (a close request may have stopped its steps); a
     // timer then closes the window.
-    if (!State(wsAnimationDone) && Width() > 0 && IsWindowVisible(wnd)) {
+    if (!atOnce && !State(wsAnimationDone) && Width() > 0 && IsWindowVisible(wnd)) {
         SetState(wsClosePending, true);
         SetState(wsClosing, false);
         SetState(wsAnimating, true);
@@ -71,6 +71,10 @@ void TPopupMenu2000Form::CloseMenu()
     }
     SetState(wsClosePending, false);
     SetState(wsAnimating, false);
+    if (State(wsOneOff)) {  // an expansion cut short gives its own animation back
+        SetState(wsOneOff, false);
+        FKind = FSavedKind;
+    }
     // 6.
     const bool wasShown = Width() > 0 && Height() > 0;
     if (wasShown) {
@@ -121,43 +125,12 @@ void TPopupMenu2000Form::CloseMenu()
 
 void TPopupMenu2000Form::HideAtOnce()
 {
+    // The queued steps find the windows no longer animating; the component still hears the close.
     for (TPopupMenu2000Form* w = this; w; w = w->FChild) {
-        // Steps still queued find the window no longer animating.
         w->SetState(wsAnimating, false);
         w->SetState(wsClosePending, false);
-        if (w->FRaised)
-            w->FRaised->HideItem();
-        w->FShadow.reset();
-        if (w->HandleAllocated()) {
-            const HWND wnd = w->HandleOrNull();
-            if (w->Width() > 0 || IsWindowVisible(wnd)) {
-                ShowWindow(wnd, SW_HIDE);
-                w->SetBoundsNow(0, 0, 0, 0);
-            }
-            // A hidden window keeps no pointer.
-            if (GetCapture() == wnd) {
-                if (w->FCaptureSaved && IsWindow(w->FCaptureSaved))
-                    SetCapture(w->FCaptureSaved);
-                else
-                    ReleaseCapture();
-            }
-        }
-        w->FCaptureSaved = nullptr;
-        if (w->FCounted) {
-            w->FCounted = false;
-            AddOpenMenuWindows(-1);
-        }
     }
-    // The hidden submenus are no longer open from their parents.
-    for (TPopupMenu2000Form* w = this; w;) {
-        TPopupMenu2000Form* child = w->FChild;
-        w->FChild = nullptr;
-        if (child)
-            child->FParentWindow = nullptr;
-        w = child;
-    }
-    if (OpenMenuWindows() == 0)
-        T_AM2000_Desktop::Instance().Release();
+    CloseMenu(true);
 }
 
 void CALLBACK TPopupMenu2000Form::FreeClosedWindows(HWND, UINT, UINT_PTR timer, DWORD)
@@ -243,6 +216,8 @@ void TPopupMenu2000Form::RebuildItems()
     const POINT childAt = childOpen ? SubmenuPoint(FChild->FParentRow) : POINT{};
     Prepare();
     FillRows();
+    if (State(wsScroll) && WindowHeight() <= FTargetHeight)
+        SetState(wsScroll, false);  // every row fits again: no scroll buttons
     FTargetWidth = WindowWidth();
     FTargetHeight = State(wsScroll) ? std::min(WindowHeight(), FTargetHeight) : WindowHeight();
     const int left = State(wsOpensLeftwards) ? oldRight - FTargetWidth : Left();

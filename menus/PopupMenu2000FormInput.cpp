@@ -179,7 +179,7 @@ bool TPopupMenu2000Form::EditingKey(UINT msg, WPARAM key, LPARAM data)
     return true;
 }
 
-void TPopupMenu2000Form::TrackHotCells(int x, int y)
+bool TPopupMenu2000Form::TrackHotCells(int x, int y)
 {
     bool changed = false;
     for (int row = 0; row < RowCount(); ++row)
@@ -192,6 +192,7 @@ void TPopupMenu2000Form::TrackHotCells(int x, int y)
         SetState(wsFullRepaint, true);
         Paint();
     }
+    return changed;
 }
 
 TPopupMenu2000Form* TPopupMenu2000Form::TopWindow()
@@ -276,7 +277,7 @@ void TPopupMenu2000Form::MouseLeave()
 void TPopupMenu2000Form::FollowInParent()
 {
     TPopupMenu2000Form* parent = FParentWindow;
-    if (!parent || parent->FChild != this || parent->FSelection == FParentRow)
+    if (!parent || parent->FChild != this || parent->FEditing || parent->FSelection == FParentRow)
         return;
     parent->FPrevSelection = parent->FSelection;
     parent->FSelection = FParentRow;
@@ -364,7 +365,9 @@ void TPopupMenu2000Form::MouseMove(TShiftState shift, int x, int y)
         }
         if (TMenuItem2000* item = Skinned(RowItem(FSelection)); item && item->OnMouseMove)
             item->OnMouseMove(item, shift, x - FSelectedRow.left, y - FSelectedRow.top);
-        TrackHotCells(x, y);
+        // Another button of an array speaks with its own hint.
+        if (TrackHotCells(x, y))
+            ShowItemHint(RowItem(FSelection), nullptr);
         // With the button held here, another menu window under the pointer still hears the move.
         auto* other = dynamic_cast<TPopupMenu2000Form*>(under);
         if (other && other != this && GetCapture() == HandleOrNull() && other->HandleAllocated()) {
@@ -393,7 +396,7 @@ void TPopupMenu2000Form::MouseMove(TShiftState shift, int x, int y)
     }
     EditCursor(x, y);  // the newly selected row's own cursor
     // 10. The pressed item is the family's: another menu window under the pointer takes the drop.
-    if ((FOptions.Customizable() || State(wsCustomising)) && (GetAsyncKeyState(VK_LBUTTON) & 0x8000) &&
+    if (MenuItemDrag() && (FOptions.Customizable() || State(wsCustomising)) && (GetAsyncKeyState(VK_LBUTTON) & 0x8000) &&
         (RowItem(FPressedArea) || (MenuDragState().Dragged && CurrentDragWindow())))
         TrackItemDrag();
     // 11.
@@ -1007,6 +1010,8 @@ bool TPopupMenu2000Form::KeyMessage(UINT msg, WPARAM key, LPARAM data)
     const TMenuHandlerScope running;
     if (FChild && FChild->IsShowing())
         return FChild->KeyMessage(msg, key, data);  // the deepest window takes the keys
+    if (!IsShowing())
+        return false;  // a closed menu leaves the keys to the windows
     if (msg == WM_SYSKEYDOWN && (key == VK_MENU || key == VK_F10)) {
         if (TopWindow()->Floating()) {
             // Alt leaves a floating menu for the form and its bar, which hear the key.
@@ -1022,14 +1027,16 @@ bool TPopupMenu2000Form::KeyMessage(UINT msg, WPARAM key, LPARAM data)
     }
     if (FEditing)
         return EditingKey(msg, key, data);
+    // Outside editing a character is the menu's only when it is NUL; releases stay with the menu.
+    if (msg == WM_CHAR || msg == WM_SYSCHAR)
+        return key == 0;
     if (msg != WM_KEYDOWN && msg != WM_SYSKEYDOWN)
-        return true;  // characters and releases go no further while a menu is open
-    if (!IsShowing())
         return true;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
     const HWND top = TopWindow()->HandleOrNull();
     const int shown = std::max(1, FLastRow - FFirstRow + 1);
-    switch (MenuKeyAction(static_cast<unsigned>(key), ctrl, shift)) {
+    const TMenuKey action = MenuKeyAction(static_cast<unsigned>(key), ctrl, shift);
+    switch (action) {
     case TMenuKey::Previous:
         StopMenuTimer();
         SelectStep(FSelection < 0 ? -1 : FSelection - 1, -1);
@@ -1044,7 +1051,7 @@ bool TPopupMenu2000Form::KeyMessage(UINT msg, WPARAM key, LPARAM data)
         SelectStep(std::min(target, RowCount() - 1), target >= RowCount() - 1 ? -1 : 1);
         break;
     }
-    case TMenuKey::Expand: ExpandHidden(); break;
+    case TMenuKey::Expand: ShowAgainWithHidden(); break;
     case TMenuKey::Right:
         if (FSelection >= 0 && RowHasSubmenu(FSelection) && (!RowItem(FSelection) || ItemEnabled(RowItem(FSelection))))
             OpenSubmenu(true);
@@ -1084,8 +1091,8 @@ bool TPopupMenu2000Form::KeyMessage(UINT msg, WPARAM key, LPARAM data)
         break;
     }
     case TMenuKey::Enter:
-        StopMenuTimer();
-        ReleaseSelection();
+        // As a left release at (0, 0), the item's own release event included.
+        MouseUp(mbLeft, (shift ? ssShift : 0u) | (ctrl ? ssCtrl : 0u) | (GetKeyState(VK_MENU) < 0 ? ssAlt : 0u), 0, 0);
         PassAsMenuMessage(top, WM_KEYDOWN, VK_RETURN, 0);
         break;
     case TMenuKey::Help:
@@ -1104,7 +1111,38 @@ bool TPopupMenu2000Form::KeyMessage(UINT msg, WPARAM key, LPARAM data)
             AcceleratorSearch(static_cast<WORD>(key));
         break;
     }
+    // The moves through the rows show the selected item's long hint.
+    switch (action) {
+    case TMenuKey::Previous:
+    case TMenuKey::First:
+    case TMenuKey::PageUp:
+    case TMenuKey::Next:
+    case TMenuKey::Last:
+    case TMenuKey::PageDown:
+        if (IsShowing()) {
+            ShowMenuHint("");
+            ShowItemHint(RowItem(FSelection), nullptr);
+        }
+        break;
+    default: break;
+    }
     if (FToolTip)
         FToolTip->Deactivate();
     return true;
+}
+
+void TPopupMenu2000Form::ShowAgainWithHidden()
+{
+    StopMenuTimer();
+    if (!State(wsHasHidden) || State(wsHiddenShown))
+        return;
+    // Closed and shown again, the window comes back measured with its hidden items.
+    if (FChild && !State(wsAnimating) && Width() > 0)
+        CloseSubmenu();
+    SetState(wsHiddenShown, true);
+    if (FParentWindow && FParentRow >= 0 && FParentRow < FParentWindow->RowCount()) {
+        const POINT at = FParentWindow->SubmenuPoint(FParentRow);  // placed anew from its anchor
+        SetBoundsNow(at.x, at.y, 0, 0);
+    }
+    Show();
 }

@@ -147,9 +147,16 @@ void TPopupMenu2000Form::SelectDownTo(const TMenuItem* item)
             if (window->ItemAtRow(k) == wanted)
                 row = k;
         window->SelectRow(row);
-        if (row < 0 || wanted == item)
+        if (row < 0)
             return;
+        // A row with a submenu opens it and the search goes on there; any other closes an open one.
+        if (!window->RowHasSubmenu(row)) {
+            window->CloseSubmenu();
+            return;
+        }
         window->OpenSubmenu(true);
+        if (!window->ChildWindow() || window->ChildWindow()->ParentRow() != row)
+            return;
     }
 }
 
@@ -388,6 +395,13 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
         if (message.Msg == WM_AM2000_EXPAND && FChild && !State(wsAnimating) && Width() > 0)
             FChild->CloseMenu();
         SetState(wsHiddenShown, true);
+        // Asked for one hidden item, the window grows to its new size by its animation steps.
+        const bool grow = message.Msg == WM_AM2000_SHOWHIDDEN && IsShowing() && !State(wsAnimating);
+        if (grow) {
+            SetState(wsAnimating, true);
+            SetState(wsAnimationDone, false);
+            SetState(wsFullRepaint, true);
+        }
         RebuildItems();
         if (message.Msg == WM_AM2000_SHOWHIDDEN) {
             for (int row = 0; row < RowCount(); ++row)
@@ -398,6 +412,8 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
                         *reinterpret_cast<RECT*>(message.LParam) = RowRect(row);
                 }
         }
+        if (grow)
+            SendMessageA(HandleOrNull(), WM_AM2000_STEP, GetTickCount(), AnimationStepDelay);
         message.Result = 1;
         return;
     }
@@ -451,10 +467,20 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
         message.Result = MA_NOACTIVATE;
         return;
     case WM_ACTIVATE:
+        // The caption that stays active is the frame's when the owner is an MDI child.
         if (LOWORD(message.WParam) == WA_ACTIVE) {
-            if (TCustomForm* form = OwnerForm(); form && form->HandleAllocated()) {
-                if (IsWindowVisible(form->HandleOrNull()) && !form->InState(csDestroying))
-                    SendMessageA(form->HandleOrNull(), WM_NCACTIVATE, 1, 0);
+            TCustomForm* form = OwnerForm();
+            while (form && form->FormStyle == fsMDIChild) {
+                TCustomForm* holder = form->MDIFrame();
+                if (!holder)
+                    holder = dynamic_cast<TCustomForm*>(form->Owner());
+                if (!holder)
+                    break;
+                form = holder;
+            }
+            if (form && form->HandleAllocated() && IsWindowVisible(form->HandleOrNull()) &&
+                !form->InState(csDestroying)) {
+                SendMessageA(form->HandleOrNull(), WM_NCACTIVATE, 1, 0);
                 message.Result = 0;
                 return;
             }

@@ -383,3 +383,37 @@ TEST_F(MenuBarMdi, SelectingANestedItemOpensThePathFromTheBar)
     ASSERT_GE(window->ChildWindow()->Selection(), 0);
     EXPECT_EQ(two, window->ChildWindow()->ItemAtRow(window->ChildWindow()->Selection()));
 }
+
+namespace {
+int FrameNcActivations = 0;
+WNDPROC FrameProc = nullptr;
+
+LRESULT CALLBACK CountNcActivate(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCACTIVATE && wParam)
+        ++FrameNcActivations;
+    return CallWindowProcA(FrameProc, wnd, msg, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(MenuBarMdi, AnActivatedMenuOfAChildKeepsTheFramesCaptionActive)
+{
+    auto* menu = NewComponent<TPopupMenu2000>(Child);
+    menu->Options().SetAnimation(anNone);
+    menu->Items()->AddNew("Close");
+    menu->ShowPopup(200, 200);
+    ASSERT_TRUE(menu->IsShowing());
+    const HWND wnd = static_cast<TPopupMenu2000Form*>(menu->PopupForm())->HandleOrNull();
+    FrameProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(Frame->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountNcActivate)));
+    FrameNcActivations = 0;
+    SendMessageA(wnd, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(FrameNcActivations, 1);
+    // A hidden frame is left alone.
+    ShowWindow(Frame->Handle(), SW_HIDE);
+    SendMessageA(wnd, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(FrameNcActivations, 1);
+    ShowWindow(Frame->Handle(), SW_SHOWNOACTIVATE);
+    SetWindowLongPtrA(Frame->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FrameProc));
+    CloseMenus();
+}

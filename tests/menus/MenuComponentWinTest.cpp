@@ -28,6 +28,17 @@ LRESULT CALLBACK HearInitMenu(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return CallWindowProcA(FormProc, wnd, msg, wParam, lParam);
 }
 
+// The WM_INITMENUPOPUP messages an owner window heard.
+int OwnerHeard = 0;
+WNDPROC OwnerProc = nullptr;
+
+LRESULT CALLBACK HearOwner(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_INITMENUPOPUP)
+        ++OwnerHeard;
+    return CallWindowProcA(OwnerProc, wnd, msg, wParam, lParam);
+}
+
 // A real menu on a form: Play/Pause, Speed (Slow, Fast), Exit.
 class MenuComponent : public testing::Test {
 protected:
@@ -177,6 +188,23 @@ TEST_F(MenuComponent, TheOwnerFormHearsWMInitMenuPopupForAnItemMenu)
     Pump(30);
     Menu->Items()->NativeHandle = nullptr;
     DestroyMenu(own);
+
+    // Held off, the owner window hears nothing; the owning form hears it all the same.
+    const HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    OwnerProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HearOwner)));
+    Window().Perform(WM_AM2000_SETOPTION, 12, reinterpret_cast<LPARAM>(owner));
+    for (bool heldOff : {true, false}) {
+        OwnerHeard = 0;
+        InitMenus.clear();
+        Window().Perform(WM_AM2000_SETOPTION, 5, heldOff);
+        Open();
+        EXPECT_EQ(InitMenus.size(), 1u) << heldOff;
+        EXPECT_EQ(OwnerHeard, heldOff ? 0 : 1);
+        CloseMenus();
+        Pump(30);
+    }
+    Window().Perform(WM_AM2000_SETOPTION, 12, 0);
+    DestroyWindow(owner);
 }
 
 namespace {
@@ -293,6 +321,22 @@ TEST_F(MenuComponent, AnItemIsToldBeforeItsRowPaintsAndAboutItsDrag)
         if (!Menu->IsShowing())
             Open();
     }
+    // With the family's drag switch off, nothing starts and nobody is asked.
+    SetMenuItemDrag(false);
+    allow = true;
+    const int askedBefore = asked;
+    PointAt(Window(), 0);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    Pump(30);
+    PointAt(Window(), 2);
+    Pump(50);
+    EXPECT_EQ(CurrentDragWindow(), nullptr);
+    EXPECT_EQ(asked, askedBefore);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    Pump(50);
+    SetMenuItemDrag(true);
+    if (!Menu->IsShowing())
+        Open();
     EXPECT_GE(asked, 2);
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_TRUE(ended[0]);  // dropped on the menu

@@ -438,7 +438,6 @@ TEST_F(MenuHooks, WindowTests)
     EXPECT_TRUE(IsOverMenuWindow());
     SetCursorPos(450, 400);
     EXPECT_FALSE(IsOverMenuWindow());
-    EXPECT_FALSE(IsOverPropertyInspector());
 
     auto* play = NewComponent<TMenuItem>(menu);
     auto* stop = NewComponent<TMenuItem>(menu);
@@ -446,6 +445,82 @@ TEST_F(MenuHooks, WindowTests)
     EXPECT_EQ(FindItemByCommand(menu, static_cast<WORD>(play->Command())), play);
     EXPECT_EQ(FindItemByCommand(menu, static_cast<WORD>(stop->Command())), stop);
     EXPECT_EQ(FindItemByCommand(menu, static_cast<WORD>(elsewhere.Command())), nullptr);
+}
+
+namespace {
+// A form of the class the design environment's inspector has.
+class TInspectorForm : public TForm {
+public:
+    using TForm::TForm;
+
+protected:
+    void CreateParams(TCreateParams& params) override
+    {
+        TForm::CreateParams(params);
+        params.WinClassName = "TPropertyInspector";
+    }
+};
+}  // namespace
+
+TEST_F(MenuHooks, ACustomisingMenuStaysOpenOnAPressOverTheInspector)
+{
+    auto* inspector = App.CreateForm<TInspectorForm>();
+    inspector->SetBounds(650, 300, 200, 200);
+    auto* grid = NewComponent<TLogging<TCustomControl>>(inspector);
+    grid->SetParent(inspector);
+    grid->SetBounds(10, 10, 100, 100);
+    inspector->Show();
+    SetForegroundWindow(Form->Handle());
+    ASSERT_TRUE(PumpUntil([this] { return App.Active(); }));
+    POINT inside{20, 20};
+    ClientToScreen(grid->Handle(), &inside);
+    SetCursorPos(inside.x, inside.y);
+    EXPECT_TRUE(IsOverPropertyInspector());  // a control on it, climbed to the form
+    SetCursorPos(450, 400);
+    EXPECT_FALSE(IsOverPropertyInspector());
+
+    // A customising menu stays open on a press over the inspector, and closes on one elsewhere.
+    TPopupMenu2000* menu = NewMenu(Form);
+    for (bool overInspector : {true, false}) {
+        Open(menu);
+        SendMessageA(MenuWindow(menu), WM_AM2000_SETOPTION, 4, 1);
+        TLogging<TCustomControl>* target = overInspector ? grid : Child;
+        POINT at{20, 20};
+        ClientToScreen(target->Handle(), &at);
+        SetCursorPos(at.x, at.y);
+        target->Messages.clear();
+        PostMessageA(target->Handle(), WM_LBUTTONDOWN, 0, MAKELPARAM(20, 20));
+        ASSERT_TRUE(PumpUntil([&] { return target->Count(WM_LBUTTONDOWN) == 1; })) << overInspector;
+        EXPECT_EQ(menu->IsShowing(), overInspector);
+        CloseMenus();
+    }
+}
+
+TEST_F(MenuHooks, KeysGoToTheMenuWindowWhileAPopupIsSetAndCloseMenusHidesAtOnce)
+{
+    TPopupMenu2000* menu = NewMenu(Form);
+    menu->Options().SetAnimation(anVertSlide);
+    menu->ShowPopup(10, 10);
+    const HWND wnd = MenuWindow(menu);
+    ASSERT_TRUE(IsWindowVisible(wnd));
+    ASSERT_TRUE(static_cast<TPopupMenu2000Form*>(menu->PopupForm())->State(TPopupMenu2000Form::wsAnimating));
+    // Mid-animation the menu goes at once, not after its last step.
+    EXPECT_TRUE(CloseMenus());
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    EXPECT_EQ(OpenMenuWindows(), 0);
+
+    // A popup set whose window hid itself still hears the keys first.
+    menu->Options().SetAnimation(anNone);
+    Open(menu);
+    SendMessageA(wnd, WM_AM2000_HIDE, 0, 0);
+    ASSERT_FALSE(menu->IsShowing());
+    ASSERT_EQ(CurrentPopupMenu(), menu);
+    TLoggingMenuWindow::AnswerKeys = true;
+    PostMessageA(Child->Handle(), WM_KEYDOWN, 'A', 1);
+    PostMessageA(Form->Handle(), WM_APP, 0, 0);
+    ASSERT_TRUE(PumpUntil([this] { return Form->Count(WM_APP) == 1; }));
+    EXPECT_EQ(TLoggingMenuWindow::Count(WM_KEYDOWN), 1);
+    EXPECT_EQ(Child->Count(WM_KEYDOWN), 0);
 }
 
 TEST_F(MenuHooks, APressOutsideClosesTheMenuBarsOpenItemButNotOneOnTheBar)

@@ -69,7 +69,11 @@ TEST(MenuHitTest, RowsFrameTitleTearOffAndExpandButton)
     h = t.Hit(100, 224);
     h.HasExpand = true;
     EXPECT_EQ(MenuHitTest(h, 10, 205, 3), -3);
+    EXPECT_EQ(MenuHitTest(h, 10, 217, 3), -3);
     EXPECT_EQ(MenuHitTest(h, 10, 200, 3), 9);
+    // Only where the button is drawn: 3 pixels under the rows, 13 high.
+    EXPECT_EQ(MenuHitTest(h, 10, 203, 3), 3);
+    EXPECT_EQ(MenuHitTest(h, 10, 218, 3), 3);
 }
 
 TEST(MenuHitTest, ScrollModeShiftsRowsAndFindsTheScrollColumn)
@@ -78,7 +82,7 @@ TEST(MenuHitTest, ScrollModeShiftsRowsAndFindsTheScrollColumn)
     TMenuHitInput h = t.Hit(120, 104);  // five rows fit
     h.Scroll = true;
     h.FirstRow = 3;
-    h.LastRow = LastRowThatFits(t.Layout, t.In, 104, 3);
+    h.LastRow = LastRowThatFits(t.Layout, t.In, 114, 3);  // 10 pixels under the rows
     ASSERT_EQ(h.LastRow, 7);
     T_AM2000_MenuItemRect rect;
     rect.ContentLeft = 2;
@@ -134,7 +138,7 @@ TEST(MenuHitTest, AScrolledMenusExpandBandLiesAtItsFootBelowTheRowsThatFit)
     h.Bar = ScrollBarGeometry(rect, false, height, 16, 16, 10, h.FirstRow, h.LastRow);
     struct Case {
         int y, expected;
-    } const cases[] = {{101, 7}, {103, -3}, {115, -3}, {121, -3}, {122, -1}};
+    } const cases[] = {{101, 7}, {103, -1}, {106, -3}, {115, -3}, {118, -3}, {119, -1}, {122, -1}};  // drawn from 106 to 119
     for (const Case& c : cases)
         EXPECT_EQ(MenuHitTest(h, 10, c.y, -1), c.expected) << c.y;
     EXPECT_EQ(MenuHitTest(h, 100, 115, -1), -9);  // the scroll column keeps its buttons
@@ -175,24 +179,24 @@ TEST(MenuScrolling, ThumbStepsRoundHalvesToEvenAndKeepTheRangeInside)
     EXPECT_EQ(ThumbRows(-10, 4.0), -2);
     EXPECT_EQ(ThumbRows(5, 0.0), 0);
 
-    TTenRows t;
-    EXPECT_EQ(FirstRowThatFits(t.Layout, t.In, 104, 9), 5);
-    TScrollRange r = ScrollByThumb(t.Layout, t.In, 104, {3, 7}, 4);
+    TTenRows t;  // five rows fit in 114: 10 pixels stay under them
+    EXPECT_EQ(FirstRowThatFits(t.Layout, t.In, 114, 9), 5);
+    TScrollRange r = ScrollByThumb(t.Layout, t.In, 114, {3, 7}, 4);
     EXPECT_EQ(r.First, 5);
     EXPECT_EQ(r.Last, 9);
-    r = ScrollByThumb(t.Layout, t.In, 104, {3, 7}, -5);
+    r = ScrollByThumb(t.Layout, t.In, 114, {3, 7}, -5);
     EXPECT_EQ(r.First, 0);
     EXPECT_EQ(r.Last, 4);
     struct Case {
         int area, first, last;
     } cases[] = {{-10, 2, 6}, {-9, 4, 8}, {-7, 5, 9}, {-8, 0, 4}};
     for (const Case& c : cases) {
-        const TScrollRange s = ScrollByArea(t.Layout, t.In, 104, {3, 7}, c.area);
+        const TScrollRange s = ScrollByArea(t.Layout, t.In, 114, {3, 7}, c.area);
         EXPECT_EQ(s.First, c.first) << c.area;
         EXPECT_EQ(s.Last, c.last) << c.area;
     }
-    EXPECT_EQ(ScrollByArea(t.Layout, t.In, 104, {5, 9}, -9).First, 5);  // no rows remain
-    EXPECT_EQ(ScrollByArea(t.Layout, t.In, 104, {0, 4}, -10).First, 0);
+    EXPECT_EQ(ScrollByArea(t.Layout, t.In, 114, {5, 9}, -9).First, 5);  // no rows remain
+    EXPECT_EQ(ScrollByArea(t.Layout, t.In, 114, {0, 4}, -10).First, 0);
 }
 
 TEST(MenuAccelerators, MarkFirstLetterAndDisabledRows)

@@ -273,10 +273,12 @@ TEST_F(MenuInput, KeysMoveOpenCloseAndExecute)
     Key(wnd, VK_LEFT);
     EXPECT_FALSE(ChildOpen());
 
-    // Every key answers as handled, Shift, Ctrl and characters included.
+    // Every key answers as handled, Shift and Ctrl included; outside editing a character is the
+    // menu's only when it is NUL, so the hook hands the others on.
     EXPECT_EQ(SendMessageA(wnd, WM_KEYDOWN, VK_SHIFT, 0), 1);
     EXPECT_EQ(SendMessageA(wnd, WM_KEYDOWN, VK_CONTROL, 0), 1);
-    EXPECT_EQ(SendMessageA(wnd, WM_CHAR, 'q', 0), 1);
+    EXPECT_EQ(SendMessageA(wnd, WM_CHAR, 'q', 0), 0);
+    EXPECT_EQ(SendMessageA(wnd, WM_CHAR, 0, 0), 1);
 
     // Enter executes the selected row after the menu closed.
     SendMessageA(wnd, WM_AM2000_SELECTROW, 0, 0);
@@ -703,6 +705,44 @@ TEST_F(MenuInput, AHiddenItemThatIsUsedComesBackWithItsSeparator)
     EXPECT_FALSE(line->GetHidden());
 }
 
+TEST_F(MenuInput, AWindowAskedToShowAHiddenItemGrowsToItByItsAnimation)
+{
+    TMenuItem2000* late = Add(Menu->Items(), "&Late");
+    for (TMenuItem2000* hidden : {late, Add(Menu->Items(), "Later"), Add(Menu->Items(), "Last")})
+        hidden->SetHidden(true);
+    Menu->Options().SetAnimation(anVertSlide);
+    const HWND wnd = Open();
+    ASSERT_TRUE(WaitFor([this] { return !Window().State(TPopupMenu2000Form::wsAnimating); }, 2000));
+    const int before = Window().Height();
+    RECT rect{};
+    SendMessageA(wnd, WM_AM2000_SHOWHIDDEN, reinterpret_cast<WPARAM>(late), reinterpret_cast<LPARAM>(&rect));
+    EXPECT_EQ(Window().Selection(), 7);
+    EXPECT_EQ(rect.top, Window().RowRect(7).top);
+    EXPECT_GT(rect.bottom, rect.top);
+    EXPECT_TRUE(Window().State(TPopupMenu2000Form::wsAnimating));  // input waits for the growth
+    EXPECT_LT(Window().Height(), Window().TargetHeight());
+    ASSERT_TRUE(WaitFor([this] { return !Window().State(TPopupMenu2000Form::wsAnimating); }, 2000));
+    EXPECT_GT(Window().Height(), before);
+    EXPECT_EQ(Window().Height(), Window().TargetHeight());
+}
+
+TEST_F(MenuInput, AnItemSelectedFromOutsideOpensItsSubmenuOrClosesTheOpenOne)
+{
+    Open();
+    Window().SelectDownTo(Sub);  // the item's own submenu opens, nothing selected in it yet
+    EXPECT_EQ(Window().Selection(), 2);
+    ASSERT_TRUE(ChildOpen());
+    EXPECT_EQ(Child()->Root(), Sub);
+    EXPECT_EQ(Child()->Selection(), -1);
+    Window().SelectDownTo(Sub->Items(1));  // down a level
+    ASSERT_TRUE(ChildOpen());
+    EXPECT_EQ(Child()->Selection(), 1);
+    Window().SelectDownTo(Play);  // an item without submenu closes the open one
+    EXPECT_EQ(Window().Selection(), 0);
+    EXPECT_FALSE(ChildOpen());
+    EXPECT_TRUE(Menu->IsShowing());
+}
+
 TEST_F(MenuInput, ARightReleaseOnAnItemOpensItsContextMenuBesideIt)
 {
     auto* context = NewComponent<TPopupMenu2000>(Form);
@@ -836,6 +876,79 @@ TEST_F(MenuInput, F1OpensTheHelpAtTheSelectedItemsContext)
         }
         CloseMenus();
     }
+}
+
+TEST_F(MenuInput, TheKeysMovingTheSelectionShowItsHintAndEnterIsTheItemsRelease)
+{
+    TApplication app;
+    Play->SetHint("Starts the file");
+    Check->SetHint("Ticks it");
+    Play->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int, int) {
+        Log.push_back(button == mbLeft ? "release left" : "release other");
+    };
+    const HWND wnd = Open();
+    Key(wnd, VK_DOWN);
+    EXPECT_EQ(Window().Selection(), 0);
+    EXPECT_EQ(app.Hint(), "Starts the file");
+    Key(wnd, VK_END);
+    EXPECT_EQ(Window().Selection(), 6);
+    EXPECT_NE(app.Hint(), "Starts the file");  // Exit's own, from the standard commands
+    Key(wnd, VK_UP);
+    Key(wnd, VK_UP);
+    EXPECT_EQ(Window().Selection(), 4);
+    EXPECT_EQ(app.Hint(), "Ticks it");
+    Key(wnd, VK_HOME);
+    EXPECT_EQ(app.Hint(), "Starts the file");
+    Log.clear();
+    Key(wnd, VK_RETURN);
+    EXPECT_EQ(Log, (std::vector<std::string>{"release left", "sound MenuCommand", "command", "click &Play closed"}));
+}
+
+TEST_F(MenuInput, ShowingTakesTheMenuColourAndPaintsWhatWaitsBeforeTheFirstStep)
+{
+    Menu->Options().Colors().Set(T_AM2000_Colors::Menu, RGB(10, 20, 30));
+    Menu->OnPopup = [this](TObject*) {
+        UpdateWindow(Form->Handle());
+        InvalidateRect(Form->Handle(), nullptr, FALSE);
+    };
+    Menu->ShowPopup(300, 300);
+    EXPECT_EQ(static_cast<TControl&>(Window()).Color(), static_cast<TColor>(RGB(10, 20, 30)));
+    RECT waiting{};
+    EXPECT_FALSE(GetUpdateRect(Form->Handle(), &waiting, FALSE));
+}
+
+TEST_F(MenuInput, ShownThroughTheClassLibraryTheWindowLeavesTheActivationWhereItWas)
+{
+    SetForegroundWindow(Form->Handle());
+    ASSERT_TRUE(WaitFor([this] { return GetActiveWindow() == Form->Handle(); }, 2000));
+    TControl& window = Window();
+    Window().HandleNeeded();
+    window.Show();
+    EXPECT_TRUE(IsWindowVisible(Window().HandleOrNull()));
+    EXPECT_EQ(GetActiveWindow(), Form->Handle());
+    window.Hide();
+    EXPECT_FALSE(IsWindowVisible(Window().HandleOrNull()));
+}
+
+TEST_F(MenuInput, CtrlDownShowsTheWindowAgainWithItsHiddenItems)
+{
+    for (const char* caption : {"Late", "Later", "Last"})
+        Add(Menu->Items(), caption)->SetHidden(true);
+    const HWND wnd = Open();
+    ASSERT_EQ(Window().RowCount(), 7);
+    EXPECT_EQ(Events(EVENT_OBJECT_SHOW, wnd), 1);
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageA(wnd, WM_KEYDOWN, VK_DOWN, 0);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    EXPECT_EQ(Window().RowCount(), 10);
+    EXPECT_EQ(Events(EVENT_OBJECT_SHOW, wnd), 2);  // shown again
+    EXPECT_TRUE(Menu->IsShowing());
+    ASSERT_TRUE(WaitFor([this] { return !Window().State(TPopupMenu2000Form::wsAnimating); }, 2000));
+    EXPECT_EQ(Window().Height(), Window().TargetHeight());
 }
 
 TEST_F(MenuInput, HoverPutsTheItemsHintIntoTheStatusBarAndTheApplication)

@@ -175,10 +175,19 @@ TEST(MenuLayout, LastRowThatFitsFollowsTheScrollPosition)
     const TMenuLayoutInput in = MoneyLook();
     const std::vector<TMenuRowInput> rows(10, Row("Item"));
     const TMenuLayout layout = MeasureMenu(rows, in);
-    EXPECT_EQ(LastRowThatFits(layout, in, 2 + 60, 0), 2);
-    EXPECT_EQ(LastRowThatFits(layout, in, 2 + 59, 0), 1);
-    EXPECT_EQ(LastRowThatFits(layout, in, 2 + 60, 5), 7);
+    // A row fits when 10 pixels stay between its bottom and the usable height.
+    EXPECT_EQ(LastRowThatFits(layout, in, 11 + 60, 0), 2);
+    EXPECT_EQ(LastRowThatFits(layout, in, 11 + 59, 0), 1);
+    EXPECT_EQ(LastRowThatFits(layout, in, 11 + 60, 5), 7);
     EXPECT_EQ(LastRowThatFits(layout, in, 1000, 0), 9);
+    // The usable height is less twice the border, and 4 more with the 3D look.
+    TMenuLayoutInput raised = in;
+    raised.ThreeD = true;
+    raised.Margins[T_AM2000_Margins::Border] = 2;
+    const TMenuLayout deep = MeasureMenu(rows, raised);
+    const int bottom = deep.Rows[2].Top + deep.Rows[2].Height;
+    EXPECT_EQ(LastRowThatFits(deep, raised, bottom + 10 + 2 * 2 + 4, 0), 2);
+    EXPECT_EQ(LastRowThatFits(deep, raised, bottom + 10 + 2 * 2 + 3, 0), 1);
 }
 
 TEST(MenuLayout, AFirstRowPastShrunkRowsComesBackToShowTheLast)
@@ -196,7 +205,7 @@ TEST(MenuLayout, AFirstRowPastShrunkRowsComesBackToShowTheLast)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Layout->Rows.size()) + " rows, first " + std::to_string(c.First));
-        EXPECT_EQ(ClampFirstRow(*c.Layout, in, 2 + 60, c.First), c.Clamped);  // three rows fit
+        EXPECT_EQ(ClampFirstRow(*c.Layout, in, 11 + 60, c.First), c.Clamped);  // three rows fit
         EXPECT_EQ(ScrollShift(*c.Layout, c.First), c.Shift);
     }
 }

@@ -532,7 +532,7 @@ TEST_F(MenuWindow, ClosesThroughTheFamilysMessagesAndReusesItsWindow)
     EXPECT_EQ(WindowRect(wnd).left, 200);
 }
 
-TEST_F(MenuWindow, HideWithoutAParameterHidesTheChainAtOnceWithoutTheCloseRoutine)
+TEST_F(MenuWindow, HideWithoutAParameterHidesTheChainAtOnceAndTheComponentHearsTheClose)
 {
     int closes = 0;
     Menu->OnMenuClose = [&](TObject*, bool) { ++closes; };
@@ -555,8 +555,9 @@ TEST_F(MenuWindow, HideWithoutAParameterHidesTheChainAtOnceWithoutTheCloseRoutin
     EXPECT_EQ(Window().Width(), 0);
     EXPECT_EQ(child->Width(), 0);
     EXPECT_EQ(OpenMenuWindows(), 0);
-    EXPECT_EQ(closes, 0);  // the component hears of no close
+    EXPECT_EQ(closes, 1);  // hidden, the menu is closed for its component
     EXPECT_FALSE(Menu->IsShowing());
+    EXPECT_EQ(SendMessageA(wnd, WM_KEYDOWN, VK_DOWN, 0), 0);  // a hidden window leaves the keys
 
     // Opened again, the submenu opens again; a non-zero parameter closes through the routine.
     wnd = openWithSubmenu();
@@ -566,7 +567,7 @@ TEST_F(MenuWindow, HideWithoutAParameterHidesTheChainAtOnceWithoutTheCloseRoutin
     SendMessageA(wnd, WM_AM2000_HIDE, 0, 1);
     EXPECT_FALSE(IsWindowVisible(wnd));
     EXPECT_EQ(OpenMenuWindows(), 0);
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(closes, 2);
 
     // During the animation the window goes at once, and the queued steps leave it hidden.
     Menu->Options().SetAnimation(anVertSlide);
@@ -577,7 +578,7 @@ TEST_F(MenuWindow, HideWithoutAParameterHidesTheChainAtOnceWithoutTheCloseRoutin
     EXPECT_FALSE(IsWindowVisible(wnd));
     EXPECT_EQ(Window().Width(), 0);
     EXPECT_EQ(OpenMenuWindows(), 0);
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(closes, 3);
 }
 
 TEST_F(MenuWindow, AWindowMarkedToBeFreedIsGoneAfterItsClose)
@@ -651,49 +652,41 @@ TEST_F(MenuWindow, ACloseDuringTheAnimationWaitsForItsEndAndThenCloses)
 {
     int closes = 0;
     Menu->OnMenuClose = [&](TObject*, bool) { ++closes; };
-    // Through the window's own messages, and through the family's close (which also stops the
-    // shared timer on its way out).
-    for (const bool family : {false, true}) {
-        closes = 0;
-        Sounds.clear();
-        Menu->Options().SetAnimation(anVertSlide);
-        Menu->ShowPopup(100, 100);
-        TPopupMenu2000Form& w = Window();
-        const HWND wnd = w.HandleOrNull();
-        ASSERT_TRUE(w.State(TPopupMenu2000Form::wsAnimating)) << family;
-        const int first = WindowRect(wnd).bottom - WindowRect(wnd).top;
-        if (family) {
-            CloseMenus();
-        } else {
-            SendMessageA(wnd, WM_AM2000_CLOSE, 0, 0);
-            SendMessageA(wnd, WM_AM2000_HIDE, 0, 1);
-        }
-        // Still there, and counted as closed.
-        EXPECT_TRUE(IsWindowVisible(wnd)) << family;
-        EXPECT_FALSE(Menu->IsShowing()) << family;
-        EXPECT_EQ(closes, 0) << family;
-        // The steps are driven here, so that the family's timer can be restarted (as hovering
-        // does) between the animation's end and the close: the close must survive it.
-        int tallest = first;
-        for (int i = 0; i < 200 && !w.State(TPopupMenu2000Form::wsAnimationDone); ++i) {
-            SendMessageA(wnd, WM_AM2000_STEP, GetTickCount(), 0);
-            tallest = std::max(tallest, static_cast<int>(WindowRect(wnd).bottom - WindowRect(wnd).top));
-        }
-        EXPECT_TRUE(IsWindowVisible(wnd)) << family;
-        StartMenuTimer(5000, [] {});
-        for (int i = 0; i < 500 && IsWindowVisible(wnd); ++i)
-            Pump(2);
-        EXPECT_FALSE(IsWindowVisible(wnd)) << family;
-        EXPECT_GT(tallest, first) << family;  // it went on growing to its full height
-        EXPECT_TRUE(w.State(TPopupMenu2000Form::wsAnimationDone)) << family;
-        EXPECT_FALSE(w.State(TPopupMenu2000Form::wsClosePending)) << family;
-        EXPECT_EQ(w.Width(), 0) << family;
-        EXPECT_EQ(OpenMenuWindows(), 0) << family;
-        EXPECT_EQ(closes, 1) << family;
-        Pump(50);  // nothing more runs
-        EXPECT_EQ(closes, 1) << family;
-        EXPECT_FALSE(IsWindowVisible(wnd)) << family;
+    // Through the window's own messages (the family's close hides at once instead).
+    Sounds.clear();
+    Menu->Options().SetAnimation(anVertSlide);
+    Menu->ShowPopup(100, 100);
+    TPopupMenu2000Form& w = Window();
+    const HWND wnd = w.HandleOrNull();
+    ASSERT_TRUE(w.State(TPopupMenu2000Form::wsAnimating));
+    const int first = WindowRect(wnd).bottom - WindowRect(wnd).top;
+    SendMessageA(wnd, WM_AM2000_CLOSE, 0, 0);
+    SendMessageA(wnd, WM_AM2000_HIDE, 0, 1);
+    // Still there, and counted as closed.
+    EXPECT_TRUE(IsWindowVisible(wnd));
+    EXPECT_FALSE(Menu->IsShowing());
+    EXPECT_EQ(closes, 0);
+    // The steps are driven here, so that the family's timer can be restarted (as hovering
+    // does) between the animation's end and the close: the close must survive it.
+    int tallest = first;
+    for (int i = 0; i < 200 && !w.State(TPopupMenu2000Form::wsAnimationDone); ++i) {
+        SendMessageA(wnd, WM_AM2000_STEP, GetTickCount(), 0);
+        tallest = std::max(tallest, static_cast<int>(WindowRect(wnd).bottom - WindowRect(wnd).top));
     }
+    EXPECT_TRUE(IsWindowVisible(wnd));
+    StartMenuTimer(5000, [] {});
+    for (int i = 0; i < 500 && IsWindowVisible(wnd); ++i)
+        Pump(2);
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    EXPECT_GT(tallest, first);  // it went on growing to its full height
+    EXPECT_TRUE(w.State(TPopupMenu2000Form::wsAnimationDone));
+    EXPECT_FALSE(w.State(TPopupMenu2000Form::wsClosePending));
+    EXPECT_EQ(w.Width(), 0);
+    EXPECT_EQ(OpenMenuWindows(), 0);
+    EXPECT_EQ(closes, 1);
+    Pump(50);  // nothing more runs
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(IsWindowVisible(wnd));
     // Shown again while its close still waits, the window stays.
     Menu->ShowPopup(100, 100);
     SendMessageA(Window().HandleOrNull(), WM_AM2000_HIDE, 0, 1);
