@@ -31,7 +31,9 @@ void SkipValue(TByteCursor& in, uint8_t type, int depth)
     case vaNull: case vaFalse: case vaTrue: case vaNil: return;
     case vaInt8: in.Take(1); return;
     case vaInt16: in.Take(2); return;
-    case vaInt32: in.Take(4); return;
+    case vaInt32: case vaSingle: in.Take(4); return;
+    case vaCurrency: case vaDate: in.Take(8); return;
+    case vaExtended: in.Take(10); return;
     case vaString: case vaIdent: in.ShortString(); return;
     case vaLString: case vaBinary: in.Take(in.U32()); return;
     case vaSet:

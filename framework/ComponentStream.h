@@ -15,6 +15,9 @@
 enum TValueType : uint8_t {
     vaNull = 0, vaInt8 = 1, vaInt16 = 2, vaInt32 = 3, vaString = 4, vaIdent = 5, vaFalse = 6, vaTrue = 7,
     vaSet = 8, vaBinary = 9, vaLString = 10, vaList = 11, vaNil = 12,
+    // Floating point, little-endian: an 80-bit extended, a 32-bit single, currency as a 64-bit
+    // integer of ten-thousandths, and a date as a 64-bit double of days since 1899-12-30.
+    vaExtended = 13, vaSingle = 14, vaCurrency = 15, vaDate = 16,
 };
 
 enum class TPropKind {

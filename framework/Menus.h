@@ -1,6 +1,7 @@
 #pragma once
 // Popup menus: a tree of items shown as the system's popup menu. The skinned menu family
 // derives from these and draws the same tree itself.
+#include "BiDiMode.h"
 #include "Classes.h"
 #include "Graphics.h"
 #include "ShortCuts.h"
@@ -120,6 +121,9 @@ public:
     // the others by Command), made on first use and brought up to date on every call.
     HMENU Handle();
     bool HandleAllocated() const { return FHandle != nullptr; }
+    // The native menu as it stands (entries an owner added included), without making or
+    // refreshing it; none before the first Handle.
+    HMENU AllocatedHandle() const { return FHandle; }
     // A popup menu shown as this item's submenu; its OnPopup runs before its items show.
     TPopupMenu* SubMenu = nullptr;
 
@@ -157,6 +161,9 @@ private:
     HMENU FHandle = nullptr;
 };
 
+// Whether a menu picks its items' accelerators and drops their surplus separators itself.
+enum TMenuAutoFlag : uint8_t { maAutomatic, maManual, maParent };
+
 // A menu: the root item holds the top-level items.
 class TMenu : public TComponent {
 public:
@@ -164,6 +171,14 @@ public:
     ~TMenu() override;
 
     TMenuItem* Items() const { return FItems; }
+
+    TMenuAutoFlag AutoHotkeys = maAutomatic;
+    TMenuAutoFlag AutoLineReduction = maAutomatic;
+    TComponent* Images = nullptr;  // the items' ImageIndex pictures
+    TBiDiMode BiDiMode = bdLeftToRight;
+    bool ParentBiDiMode = true;
+    bool OwnerDraw = false;
+    HWND Window = nullptr;  // the window that owns the menu and hears its messages
 
 protected:
     // Frees the root item and takes `root` (owned by this menu) in its place.
@@ -184,7 +199,6 @@ public:
     // ShortCut of an item enabled with its parents runs the item's Click; True when it ran.
     virtual bool IsShortCut(WPARAM key, LPARAM keyData);
     bool Showing() const { return FShowing; }
-    HWND Window = nullptr;  // the window that owns the menu while it shows
     TNotifyEvent OnPopup;
 
 private:

@@ -4,7 +4,7 @@
 #include "MenuUtilsCore.h"
 #include "PopupMenu2000Form.h"
 
-TMainMenu2000::TMainMenu2000(TComponent* owner) : TMainMenu(owner), FOptions(this) {}
+TMainMenu2000::TMainMenu2000(TComponent* owner) : TMainMenu(owner), T_AM2000_MenuLook(TMenu::Images), FOptions(this) {}
 
 TMainMenu2000::~TMainMenu2000()
 {

@@ -21,7 +21,7 @@ public:
     void ApplySkin(TCustomAnimatedSkin2000& skin) override;
     void SkinFreed(TCustomAnimatedSkin2000& skin) override;
     bool ShowHint = false;
-    TBiDiMode BiDiMode = bdLeftToRight;
+    using TMenu::Images;  // the look's image list is this field
 
     // The first bar that shows the menu; none while it is not shown.
     TMenuBar2000* MenuBar() const;

@@ -161,8 +161,9 @@ std::string TMenuItem2000::GetShortCut() const
 
 bool TMenuItem2000::ShortCutStored() const
 {
+    const std::string text = ShortCut != 0 ? ShortCutToText(ShortCut) : FShortCutText;
     const auto* row = MenuItemCache().FindItem(GetCaption());
-    return !FShortCutText.empty() && !(row && row->ShortCut == FShortCutText);
+    return !text.empty() && !(row && row->ShortCut == text);
 }
 
 void TMenuItem2000::SetHint(const std::string& value)

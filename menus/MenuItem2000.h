@@ -121,6 +121,8 @@ public:
     // The stored form: #1 for explicitly none.
     const std::string& StoredShortCutText() const { return FShortCutText; }
     const std::string& StoredHint() const { return Hint; }
+    // Written with the layout only when they differ from the standard-command table's entry for
+    // the caption (a numeric shortcut by its text).
     bool HintStored() const;
     bool ShortCutStored() const;
 

@@ -11,8 +11,12 @@ class TComponent;
 class TCustomAnimatedSkin2000;
 
 class T_AM2000_MenuLook {
+    TComponent* FOwnImages = nullptr;  // where a look of its own keeps its image list
+
 public:
     T_AM2000_MenuLook() = default;
+    // A menu's look: its image list is the menu's own Images.
+    explicit T_AM2000_MenuLook(TComponent*& menuImages) : Images(menuImages) {}
     T_AM2000_MenuLook(const T_AM2000_MenuLook&) = delete;
     T_AM2000_MenuLook& operator=(const T_AM2000_MenuLook&) = delete;
 
@@ -31,7 +35,7 @@ public:
     bool SystemCtl3D = false;
     bool SystemShadow = false;
     bool SystemSelectionFade = true;
-    TComponent* Images = nullptr;
+    TComponent*& Images = FOwnImages;
     TComponent* DisabledImages = nullptr;
     TComponent* HotImages = nullptr;
 

@@ -3,6 +3,7 @@
 // animation and opacity. Items' options fall back part by part to their menu's while the part's
 // Parent flag is set. Every class lists what it streams in a table of stored properties.
 #include "MenuUtilsCore.h"
+#include "framework/BiDiMode.h"
 #include "framework/Classes.h"
 #include "framework/ComponentStream.h"
 #include "framework/Types.h"
@@ -36,7 +37,6 @@ enum T_AM2000_Gradient : uint8_t { grLinear, grReflected, grDiamond, grBlocks };
 enum T_AM2000_GradientDirection : uint8_t { gdHorizontal, gdVertical };
 enum T_AM2000_FlatStyle : uint8_t { bsDefault, bsWin31, bsWin95, bsWinXP };
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
-enum TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 
 const std::vector<std::string>& AnimationNames();
 const std::vector<std::string>& FlagNames();

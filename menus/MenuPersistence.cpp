@@ -282,10 +282,10 @@ public:
         list.push_back(StringProperty("Hint", [i] { return i->StoredHint(); }, [i](const std::string& v) {
             i->Hint = v;
             i->Changed(4);
-        }, [i] { return !i->StoredHint().empty(); }));
+        }, [i] { return i->HintStored(); }));
         list.push_back(StringProperty("ShortCut", [i] {
             return i->ShortCut != 0 ? ShortCutToText(i->ShortCut) : i->StoredShortCutText();
-        }, [i](const std::string& v) { i->SetShortCut(v); }, [i] { return i->ShortCut != 0 || !i->StoredShortCutText().empty(); }));
+        }, [i](const std::string& v) { i->SetShortCut(v); }, [i] { return i->ShortCutStored(); }));
         list.push_back(BoolProperty("Hidden", [i] { return i->GetHidden(); }, [i](bool v) { i->SetHidden(v); }));
         list.push_back(BoolProperty("Demotable", [i] { return i->Demotable; }, [i](bool v) { i->Demotable = v; }));
         list.push_back(IntProperty("LastTimeUsed", [i] { return static_cast<int64_t>(static_cast<int32_t>(i->LastTimeUsed)); },

@@ -105,26 +105,13 @@ void ClearBitmapHandle(TBitmap& bitmap) { bitmap.SetPixels(0, 0, nullptr); }
 
 void CopyMenuProperties(const TMenu& source, TMenu& dest)
 {
-    auto look = [](const TMenu& menu) -> const T_AM2000_MenuLook* {
-        if (auto* popup = dynamic_cast<const TCustomPopupMenu2000*>(&menu))
-            return popup;
-        return dynamic_cast<const TMainMenu2000*>(&menu);
-    };
-    auto bidi = [](TMenu& menu) -> TBiDiMode* {
-        if (auto* popup = dynamic_cast<TCustomPopupMenu2000*>(&menu))
-            return &popup->BiDiMode;
-        auto* main = dynamic_cast<TMainMenu2000*>(&menu);
-        return main ? &main->BiDiMode : nullptr;
-    };
-    if (const T_AM2000_MenuLook* from = look(source))
-        if (auto* to = const_cast<T_AM2000_MenuLook*>(look(dest)))
-            to->Images = from->Images;
-    if (TBiDiMode* from = bidi(const_cast<TMenu&>(source)))
-        if (TBiDiMode* to = bidi(dest))
-            *to = *from;
-    if (auto* from = dynamic_cast<const TPopupMenu*>(&source))
-        if (auto* to = dynamic_cast<TPopupMenu*>(&dest))
-            to->Window = from->Window;
+    dest.AutoHotkeys = source.AutoHotkeys;
+    dest.AutoLineReduction = source.AutoLineReduction;
+    dest.Images = source.Images;
+    dest.BiDiMode = source.BiDiMode;
+    dest.OwnerDraw = source.OwnerDraw;
+    dest.ParentBiDiMode = source.ParentBiDiMode;
+    dest.Window = source.Window;
 }
 
 HFONT MenuFontFrom(const LOGFONTA& menuFont)
@@ -477,10 +464,15 @@ int ItemCount(const TMenuItem* item)
 namespace {
 
 // Entries of a skinned item's NativeHandle; the class library's handle only mirrors the children.
+// The entries of the item's native menu: a skinned item's NativeHandle, else the class library's
+// menu as it stands (an owner may have filled it), never made or refreshed here.
 int NativeEntries(const TMenuItem* item)
 {
+    if (!item)
+        return 0;
     auto* skinned = dynamic_cast<const TMenuItem2000*>(item);
-    return skinned && skinned->NativeHandle ? std::max(GetMenuItemCount(skinned->NativeHandle), 0) : 0;
+    const HMENU handle = skinned && skinned->NativeHandle ? skinned->NativeHandle : item->AllocatedHandle();
+    return handle ? std::max(GetMenuItemCount(handle), 0) : 0;
 }
 
 }  // namespace
@@ -497,7 +489,7 @@ bool HasSubItems(const TMenuItem* item)
         return false;
     auto* skinned = dynamic_cast<const TMenuItem2000*>(item);
     if (!skinned)
-        return item->Count() > 0;
+        return NativeEntries(item) > 0 || item->Count() > 0;
     return NativeEntries(item) > 0 || skinned->GetCount() > 0 || skinned->AttachMenu();
 }
 

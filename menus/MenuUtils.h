@@ -93,7 +93,8 @@ bool ItemEnabled(const TMenuItem* item);
 bool ItemVisible(const TMenuItem* item);
 // Children, or an attached menu's (through its root); 0 while the item is being destroyed.
 int ItemCount(const TMenuItem* item);
-// ItemCount, else the entries of the item's NativeHandle.
+// ItemCount, else the entries of the item's native menu (NativeHandle, else the class library's
+// menu as it stands).
 int ItemCountWithNative(const TMenuItem* item);
 bool HasSubItems(const TMenuItem* item);
 bool NativeItemHasSubmenu(HMENU menu, int position);
@@ -110,8 +111,8 @@ class TBitmap;
 void ClearBitmapHandle(TBitmap& bitmap);
 
 class TMenu;
-// What one menu shares with another: its images, reading order and the window it belongs to
-// (the class library's menus here have no automatic hot keys, line reduction or owner drawing).
+// What one menu shares with another: automatic hot keys and line reduction, images, reading
+// order (and whether it follows the parent's), owner drawing and the window it belongs to.
 void CopyMenuProperties(const TMenu& source, TMenu& dest);
 
 class TObject;

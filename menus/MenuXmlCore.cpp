@@ -3,6 +3,9 @@
 #include "framework/ComponentStreamIO.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -186,6 +189,37 @@ std::string DecodeEntities(const std::string& text)
     return out;
 }
 
+// A date value as "yyyy-mm-dd hh:nn:ss" (".zzz" when it has milliseconds); one outside the
+// years 1 to 9999 is not a date.
+std::string DateText(double value)
+{
+    if (!std::isfinite(value) || value < -693593.0 || value >= 2958466.0)
+        throw EReadError("Invalid property value");
+    // The whole days count from the base date either way; the fraction is the time of day.
+    auto days = static_cast<int64_t>(std::trunc(value));
+    int64_t ms = std::llround(std::fabs(value - static_cast<double>(days)) * 86400000.0);
+    if (ms >= 86400000) {
+        ms = 0;
+        days += value < 0 ? -1 : 1;
+    }
+    // Days since 1899-12-30 to a civil date (days since 0000-03-01 in 400-year eras).
+    const int64_t z = days + 693959 - 60;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    std::string text = Format("%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(year), static_cast<int>(month),
+                              static_cast<int>(day), static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
+                              static_cast<int>(ms / 1000 % 60));
+    if (ms % 1000)
+        text += Format(".%03d", static_cast<int>(ms % 1000));
+    return text;
+}
+
 // ---- Binary to XML ----
 
 class TXmlWriter {
@@ -262,6 +296,7 @@ private:
         case vaNil: kind = "identifier"; return "nil";
         case vaIdent: kind = "identifier"; return FIn.ShortString();
         case vaInt8: case vaInt16: case vaInt32: kind = "integer"; return std::to_string(FIn.Integer(type));
+        case vaDate: kind = "date"; return DateText(std::bit_cast<double>(U64()));
         case vaString: kind = "string"; return StringBody(FIn.ShortString(), level);
         case vaLString: kind = "string"; return StringBody(FIn.Text(FIn.U32()), level);
         case vaBinary: {
@@ -302,15 +337,94 @@ private:
         }
     }
 
+    uint64_t U64()
+    {
+        const uint64_t low = FIn.U32();
+        return low | static_cast<uint64_t>(FIn.U32()) << 32;
+    }
+
     TStreamBytes& FIn;
     std::string& FOut;
 };
 
 // ---- XML to binary ----
 
+// The binary stream that the XML reader writes: the builder's values and floating-point numbers.
+class TMyWriter : public TStreamBuilder {
+public:
+    // A number with an optional kind suffix: "c" currency, "d" date, "s" single, none extended.
+    // Anything else, or a number out of its kind's range, is "Invalid property value".
+    void Float(const std::string& text)
+    {
+        std::string number = Trim(text);
+        char kind = 0;
+        if (!number.empty() && std::strchr("cdsCDS", number.back())) {
+            kind = static_cast<char>(number.back() | 0x20);
+            number.pop_back();
+        }
+        double value = 0;
+        const char* first = number.data();
+        const char* last = first + number.size();
+        if (first != last && *first == '+')
+            ++first;
+        const auto [end, error] = std::from_chars(first, last, value);
+        if (first == last || error != std::errc() || end != last || !std::isfinite(value))
+            throw EReadError("Invalid property value");
+        switch (kind) {
+        case 'c': {
+            const double scaled = std::nearbyint(value * 10000.0);
+            if (!(scaled >= -9223372036854775807.0 && scaled < 9223372036854775807.0))
+                throw EReadError("Invalid property value");
+            U8(vaCurrency);
+            U64(static_cast<uint64_t>(static_cast<int64_t>(scaled)));
+            break;
+        }
+        case 'd':
+            U8(vaDate);
+            U64(std::bit_cast<uint64_t>(value));
+            break;
+        case 's': {
+            const auto single = static_cast<float>(value);
+            if (!std::isfinite(single))
+                throw EReadError("Invalid property value");
+            U8(vaSingle);
+            U32(std::bit_cast<uint32_t>(single));
+            break;
+        }
+        default:
+            U8(vaExtended);
+            Extended(value);
+        }
+    }
+
+private:
+    void U64(uint64_t v)
+    {
+        U32(static_cast<uint32_t>(v));
+        U32(static_cast<uint32_t>(v >> 32));
+    }
+    // 80 bits: a 64-bit mantissa with its leading one, then the sign and a 15-bit exponent
+    // biased by 16383.
+    void Extended(double value)
+    {
+        uint64_t mantissa = 0;
+        unsigned exponent = 0;
+        if (value != 0) {
+            int e = 0;
+            const double m = std::frexp(std::fabs(value), &e);  // in [0.5, 1)
+            mantissa = static_cast<uint64_t>(std::ldexp(m, 64));
+            exponent = static_cast<unsigned>(e - 1 + 16383);
+        }
+        U64(mantissa);
+        const unsigned top = exponent | (std::signbit(value) ? 0x8000u : 0u);
+        U8(static_cast<uint8_t>(top));
+        U8(static_cast<uint8_t>(top >> 8));
+    }
+};
+
 class TXmlReader {
 public:
-    TXmlReader(std::string source, TStreamBuilder& out) : FParser(std::move(source)), FOut(out) {}
+    TXmlReader(std::string source, TMyWriter& out) : FParser(std::move(source)), FOut(out) {}
 
     void Document()
     {
@@ -450,8 +564,9 @@ private:
                 CloseTagInside();
             }
             FOut.U8(vaNull);
+        } else if (SameText(kind, "float")) {
+            FOut.Float(FParser.TextUntilTag());
         } else {
-            // No value type of these streams holds a floating-point number.
             throw EReadError("Invalid property value");
         }
         FParser.CheckToken('<');
@@ -510,7 +625,7 @@ private:
     }
 
     TMyParser FParser;
-    TStreamBuilder& FOut;
+    TMyWriter& FOut;
 };
 
 }  // namespace
@@ -526,7 +641,7 @@ void ObjectBinaryToXml(TStream& input, TStream& output)
 void ObjectXmlToBinary(TStream& input, TStream& output)
 {
     const std::vector<uint8_t> bytes = ReadRest(input);
-    TStreamBuilder out;
+    TMyWriter out;
     out.Signature();
     TXmlReader(std::string(bytes.begin(), bytes.end()), out).Document();
     output.WriteBuffer(out.Bytes.data(), static_cast<int64_t>(out.Bytes.size()));

@@ -31,10 +31,12 @@ public:
     void SkipConstruct();
 };
 
-// "TPF0" binary stream (from Input's position) to the XML form, appended to Output. Value types
-// without an XML form raise EReadError "Error reading Object.Property: <type>"; a malformed
-// stream EReadError.
+// "TPF0" binary stream (from Input's position) to the XML form, appended to Output. A date is
+// written as "yyyy-mm-dd hh:nn:ss" of kind date (which the reader refuses); value types without
+// an XML form (extended, single, currency) raise EReadError "Error reading Object.Property:
+// <type>"; a malformed stream EReadError.
 void ObjectBinaryToXml(TStream& input, TStream& output);
-// The XML form (from Input's position) to a binary stream; EParserError, EReadError
+// The XML form (from Input's position) to a binary stream; a float value takes the type its
+// suffix names ("c" currency, "d" date, "s" single, none extended). EParserError, EReadError
 // ("Invalid property value", "Invalid binary value") for malformed text.
 void ObjectXmlToBinary(TStream& input, TStream& output);

@@ -35,7 +35,7 @@ class TNoWindow : public IPopupMenuWindow {
 
 void SetPopupWindowFactory(TPopupWindowFactory factory) { WindowFactory = std::move(factory); }
 TCustomPopupMenu2000::TCustomPopupMenu2000(TComponent* owner)
-    : TPopupMenu(owner), FOptions(this), FAlive(std::make_shared<bool>(true))
+    : TPopupMenu(owner), T_AM2000_MenuLook(TMenu::Images), FOptions(this), FAlive(std::make_shared<bool>(true))
 {
     ReplaceItems(NewComponent<TMenuItem2000>(this));
     MenuUnitStart();
@@ -272,8 +272,7 @@ void TCustomPopupMenu2000::Notification(TComponent* component, bool removing)
     TPopupMenu::Notification(component, removing);
     if (!removing)
         return;
-    if (component == StatusBar)
-        StatusBar = nullptr;
+    StatusBar.Forget(component);
     if (component == FAnimatedSkin)
         SetAnimatedSkin(nullptr);
     if (component == AttachedTo)

@@ -13,12 +13,47 @@
 
 class TPopupMenu2000Form;
 
+// A holder's reference to another component, cleared when that one is freed, whoever owns
+// either: it reads and is assigned as a pointer, and the holder's Notification passes every
+// freed component to Forget. The holder keeps no other free-notification link to the target.
+template <class T>
+class TComponentLink {
+public:
+    explicit TComponentLink(TComponent& holder) : FHolder(holder) {}
+    TComponentLink(const TComponentLink&) = delete;
+    TComponentLink& operator=(const TComponentLink& other) { return *this = other.FValue; }
+    TComponentLink& operator=(T* value)
+    {
+        if (value == FValue)
+            return *this;
+        if (FValue)
+            FHolder.RemoveFreeNotification(FValue);
+        FValue = value;
+        if (value)
+            value->FreeNotification(&FHolder);
+        return *this;
+    }
+    operator T*() const { return FValue; }
+    T* operator->() const { return FValue; }
+    friend bool operator==(const TComponentLink& link, const T* value) { return link.FValue == value; }
+    void Forget(const TComponent* component)
+    {
+        if (component && component == FValue)
+            FValue = nullptr;
+    }
+
+private:
+    TComponent& FHolder;
+    T* FValue = nullptr;
+};
+
 class TCustomPopupMenu2000 : public TPopupMenu, public T_AM2000_MenuLook, public IAM2000SkinClient, private IOptionsOwner {
 public:
     explicit TCustomPopupMenu2000(TComponent* owner);
     ~TCustomPopupMenu2000() override;
 
     TMenuItem2000* Items() const { return static_cast<TMenuItem2000*>(TPopupMenu::Items()); }
+    using TMenu::Images;  // the look's image list is this field
     void Popup(int x, int y) override;
     virtual void ShowPopup(int x, int y);
     bool IsShowing() const;
@@ -56,10 +91,10 @@ public:
     void SetParentShowHint(bool value);
     static std::string Version();
 
-    TComponent* StatusBar = nullptr;
+    // Shows the item hints; cleared when the status bar is freed, whoever owns it.
+    TComponentLink<TComponent> StatusBar{*this};
     int StatusBarIndex = 0;
     int PopupX = 0, PopupY = 0;
-    TBiDiMode BiDiMode = bdLeftToRight;
     bool LoadedDone = false;
     TMenuItem* RootItem = nullptr;  // a class-library item too (a bar's drop-down)
     HMENU RootHandle = nullptr;

@@ -198,6 +198,9 @@ TPopupMenu2000Form::~TPopupMenu2000Form()
         FParentWindow->FChild = nullptr;
     if (FChild)
         FChild->FParentWindow = nullptr;
+    for (TPopupMenu2000Form* floating : FloatingMenuWindows())  // copies torn off with this as parent
+        if (floating->FParentWindow == this)
+            floating->FParentWindow = nullptr;
     if (FCounted)
         AddOpenMenuWindows(-1);
     ForgetFloatingWindow(this);

@@ -72,8 +72,10 @@ void UseMenuWindows();
 class TPopupMenu2000Form;
 // A floating copy of a menu level, torn off by its tear-off bar: a tool window with the caption
 // of the menu (or of its item) at the point, which stays open and keeps its items working. A
-// floating window that shows the same level goes first. The menu owns it.
-TPopupMenu2000Form* CreateTearOffWindow(TCustomPopupMenu2000* menu, TMenuItem* item, HMENU handle, int x, int y);
+// floating window that shows the same level goes first. The menu owns it; parent becomes its
+// parent-window link (none for the tear-off bar's copy, whose chain has closed).
+TPopupMenu2000Form* CreateTearOffWindow(TCustomPopupMenu2000* menu, TMenuItem* item, HMENU handle, int x, int y,
+                                        TPopupMenu2000Form* parent = nullptr);
 // The family's floating windows, oldest first.
 const std::vector<TPopupMenu2000Form*>& FloatingMenuWindows();
 // The floating window that takes the keys while no popup shows: the last one pressed (on its
@@ -244,7 +246,8 @@ private:
     void TearOff();
     void ShowFloating(int x, int y);
     void SizeFloating(int left, int top);
-    friend TPopupMenu2000Form* CreateTearOffWindow(TCustomPopupMenu2000*, TMenuItem*, HMENU, int, int);
+    friend TPopupMenu2000Form* CreateTearOffWindow(TCustomPopupMenu2000*, TMenuItem*, HMENU, int, int,
+                                                   TPopupMenu2000Form*);
     void Showing();
     void AnimationStep(WPARAM tick, LPARAM delay);
     void FinishAnimation();

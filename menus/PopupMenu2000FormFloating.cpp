@@ -17,6 +17,9 @@ TPopupMenu2000Form* KeyWindow = nullptr;  // the floating window the keys go to
 // A menu without a caption of its own and an item without one are called so.
 constexpr const char* DefaultFloatingTitle = "Menu";
 
+// The system command that moves a window by its caption with the mouse (SC_MOVE | HTCAPTION).
+constexpr WPARAM DragMoveCommand = 0xF012;
+
 }  // namespace
 
 const std::vector<TPopupMenu2000Form*>& FloatingMenuWindows() { return Floating; }
@@ -80,7 +83,8 @@ void ForgetFloatingLevel(const TMenuItem* item)
             }
 }
 
-TPopupMenu2000Form* CreateTearOffWindow(TCustomPopupMenu2000* menu, TMenuItem* item, HMENU handle, int x, int y)
+TPopupMenu2000Form* CreateTearOffWindow(TCustomPopupMenu2000* menu, TMenuItem* item, HMENU handle, int x, int y,
+                                        TPopupMenu2000Form* parent)
 {
     // 1. The level shows in one floating window at a time.
     const auto same = std::find_if(Floating.begin(), Floating.end(), [&](const TPopupMenu2000Form* f) {
@@ -99,6 +103,7 @@ TPopupMenu2000Form* CreateTearOffWindow(TCustomPopupMenu2000* menu, TMenuItem* i
     form->SetCaption(caption.empty() ? DefaultFloatingTitle : caption);
     // 4. and 5.
     form->SetRoot(item, handle);
+    form->FParentWindow = parent;
     form->BorderStyle = bsToolWindow;
     form->SetState(TPopupMenu2000Form::wsKeepOpen, true);
     // 6. and 7.
@@ -161,9 +166,11 @@ void TPopupMenu2000Form::ShowFloating(int x, int y)
     SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     BuildToolRegions();
     NotifyMenuEvent(EVENT_OBJECT_SHOW, wnd, CHILDID_SELF);
-    // The button that pressed the bar still holds: the user goes on dragging the new window.
+    // The button that pressed the bar still holds: the user goes on dragging the new window. It
+    // shows first, so that what moves can be seen; without the button the system's move would
+    // keep the window on the pointer until the next click.
     if (GetAsyncKeyState(VK_LBUTTON) & 0x8000) {
         ReleaseCapture();
-        SendMessageA(wnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+        SendMessageA(wnd, WM_SYSCOMMAND, DragMoveCommand, 0);
     }
 }

@@ -32,7 +32,8 @@ TMenuItem2000* Skinned(TMenuItem* item) { return dynamic_cast<TMenuItem2000*>(it
 
 bool NativeUsable(const TNativeEntry& e) { return !(e.Type & MFT_SEPARATOR) && !(e.State & (MFS_DISABLED | MF_GRAYED)); }
 
-// Hands a key or a move to the hooks and a menu bar, as the system's menus do.
+// Hands a key or a move to the hooks and a menu bar, as the system's menus do; a mouse message
+// carries the cursor point.
 void PassAsMenuMessage(HWND top, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     MSG m{};
@@ -41,6 +42,8 @@ void PassAsMenuMessage(HWND top, UINT msg, WPARAM wParam, LPARAM lParam)
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = GetMessageTime();
+    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
+        GetCursorPos(&m.pt);
     CallMsgFilterA(&m, MSGF_MENU);
 }
 

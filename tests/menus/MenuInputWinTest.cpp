@@ -47,6 +47,16 @@ void CALLBACK RecordWinEvent(HWINEVENTHOOK, DWORD event, HWND wnd, LONG object, 
         WinEvents.push_back({event, {wnd, child}});
 }
 
+std::vector<MSG> FilteredMoves;
+
+LRESULT CALLBACK RecordFilteredMove(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* m = reinterpret_cast<const MSG*>(lParam);
+    if (code == MSGF_MENU && m->message == WM_MOUSEMOVE)
+        FilteredMoves.push_back(*m);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 class MenuInput : public ::testing::Test {
 protected:
     void SetUp() override
@@ -208,6 +218,26 @@ TEST_F(MenuInput, LeavingTheWindowDropsAPlainRowButKeepsASubmenuRow)
     MoveTo(sub.left - 30, (sub.top + sub.bottom) / 2);
     EXPECT_TRUE(WaitFor([this] { return ChildOpen(); }, 1000));
     EXPECT_EQ(Window().Selection(), 2);
+}
+
+// The moves that the menu hands to the message-filter hooks carry the cursor point, as the
+// system's own menus' do.
+TEST_F(MenuInput, MovesHandedToTheMessageFilterCarryTheCursorPoint)
+{
+    FilteredMoves.clear();
+    const HHOOK hook = SetWindowsHookExA(WH_MSGFILTER, RecordFilteredMove, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    Open();
+    const RECT play = Window().RowRect(0);
+    MoveTo(play.left + 12, play.top + 4);
+    EXPECT_TRUE(WaitFor([this] { return Window().Selection() == 0; }, 1000));
+    UnhookWindowsHookEx(hook);
+    ASSERT_FALSE(FilteredMoves.empty());
+    const MSG& last = FilteredMoves.back();
+    EXPECT_EQ(last.hwnd, Window().HandleOrNull());
+    EXPECT_EQ(last.pt.x, play.left + 12);
+    EXPECT_EQ(last.pt.y, play.top + 4);
+    EXPECT_EQ(last.lParam, MAKELPARAM(play.left + 12, play.top + 4));
 }
 
 TEST_F(MenuInput, LaterSubmenusOfAWindowOpenAsSiblingsWithoutAnimation)

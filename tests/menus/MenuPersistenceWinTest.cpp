@@ -148,6 +148,52 @@ TEST_F(MenuStorage, ItemsOfALayoutAreMadeAndItemsMissingFromItFreed)
     EXPECT_EQ(Form.FindComponent("New"), Recent->Items(0));
 }
 
+// A hint or shortcut that the standard-command table gives the caption anyway is left out of the
+// layout; one that differs from it, or an item outside the table, is written.
+TEST_F(MenuStorage, HintsAndShortCutsAreWrittenOnlyWhereTheyDifferFromTheTable)
+{
+    const struct {
+        const char* Name;
+        const char* Caption;
+        const char* Hint;
+        const char* ShortCut;
+        TShortCut Numeric;
+        bool None;  // hint and shortcut set empty: explicitly none
+        bool HintWritten, ShortCutWritten;
+    } cases[] = {
+        {"TableOnly", "&Copy", "", "", 0, false, false, false},
+        {"AsTable", "&Copy", "Copies the selection to the clipboard", "Ctrl+C;Ctrl+Ins", 0, false, false, false},
+        {"Differs", "&Copy", "Copies it", "Ctrl+C", 0, false, true, true},
+        {"ExplicitlyNone", "&Copy", "", "", 0, true, true, true},
+        {"NumericOfTable", "&Copy", "", "", ::ShortCut('C', scCtrl), false, false, true},
+        {"Outside", "Zoom", "Zooms in", "Ctrl+Z", 0, false, true, true},
+        {"OutsideBare", "Zoom", "", "", 0, false, false, false},
+    };
+    for (const auto& c : cases) {
+        TMenuItem2000* item = Add(Edit, c.Name, c.Caption);
+        if (*c.Hint)
+            item->SetHint(c.Hint);
+        if (c.None) {
+            item->SetShortCut("");
+            item->SetHint("");
+        } else if (*c.ShortCut) {
+            item->SetShortCut(c.ShortCut);
+        }
+        if (c.Numeric)
+            item->ShortCut = c.Numeric;
+    }
+    TMemoryStream xml;
+    WriteMenuToStream(*Menu, xml, 3);
+    const std::string text(xml.Bytes().begin(), xml.Bytes().end());
+    for (const auto& c : cases) {
+        const size_t start = text.find(std::string("name=\"") + c.Name + "\"");
+        ASSERT_NE(std::string::npos, start) << c.Name;
+        const std::string element = text.substr(start, text.find("</object>", start) - start);
+        EXPECT_EQ(c.HintWritten, element.find("<hint ") != std::string::npos) << c.Name;
+        EXPECT_EQ(c.ShortCutWritten, element.find("<shortcut ") != std::string::npos) << c.Name;
+    }
+}
+
 TEST_F(MenuStorage, DamagedFilesRaiseTheConvertersErrorAndLeaveTheMenu)
 {
     const std::string before = Names(Menu->Items());

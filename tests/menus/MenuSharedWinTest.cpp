@@ -64,30 +64,40 @@ TEST(MenuShared, TheOptionalEntryPointsAreBoundByNameFromTheirLibraries)
     }
 }
 
-TEST(MenuShared, CopyMenuPropertiesCarriesImagesReadingOrderAndWindow)
+// Every menu gives every field, the class library's menus as much as the family's; the family's
+// look reads the image list that arrived.
+TEST(MenuShared, CopyMenuPropertiesCarriesEveryFieldBetweenAnyMenus)
 {
     TComponent owner;
     auto* images = NewComponent<TComponent>(&owner);
-    auto* from = NewComponent<TPopupMenu2000>(&owner);
-    from->Images = images;
-    from->BiDiMode = bdRightToLeft;
-    from->Window = reinterpret_cast<HWND>(0x1234);
-    auto* popup = NewComponent<TPopupMenu2000>(&owner);
-    CopyMenuProperties(*from, *popup);
-    EXPECT_EQ(popup->Images, images);
-    EXPECT_EQ(popup->BiDiMode, bdRightToLeft);
-    EXPECT_EQ(popup->Window, reinterpret_cast<HWND>(0x1234));
-    popup->Window = nullptr;
-
-    auto* main = NewComponent<TMainMenu2000>(&owner);
-    CopyMenuProperties(*from, *main);
-    EXPECT_EQ(main->Images, images);
-    EXPECT_EQ(main->BiDiMode, bdRightToLeft);
-    auto* plain = NewComponent<TPopupMenu>(&owner);
-    CopyMenuProperties(*plain, *popup);  // a class-library menu gives its window only
-    EXPECT_EQ(popup->Images, images);
-    EXPECT_EQ(popup->Window, nullptr);
-    from->Window = nullptr;
+    TMenu* const menus[] = {NewComponent<TPopupMenu2000>(&owner), NewComponent<TMainMenu2000>(&owner),
+                            NewComponent<TPopupMenu>(&owner), NewComponent<TMainMenu>(&owner)};
+    TMenu& first = *menus[0];
+    first.AutoHotkeys = maManual;
+    first.AutoLineReduction = maParent;
+    first.Images = images;
+    first.BiDiMode = bdRightToLeft;
+    first.OwnerDraw = true;
+    first.ParentBiDiMode = false;
+    first.Window = reinterpret_cast<HWND>(0x1234);
+    // Around the ring: popup, main, plain popup, plain main, and back to a fresh popup.
+    auto* last = NewComponent<TPopupMenu2000>(&owner);
+    for (size_t k = 1; k <= 4; ++k) {
+        TMenu& to = k < 4 ? *menus[k] : *last;
+        CopyMenuProperties(*menus[k - 1], to);
+        SCOPED_TRACE(k);
+        EXPECT_EQ(to.AutoHotkeys, maManual);
+        EXPECT_EQ(to.AutoLineReduction, maParent);
+        EXPECT_EQ(to.Images, images);
+        EXPECT_EQ(to.BiDiMode, bdRightToLeft);
+        EXPECT_TRUE(to.OwnerDraw);
+        EXPECT_FALSE(to.ParentBiDiMode);
+        EXPECT_EQ(to.Window, reinterpret_cast<HWND>(0x1234));
+    }
+    EXPECT_EQ(static_cast<T_AM2000_MenuLook&>(*last).Images, images);
+    EXPECT_EQ(static_cast<T_AM2000_MenuLook&>(static_cast<TMainMenu2000&>(*menus[1])).Images, images);
+    for (TMenu* menu : {menus[0], menus[1], menus[2], menus[3], static_cast<TMenu*>(last)})
+        menu->Window = nullptr;
 }
 
 // A parent whose click builds its items anew (a list filled as it opens): the shortcut's item is

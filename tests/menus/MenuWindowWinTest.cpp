@@ -1640,11 +1640,18 @@ TEST_F(MenuWindow, APressOnTheTearOffBarLeavesAFloatingMenuThatKeepsWorking)
     // A submenu's copy takes its item's caption without the marks.
     TMenuItem* subtitles = Menu->Items()->Items(6);
     subtitles->Caption = "Sub&titles";
-    TPopupMenu2000Form* sub = CreateTearOffWindow(Menu, subtitles, nullptr, 300, 400);
+    TPopupMenu2000Form* sub = CreateTearOffWindow(Menu, subtitles, nullptr, 300, 400, again);
     GetWindowTextA(sub->HandleOrNull(), caption, sizeof caption);
     EXPECT_STREQ(caption, "Subtitles");
     EXPECT_EQ(FloatingMenuWindows().size(), 2u);
     EXPECT_EQ(sub->RowCount(), 4);  // its items as they are
+    // The given parent is its parent window until that window goes.
+    EXPECT_EQ(sub->ParentWindow(), again);
+    EXPECT_EQ(again->ChildWindow(), nullptr);
+    delete again;
+    EXPECT_EQ(sub->ParentWindow(), nullptr);
+    sub->RebuildItems();
+    EXPECT_EQ(sub->RowCount(), 4);
 }
 
 TEST_F(MenuWindow, AHiddenFirstRowTakesTheBorderAboveItIntoItsBand)

@@ -137,6 +137,61 @@ TEST(MenuXml, TextsComeBackWhole)
     EXPECT_EQ(Item({{"caption", ansi}}), FromXml(ToXml(Item({{"Caption", ansi}}))));
 }
 
+// A float element takes the value type that its suffix names: "c" currency (ten-thousandths),
+// "d" date, "s" single, none extended (80 bits).
+TEST(MenuXml, FloatValuesTakeTheTypeTheirSuffixNames)
+{
+    const auto stream = [](const std::vector<uint8_t>& value) {
+        TStreamBuilder b;
+        b.Raw("TPF0", 4);
+        b.ShortString("TMenuItem2000");
+        b.ShortString("Item1");
+        b.ShortString("value");
+        b.Raw(value.data(), value.size());
+        b.U8(0);
+        b.U8(0);
+        return b.Bytes;
+    };
+    const auto xml = [](const std::string& text) {
+        return "<object name=\"Item1\" type=\"TMenuItem2000\"><value type=\"float\">" + text + "</value></object>";
+    };
+    const struct {
+        const char* Text;
+        std::vector<uint8_t> Value;
+    } cases[] = {
+        {"1.5", {vaExtended, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F}},
+        {"-0.75", {vaExtended, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFE, 0xBF}},
+        {" 1e3 ", {vaExtended, 0, 0, 0, 0, 0, 0, 0, 0xFA, 0x08, 0x40}},
+        {"0", {vaExtended, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"2.5s", {vaSingle, 0x00, 0x00, 0x20, 0x40}},
+        {"12.3456C", {vaCurrency, 0x40, 0xE2, 0x01, 0, 0, 0, 0, 0}},
+        {"-0.0001c", {vaCurrency, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"45000.25d", {vaDate, 0x00, 0x00, 0x00, 0x00, 0x08, 0xF9, 0xE5, 0x40}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stream(c.Value), FromXml(xml(c.Text))) << c.Text;
+    for (const char* bad : {"", "1.5x", "abc", "1.5 s", "1e999", "1e39s", "1e300c", "nan"}) {
+        try {
+            FromXml(xml(bad));
+            ADD_FAILURE() << bad;
+        } catch (const EReadError& e) {
+            EXPECT_EQ("Invalid property value", e.Message) << bad;
+        }
+    }
+    // Back to XML: a date is written as its date and time; the other kinds have no XML form.
+    EXPECT_EQ("2023-03-15 06:00:00", ElementText(ToXml(FromXml(xml("45000.25d"))), "value"));
+    EXPECT_EQ("1899-12-29 12:00:00", ElementText(ToXml(FromXml(xml("-1.5d"))), "value"));
+    EXPECT_NE(std::string::npos, ToXml(FromXml(xml("45000.25d"))).find("<value type=\"date\">"));
+    for (const char* text : {"1.5", "2.5s", "1c"}) {
+        try {
+            ToXml(FromXml(xml(text)));
+            ADD_FAILURE() << text;
+        } catch (const EReadError& e) {
+            EXPECT_EQ(Format("Error reading Item1.value: %d", FromXml(xml(text))[4 + 14 + 6 + 6]), e.Message) << text;
+        }
+    }
+}
+
 TEST(MenuXml, EntitiesDecodeInOnePass)
 {
     const std::string xml = "<?xml version=\"1.0\"?>\r\n<!-- a > b -->\r\n<OBJECT name=\"Item1\" type=\"TMenuItem2000\" extra=\"z\">"
@@ -152,7 +207,7 @@ TEST(MenuXml, ErrorsOfTheConverters)
     } cases[] = {
         {"<object type=\"T\"><data type=\"binary\">0G</data></object>", "Invalid binary value"},
         {"<object type=\"T\"><data type=\"binary\">ABC</data></object>", "Invalid binary value"},
-        {"<object type=\"T\"><x type=\"float\">1.5</x></object>", "Invalid property value"},
+        {"<object type=\"T\"><x type=\"date\">2023-03-15</x></object>", "Invalid property value"},
         {"<object type=\"T\"><x type=\"word\">1</x></object>", "Invalid property value"},
         {"<object type=\"T\"><x type=\"integer\">4294967296</x></object>", "Invalid property value"},
         {"<object type=\"T\"><x type=\"integer\">12a</x></object>", "Invalid property value"},

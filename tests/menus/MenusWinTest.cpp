@@ -397,6 +397,41 @@ TEST_F(MenusWin, FreeingAnOwnedMenuFreesItsWindow)
     EXPECT_TRUE(Log.Freed);
 }
 
+// The status bar, the skin and the attached item are forgotten when they are freed, whether they
+// belong to the menu's owner or to another component (another form, or none).
+TEST_F(MenusWin, AMenusLinksAreClearedWhenTheirComponentsGoWhoeverOwnsThem)
+{
+    for (const bool sameOwner : {true, false}) {
+        SCOPED_TRACE(sameOwner ? "same owner" : "other owner");
+        TComponent form, other;
+        TComponent& theirs = sameOwner ? form : other;
+        auto* menu = NewComponent<TPopupMenu2000>(&form);
+        auto* status = NewComponent<TComponent>(&theirs);
+        auto* skin = NewComponent<TAnimatedSkin2000>(&theirs);
+        auto* item = NewComponent<TMenuItem2000>(&theirs);
+        menu->StatusBar = status;
+        menu->SetAnimatedSkin(skin);
+        item->SetAttachMenu(menu);
+        ASSERT_EQ(menu->AttachedTo, item);
+        delete status;
+        EXPECT_EQ(menu->StatusBar, nullptr);
+        delete skin;
+        EXPECT_EQ(menu->AnimatedSkin(), nullptr);
+        delete item;
+        EXPECT_EQ(menu->AttachedTo, nullptr);
+
+        // A status bar replaced by another is no longer heard of; the new one is.
+        auto* first = NewComponent<TComponent>(&theirs);
+        auto* second = NewComponent<TComponent>(&other);
+        menu->StatusBar = first;
+        menu->StatusBar = second;
+        delete first;
+        EXPECT_EQ(menu->StatusBar, second);
+        delete second;
+        EXPECT_EQ(menu->StatusBar, nullptr);
+    }
+}
+
 TEST_F(MenusWin, ItemShortCutsAndHintsFromTheTable)
 {
     TComponent form;
@@ -769,6 +804,9 @@ TEST_F(MenusWin, ItemTestsReadSkinnedItemsAttachedMenusAndNativeMenus)
     AppendMenuA(entries, MF_STRING, 1, "One");
     AppendMenuA(entries, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "Two");
     native->NativeHandle = entries;
+    // A plain item whose native menu its owner filled as it opened.
+    auto* filled = NewComponent<TMenuItem>(&form);
+    AppendMenuA(filled->Handle(), MF_STRING, 1, "Added");
 
     const struct {
         const TMenuItem* Item;
@@ -782,6 +820,7 @@ TEST_F(MenusWin, ItemTestsReadSkinnedItemsAttachedMenusAndNativeMenus)
         {skinned, "&Open", false, true, false, 0, 0, false},
         {attached, "", false, true, true, 0, 0, true},  // an empty attached menu still opens
         {native, "", false, true, true, 0, 2, true},
+        {filled, "", false, true, true, 0, 1, true},
     };
     for (const auto& c : cases) {
         const std::string name = c.Item ? c.Item->Caption : "none";
