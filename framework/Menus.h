@@ -186,6 +186,8 @@ public:
     bool Showing() const { return FShowing; }
     HWND Window = nullptr;  // the window that owns the menu while it shows
     TNotifyEvent OnPopup;
+    // The component on whose behalf the menu opens (not owned).
+    TComponent* PopupComponent = nullptr;
 
 private:
     bool FShowing = false;

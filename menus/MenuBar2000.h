@@ -80,16 +80,16 @@ public:
     // The source's own font; any other menu the bar's.
     LOGFONTA GetFont();
     // Where the menus' hints go while no popup with a status bar of its own is open: the
-    // source's status bar, else the bar's own.
+    // source's status bar; none for a class-library menu.
     void GetStatusBar(TComponent*& statusBar, int& index) const;
-    TComponent* StatusBar = nullptr;
-    int StatusBarIndex = 0;
     // Raised before a drop-down opens, with its root item and native menu.
     std::function<void(TObject* sender, TMenuItem* item, HMENU menu)> OnMenuPopup;
 
     // A transparent bar shows what lies behind it (its parent's painting) under its items.
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool value);
+    // The picture of what lies behind a transparent bar has been taken.
+    bool BackgroundMade() const { return FBackground != nullptr; }
     // Items are drawn into an off-screen buffer; only a changed item's rectangle reaches the window.
     void RedrawHotItem();
     void FreeBuffer();
@@ -172,6 +172,8 @@ private:
     void ShowRaisedItem();
     // The drop-down's close handler: the bar's own, then the source's.
     void RestoreDropDownClose(std::function<void(TObject*, bool)> sourceClose = nullptr);
+    template <class Source>
+    void PassHandlersOn(TCustomPopupMenu2000& drop, const Source& source, bool showHint);
     // The source's look, options, hints and handlers given to the drop-down.
     void PassSourceOn();
     bool KeyMessage(UINT msg, WPARAM key, LPARAM data);

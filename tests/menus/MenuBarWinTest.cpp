@@ -332,13 +332,16 @@ TEST_F(MenuBar, GlyphsMeasureAndHintsBecomeToolRegions)
     EXPECT_EQ(nullptr, Bar->ToolTip());  // the menu shows no hints
     Menu->SetShowHint(true);
     Bar->Rebuild(true);
+    // An item without a hint of its own shows the one the standard-command table has for it.
     const auto regions = ToolRegions(*Bar);
-    ASSERT_EQ(2u, regions.size());
+    ASSERT_EQ(3u, regions.size());
     EXPECT_EQ(TRect(0, 0, 22, 18), regions[0].first);
     EXPECT_EQ("Files", regions[0].second);
     const TSize edit = Bar->MeasureItem(Edit), help = Bar->MeasureItem(Help);
-    EXPECT_EQ(TRect(22 + edit.cx + 12, 0, 22 + edit.cx + 12 + help.cx + 12, help.cy + 5), regions[1].first);
-    EXPECT_EQ("About", regions[1].second);
+    EXPECT_EQ(TRect(22, 0, 22 + edit.cx + 12, edit.cy + 5), regions[1].first);
+    EXPECT_EQ("Edits the selection", regions[1].second);
+    EXPECT_EQ(TRect(22 + edit.cx + 12, 0, 22 + edit.cx + 12 + help.cx + 12, help.cy + 5), regions[2].first);
+    EXPECT_EQ("About", regions[2].second);
     Menu->Images = nullptr;
 }
 
