@@ -260,7 +260,14 @@ void TItemPainter::Paint(const TItemPaintInput& in)
     }
     if (hasImage) {
         const int x = boxMidX - images->Width() / 2, y = boxMidY - images->Height() / 2;
-        if (glyphFlags == 0) {
+        if (disabled && images != FContext.DisabledImages) {
+            // Without a list of disabled pictures the glyph shows embossed in the disabled colours.
+            TBitmap picture;
+            images->GetBitmap(imageIndex, images->TransparentColor, picture);
+            DrawGlyphShape(dc, x, y, static_cast<COLORREF>(images->TransparentColor),
+                           ColorNone(C::DisabledShadow) ? NoColor : Color(C::DisabledShadow), Color(C::DisabledText),
+                           picture.Handle(), 1, 0);
+        } else if (glyphFlags == 0) {
             images->Draw(dc, x, y, imageIndex);
         } else {
             TBitmap picture;

@@ -13,6 +13,7 @@
 #include "PopupMenu2000Form.h"
 #include "PopupMenu2000FormParts.h"
 #include "RaisedItemForm.h"
+#include "SkinPictures.h"
 #include "ThemeSupport.h"
 #include "framework/ImgList.h"
 #include "framework/MainMenu.h"
@@ -447,6 +448,8 @@ void TMenuBar2000::Rebuild(bool remeasure)
             for (auto role : {T_AM2000_Margins::Left, T_AM2000_Margins::Right, T_AM2000_Margins::Gutter})
                 FOptions.Margins().Set(role, 0);
         }
+        if (FPictures)
+            FPictures->Update(FOptions.Skin(), FOptions.Title());
         Layout();
         FHotIndex = HotIndexAfterRebuild(FHotItem != nullptr, FHotIndex, GetItemCount());
         FHotItem = FHotIndex >= 0 ? GetItem(FHotIndex) : nullptr;

@@ -10,6 +10,7 @@
 // drop-down move to the next item's drop-down.
 // Messages: 0x507 (an item changed) and 0x514 kind 11 (the end of an item drag) refresh it;
 // 0x508 (its form lost the activation, wParam 0) closes the open item.
+#include "ItemPainter.h"
 #include "MenuBarCore.h"
 #include "MenuOptionsCore.h"
 #include "PopupMenu2000.h"
@@ -20,6 +21,7 @@
 #include <vector>
 
 class T_AM2000_RaisedItemForm;
+class TSkinPictures;
 class T_AM2000_ToolTipWindow;
 struct IAccessible;
 class TCustomForm;
@@ -165,7 +167,10 @@ private:
     // The item's glyph and caption laid flat into rect, moved by (dx, dy) while pressed.
     void PaintItem(HDC dc, TMenuItem* item, const RECT& rect, int dx, int dy, T_AM2000_its its);
     void PaintTurnedItem(HDC dc, TMenuItem* item, const RECT& rect, int pressed, T_AM2000_its its);
-    void PaintGlyph(HDC dc, TMenuItem* item, int x, int y, T_AM2000_its its);
+    // What the item painter shows for the item: caption and glyph.
+    TItemPaintInput PaintInput(TMenuItem* item, T_AM2000_its its) const;
+    // The skin's pictures of the bar's options (made on first use, brought up to date by a rebuild).
+    const TSkinPictures& Pictures();
     TBarItemDraw DrawState(TMenuItem* item, bool erase) const;
     COLORREF BarColor(int role) const;
     COLORREF FontColor() const;
@@ -201,7 +206,7 @@ private:
     TMenuItem* FHotItem = nullptr;
     int FHotIndex = -1;
     int FItemState = 0;
-    bool FPaintingRaised = false;
+    std::unique_ptr<TSkinPictures> FPictures;
     TRect FHotRect;
     std::vector<TBarItemRect> FItemRects;
     TPending FPending = pdNone;
