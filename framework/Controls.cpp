@@ -357,7 +357,7 @@ TRect TWinControl::ClientRect() const
 void TWinControl::Invalidate()
 {
     if (FHandle)
-        InvalidateRect(FHandle, nullptr, TRUE);
+        InvalidateRect(FHandle, nullptr, (ControlStyle & csOpaque) ? FALSE : TRUE);
 }
 
 void TWinControl::SetFocus()

@@ -93,6 +93,9 @@ public:
     // for its shortcuts by the menu-key step while the control or a child of it has the focus.
     TPopupMenu* PopupMenu = nullptr;
     TContextPopupEvent OnContextPopup;
+    // csOpaque: the control paints every pixel of its area, so its window is not erased first.
+    enum : unsigned { csOpaque = 1 };
+    unsigned ControlStyle = 0;
 
     // Painting of controls without a window of their own; the parent calls it with the
     // device context offset to the control's top-left and clipped to it.

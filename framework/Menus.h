@@ -200,6 +200,8 @@ public:
     virtual bool IsShortCut(WPARAM key, LPARAM keyData);
     bool Showing() const { return FShowing; }
     TNotifyEvent OnPopup;
+    // The component on whose behalf the menu opens (not owned).
+    TComponent* PopupComponent = nullptr;
 
 private:
     bool FShowing = false;

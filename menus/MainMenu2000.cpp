@@ -46,6 +46,8 @@ void TMainMenu2000::Notification(TComponent* component, bool removing)
         return;
     if (component == FAnimatedSkin)
         SetAnimatedSkin(nullptr);
+    if (component == StatusBar)
+        StatusBar = nullptr;
     for (TComponent** images : {&Images, &DisabledImages, &HotImages})
         if (*images == component)
             *images = nullptr;

@@ -6,6 +6,8 @@
 #include "MenuOptionsCore.h"
 #include "framework/MainMenu.h"
 
+#include <functional>
+
 class TMenuBar2000;
 
 class TMainMenu2000 : public TMainMenu, public T_AM2000_MenuLook, public IAM2000SkinClient, private IOptionsOwner {
@@ -22,6 +24,13 @@ public:
     void SkinFreed(TCustomAnimatedSkin2000& skin) override;
     bool ShowHint = false;
     using TMenu::Images;  // the look's image list is this field
+    // Where its menus' hints go, and the handlers its drop-downs raise.
+    TComponent* StatusBar = nullptr;
+    int StatusBarIndex = 0;
+    TNotifyEvent OnMenuCommand;
+    std::function<void(TObject* sender, bool cancelled)> OnMenuClose;
+    std::function<void(TObject* sender, bool& canClose)> OnCloseQuery;
+    TNotifyEvent OnContextMenu;
 
     // The first bar that shows the menu; none while it is not shown.
     TMenuBar2000* MenuBar() const;

@@ -13,6 +13,7 @@
 #include "PopupMenu2000Form.h"
 #include "PopupMenu2000FormParts.h"
 #include "RaisedItemForm.h"
+#include "SkinPictures.h"
 #include "ThemeSupport.h"
 #include "framework/ImgList.h"
 #include "framework/MainMenu.h"
@@ -91,13 +92,14 @@ TMenuBar2000::TMenuBar2000(TComponent* owner)
     if (!FilterHook)
         FilterHook = SetWindowsHookExA(WH_MSGFILTER, MenuFilterProc, nullptr, GetCurrentThreadId());
     FOptions.SetAlignment(taCenter);
+    ControlStyle |= csOpaque;
     RestoreDropDownClose();
 }
 
 void TMenuBar2000::RestoreDropDownClose(std::function<void(TObject*, bool)> sourceClose)
 {
     FDropDown->OnMenuClose = [this, sourceClose = std::move(sourceClose)](TObject* sender, bool cancelled) {
-        if (FItemState == 2 || FItemState == 3)
+        if (!FSwitchingItems && (FItemState == 2 || FItemState == 3))
             CloseItem();
         if (sourceClose)
             sourceClose(sender, cancelled);
@@ -167,8 +169,6 @@ void TMenuBar2000::Loaded()
 void TMenuBar2000::Notification(TComponent* component, bool removing)
 {
     TCustomControl::Notification(component, removing);
-    if (removing && component == StatusBar)
-        StatusBar = nullptr;
     if (removing && component == FMenu) {
         FMenu = nullptr;
         FHotItem = nullptr;
@@ -297,9 +297,12 @@ LOGFONTA TMenuBar2000::GetFont()
 
 void TMenuBar2000::GetStatusBar(TComponent*& statusBar, int& index) const
 {
-    statusBar = StatusBar;
-    index = StatusBarIndex;
-    if (auto* popup = dynamic_cast<TCustomPopupMenu2000*>(FMenu); popup && popup->StatusBar) {
+    statusBar = nullptr;
+    index = 0;
+    if (auto* main = dynamic_cast<TMainMenu2000*>(FMenu)) {
+        statusBar = main->StatusBar;
+        index = main->StatusBarIndex;
+    } else if (auto* popup = dynamic_cast<TCustomPopupMenu2000*>(FMenu)) {
         statusBar = popup->StatusBar;
         index = popup->StatusBarIndex;
     }
@@ -310,11 +313,18 @@ void TMenuBar2000::SetTransparent(bool value)
     if (value == FTransparent)
         return;
     FTransparent = value;
-    FBackground.reset();  // made again from the parent at the next paint
     CloseOnOutsideClick();
     FreeBuffer();
+    if (value) {
+        ControlStyle &= ~csOpaque;
+        if (HandleAllocated())
+            CaptureBackground();
+    } else {
+        ControlStyle |= csOpaque;
+        FBackground.reset();
+    }
     if (HandleAllocated())
-        Invalidate();
+        TCustomControl::Invalidate();  // the whole bar again, over the background just taken
 }
 
 HFONT TMenuBar2000::ItemFont()
@@ -371,9 +381,13 @@ void TMenuBar2000::BuildToolTips()
     for (int k = 0; k < GetItemCount(); ++k)
         if (TMenuItem* item = GetItem(k); ItemVisible(item))
             sizes.emplace_back(item, MeasureItem(item));
-    for (const TBarItemRect& region : LayoutBarItems(sizes, false))
-        if (const std::string& hint = static_cast<TMenuItem*>(region.Item)->Hint; !hint.empty())
+    for (const TBarItemRect& region : LayoutBarItems(sizes, false)) {
+        // An item of the family without a hint of its own takes the standard-command table's.
+        auto* item = static_cast<TMenuItem*>(region.Item);
+        auto* skinned = dynamic_cast<TMenuItem2000*>(item);
+        if (const std::string hint = skinned ? skinned->GetHint() : item->Hint; !hint.empty())
             FToolTip->AddTool(region.Rect, hint);
+    }
     FToolTip->Activate();
 }
 
@@ -434,6 +448,8 @@ void TMenuBar2000::Rebuild(bool remeasure)
             for (auto role : {T_AM2000_Margins::Left, T_AM2000_Margins::Right, T_AM2000_Margins::Gutter})
                 FOptions.Margins().Set(role, 0);
         }
+        if (FPictures)
+            FPictures->Update(FOptions.Skin(), FOptions.Title());
         Layout();
         FHotIndex = HotIndexAfterRebuild(FHotItem != nullptr, FHotIndex, GetItemCount());
         FHotItem = FHotIndex >= 0 ? GetItem(FHotIndex) : nullptr;
@@ -486,13 +502,18 @@ void TMenuBar2000::SetHotItem(TMenuItem* item)
     // meanwhile so that the next one opens over the same picture.
     const bool dropDownMode = FDropDown->IsShowing() || (FItemState == 2 && !FKeyboardMode) || FItemState == 3;
     T_AM2000_Desktop::Instance().Held = dropDownMode;
-    // A drop-down closing raises its root's OnExit itself.
-    const bool exitHeard = FDropDown->IsShowing() && FDroppedItem == FHotItem;
+    // Hidden at once, a shown drop-down still runs its close, which tells the old item of its
+    // exit; otherwise the exit is the bar's.
     FDroppedItem = nullptr;
+    bool exitTold = false;
     if (dropDownMode && FDropDown->PopupForm()) {
-        auto closing = std::move(FDropDown->OnMenuClose);  // switching items, not closing the bar
-        FDropDown->PopupForm()->HideMenu();
-        FDropDown->OnMenuClose = std::move(closing);
+        // Switching items, not closing the bar: the drop-down and its submenus go at once.
+        if (auto* window = dynamic_cast<TWinControl*>(FDropDown->PopupForm()); window && window->HandleAllocated()) {
+            exitTold = IsWindowVisible(window->HandleOrNull()) != FALSE;
+            FSwitchingItems = true;
+            SendMessageA(window->HandleOrNull(), WM_AM2000_HIDE, 0, 0);
+            FSwitchingItems = false;
+        }
         if (FRaised)
             FRaised->HideItem();
     }
@@ -501,7 +522,7 @@ void TMenuBar2000::SetHotItem(TMenuItem* item)
     TMenuItem* old = FHotItem;
     if (old && old != item && old != FSystemItem.get() && FItemState != 0) {
         DrawItemIdle(old);
-        if (auto* skinned = dynamic_cast<TMenuItem2000*>(old); skinned && skinned->OnExit && !exitHeard)
+        if (auto* skinned = dynamic_cast<TMenuItem2000*>(old); skinned && skinned->OnExit && !exitTold)
             skinned->OnExit(skinned);
     }
     // 4.-6.
@@ -590,18 +611,40 @@ TRect TMenuBar2000::HotRectOnScreen() const
     return TRect(corner.x, corner.y, corner.x + FHotRect.Width(), corner.y + FHotRect.Height());
 }
 
+// The hints, status bar and handlers of a source of the family; the bar's close handling stays
+// in front of the source's.
+template <class Source>
+void TMenuBar2000::PassHandlersOn(TCustomPopupMenu2000& drop, const Source& source, bool showHint)
+{
+    drop.SetShowHint(showHint);
+    drop.StatusBar = source.StatusBar;
+    drop.StatusBarIndex = source.StatusBarIndex;
+    drop.OnMenuCommand = source.OnMenuCommand;
+    drop.OnCloseQuery = source.OnCloseQuery;
+    drop.OnContextMenu = source.OnContextMenu;
+    RestoreDropDownClose(source.OnMenuClose);
+}
+
 namespace {
 
-// The source's question before its drop-down closes, once the component asks one.
-template <class Menu>
-void CopyCloseQuery(Menu& to, const Menu* from)
+// A child's item shown on its frame's bar: the item's menu is merged into the bar's main menu.
+bool ItemOfMergedMenu(const TMainMenu& main, const TMenuItem* item)
 {
-    if constexpr (requires { to.OnCloseQuery; }) {
-        if (from)
-            to.OnCloseQuery = from->OnCloseQuery;
-        else
-            to.OnCloseQuery = nullptr;
-    }
+    while (item && item->Parent())
+        item = item->Parent();
+    for (TMainMenu* merged : main.MergedMenus())
+        if (merged != &main && merged->Items() == item && merged->IsMergedInto(&main))
+            return true;
+    return false;
+}
+
+// The image list of an item's rows: its parent's SubMenuImages, else the menu's images.
+TComponent* ItemImageList(TComponent* menu, const TMenuItem* item)
+{
+    if (item->Parent() && item->Parent()->SubMenuImages)
+        return item->Parent()->SubMenuImages;
+    const T_AM2000_MenuLook* look = SourceLook(menu);
+    return look ? look->Images : nullptr;
 }
 
 }  // namespace
@@ -625,22 +668,19 @@ void TMenuBar2000::PassSourceOn()
             drop.SetAnimatedSkin(nullptr);
         drop.Options().Assign(GetOptions());
     }
-    if (popup) {
-        drop.SetShowHint(popup->ShowHint());
-        drop.StatusBar = popup->StatusBar;
-        drop.StatusBarIndex = popup->StatusBarIndex;
-        drop.OnMenuCommand = popup->OnMenuCommand;
-        drop.OnContextMenu = popup->OnContextMenu;
-        RestoreDropDownClose(popup->OnMenuClose);
-    } else {
-        drop.SetShowHint(main && main->ShowHint);
+    if (popup)
+        PassHandlersOn(drop, *popup, popup->ShowHint());
+    else if (main)
+        PassHandlersOn(drop, *main, main->ShowHint);
+    else {
+        drop.SetShowHint(false);
         drop.StatusBar = nullptr;
         drop.StatusBarIndex = 0;
         drop.OnMenuCommand = nullptr;
+        drop.OnCloseQuery = nullptr;
         drop.OnContextMenu = nullptr;
         RestoreDropDownClose();
     }
-    CopyCloseQuery<TCustomPopupMenu2000>(drop, popup);
     drop.BiDiMode = GetBiDiMode();
 }
 
@@ -698,6 +738,7 @@ void TMenuBar2000::OpenDropDown(bool expanded, bool keyboard)
     FDropDown->RootHandle = handle;
     // 7.
     IPopupMenuWindow& window = FDropDown->GetPopupForm();
+    // The child's system menu is announced to the child, whose commands its entries are.
     window.SetWindowOption(12, child ? HandleToLong(child->HandleOrNull()) : 0);
     window.SetWindowOption(5, 0);
     window.SetWindowOption(1, FPassThrough || FCustomising);
@@ -711,7 +752,15 @@ void TMenuBar2000::OpenDropDown(bool expanded, bool keyboard)
     if (auto* control = dynamic_cast<TWinControl*>(FDropDown->PopupForm()))
         control->Perform(WM_AM2000_SETOPTION, 16,
                          reinterpret_cast<LPARAM>(skinned ? static_cast<IAccessible*>(skinned->Adapter()) : nullptr));
+    // 8. A main menu's owner window hears WM_INITMENUPOPUP, except for a merged menu's item.
+    if (auto* main = dynamic_cast<TMainMenu2000*>(FMenu)) {
+        auto* owner = dynamic_cast<TWinControl*>(main->Owner());
+        if (!child)
+            window.SetWindowOption(12, owner && owner->HandleAllocated() ? HandleToLong(owner->HandleOrNull()) : 0);
+        window.SetWindowOption(5, ItemOfMergedMenu(*main, root));
+    }
     // 9.-10.
+    FDropDown->PopupComponent = this;
     const bool selectFirst = keyboard || FKeyboardMode;
     StopMenuTimer();
     FPending = pdNone;
@@ -725,6 +774,8 @@ void TMenuBar2000::OpenDropDown(bool expanded, bool keyboard)
         FDropDown->Images = FHotItem->SubMenuImages;
     else if (root && root->SubMenuImages)
         FDropDown->Images = root->SubMenuImages;
+    else if (root && !attached)
+        FDropDown->Images = ItemImageList(FMenu, root);
     // 12.
     FDropDown->ShowPopup(anchor.x, anchor.y);
     if (FDropDown->IsShowing() && root == FHotItem)
@@ -739,9 +790,7 @@ void TMenuBar2000::OpenDropDown(bool expanded, bool keyboard)
 
 void TMenuBar2000::CloseItem()
 {
-    if (IsMenuTimerFor(this, BarTimerCode))
-        StopMenuTimer();
-    FPending = pdNone;
+    StopTimer();
     if (FRaised)
         FRaised->HideItem();
     if (FDropDown->PopupForm())

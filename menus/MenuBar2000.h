@@ -10,6 +10,7 @@
 // drop-down move to the next item's drop-down.
 // Messages: 0x507 (an item changed) and 0x514 kind 11 (the end of an item drag) refresh it;
 // 0x508 (its form lost the activation, wParam 0) closes the open item.
+#include "ItemPainter.h"
 #include "MenuBarCore.h"
 #include "MenuOptionsCore.h"
 #include "PopupMenu2000.h"
@@ -20,6 +21,7 @@
 #include <vector>
 
 class T_AM2000_RaisedItemForm;
+class TSkinPictures;
 class T_AM2000_ToolTipWindow;
 struct IAccessible;
 class TCustomForm;
@@ -80,16 +82,16 @@ public:
     // The source's own font; any other menu the bar's.
     LOGFONTA GetFont();
     // Where the menus' hints go while no popup with a status bar of its own is open: the
-    // source's status bar, else the bar's own.
+    // source's status bar; none for a class-library menu.
     void GetStatusBar(TComponent*& statusBar, int& index) const;
-    TComponent* StatusBar = nullptr;
-    int StatusBarIndex = 0;
     // Raised before a drop-down opens, with its root item and native menu.
     std::function<void(TObject* sender, TMenuItem* item, HMENU menu)> OnMenuPopup;
 
     // A transparent bar shows what lies behind it (its parent's painting) under its items.
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool value);
+    // The picture of what lies behind a transparent bar has been taken.
+    bool BackgroundMade() const { return FBackground != nullptr; }
     // Items are drawn into an off-screen buffer; only a changed item's rectangle reaches the window.
     void RedrawHotItem();
     void FreeBuffer();
@@ -165,13 +167,18 @@ private:
     // The item's glyph and caption laid flat into rect, moved by (dx, dy) while pressed.
     void PaintItem(HDC dc, TMenuItem* item, const RECT& rect, int dx, int dy, T_AM2000_its its);
     void PaintTurnedItem(HDC dc, TMenuItem* item, const RECT& rect, int pressed, T_AM2000_its its);
-    void PaintGlyph(HDC dc, TMenuItem* item, int x, int y, T_AM2000_its its);
+    // What the item painter shows for the item: caption and glyph.
+    TItemPaintInput PaintInput(TMenuItem* item, T_AM2000_its its) const;
+    // The skin's pictures of the bar's options (made on first use, brought up to date by a rebuild).
+    const TSkinPictures& Pictures();
     TBarItemDraw DrawState(TMenuItem* item, bool erase) const;
     COLORREF BarColor(int role) const;
     COLORREF FontColor() const;
     void ShowRaisedItem();
     // The drop-down's close handler: the bar's own, then the source's.
     void RestoreDropDownClose(std::function<void(TObject*, bool)> sourceClose = nullptr);
+    template <class Source>
+    void PassHandlersOn(TCustomPopupMenu2000& drop, const Source& source, bool showHint);
     // The source's look, options, hints and handlers given to the drop-down.
     void PassSourceOn();
     bool KeyMessage(UINT msg, WPARAM key, LPARAM data);
@@ -199,7 +206,7 @@ private:
     TMenuItem* FHotItem = nullptr;
     int FHotIndex = -1;
     int FItemState = 0;
-    bool FPaintingRaised = false;
+    std::unique_ptr<TSkinPictures> FPictures;
     TRect FHotRect;
     std::vector<TBarItemRect> FItemRects;
     TPending FPending = pdNone;
@@ -211,6 +218,8 @@ private:
     TMenuItem* FDroppedItem = nullptr;  // the item whose drop-down shows (its window raises OnExit)
     bool FInitialised = false;
     bool FKeyboardMode = false;
+    // The hot item is switching: the old drop-down's close leaves the bar's state alone.
+    bool FSwitchingItems = false;
     bool FCues = false;
     bool FAltAlone = false;  // Alt went down and nothing else since
     T_AM2000_MenuOptions FOptions;

@@ -1,9 +1,11 @@
 #include "MenuBar2000.h"
 #include "MenuBar2000Parts.h"
 
+#include "ItemPainter.h"
 #include "MenuItemCache.h"
 #include "MenuUtils.h"
 #include "RaisedItemForm.h"
+#include "SkinPictures.h"
 #include "framework/ImgList.h"
 
 #include <algorithm>
@@ -160,14 +162,12 @@ void TMenuBar2000::DrawItem(HDC dc, const TBarItemRect& record, bool erase, bool
     }
     T_AM2000_its its = BarItemState(d);
     if (raised)
-        its |= ItsBit(isSelected) | ItsBit(isGraphBack);
+        its = (its | ItsBit(isSelected) | ItsBit(isGraphBack)) & ~ItsBit(isPressed);  // lifted on the selected colour
     const int pressed = BarPressedOffset(d);
-    FPaintingRaised = raised;  // the raised window has laid the item's background already
     if (Orientation == 1)
         PaintTurnedItem(dc, item, rect, pressed, its);
     else
         PaintItem(dc, item, rect, pressed, pressed, its);
-    FPaintingRaised = false;
     switch (BarHotLook(d)) {
     case TBarHotLook::Frame: {
         // In the colour the item was filled with, so the frame only squares it off.
@@ -204,121 +204,99 @@ void TMenuBar2000::DrawItem(HDC dc, const TBarItemRect& record, bool erase, bool
     }
 }
 
-// The glyph in the order its size was measured in; disabled items show its embossed shape.
-void TMenuBar2000::PaintGlyph(HDC dc, TMenuItem* item, int x, int y, T_AM2000_its its)
+// The glyph the item painter shows, in its order: an image of the source's lists (the disabled or
+// hot list for such an item), else the standard-command glyph, else the item's own bitmap.
+TItemPaintInput TMenuBar2000::PaintInput(TMenuItem* item, T_AM2000_its its) const
 {
-    const bool disabled = its & ItsBit(isDisabled);
-    const COLORREF shade = BarColor(T_AM2000_Colors::DisabledShadow) == static_cast<COLORREF>(clNone)
-                               ? static_cast<COLORREF>(clNone)
-                               : BarColor(T_AM2000_Colors::DisabledShadow);
-    const COLORREF grey = BarColor(T_AM2000_Colors::DisabledText);
-    const auto drawBitmap = [&](const TBitmap& bitmap, int cells) {
-        if (disabled)
-            DrawGlyphShape(dc, x, y, static_cast<COLORREF>(clNone), shade, grey, bitmap.Handle(), cells, 0);
-        else
-            DrawGlyph(dc, x, y, 0, 0, static_cast<COLORREF>(clNone), bitmap.Handle(), cells, 0);
-    };
-    const std::string caption = ItemCaption(item);
-    const int index = MenuItemCache().ImageIndexOf(caption);
+    TItemPaintInput input;
+    input.Caption = ItemCaption(item);
     auto* skinned = dynamic_cast<TMenuItem2000*>(item);
-    if (!skinned) {
-        if (index >= 0)
-            DrawGlyphByIndex(dc, x, y, !disabled, shade, grey, index);
-        else if (!item->Bitmap.Empty())
-            drawBitmap(item->Bitmap, 1);
-        return;
-    }
-    if (const TBitmap& own = skinned->GetBitmap(); !own.Empty()) {
-        drawBitmap(own, std::max<int>(1, skinned->NumGlyphs));
-        return;
-    }
-    if (index >= 0) {
-        DrawGlyphByIndex(dc, x, y, !disabled, shade, grey, index);
-        return;
-    }
-    TImageList* images = SourceImages(FMenu);
-    if (!images || skinned->GetImageIndex() < 0)
-        return;
     const T_AM2000_MenuLook* look = SourceLook(FMenu);
-    if (auto* own = look ? dynamic_cast<TImageList*>(look->DisabledImages) : nullptr; disabled && own) {
-        own->Draw(dc, x, y, skinned->GetImageIndex());
-    } else if (disabled) {
-        TBitmap glyph;
-        images->GetBitmap(skinned->GetImageIndex(), images->TransparentColor, glyph);
-        DrawGlyphShape(dc, x, y, static_cast<COLORREF>(images->TransparentColor), shade, grey, glyph.Handle(), 1, 0);
-    } else {
-        images->Draw(dc, x, y, skinned->GetImageIndex());
+    TComponent* list = look ? look->Images : nullptr;
+    if (look && (its & ItsBit(isDisabled)) && look->DisabledImages)
+        list = look->DisabledImages;
+    else if (look && (its & ItsBit(isSelected)) && look->HotImages)
+        list = look->HotImages;
+    input.Images = dynamic_cast<TImageList*>(list);
+    input.ImageIndex = skinned ? skinned->GetImageIndex() : item->ImageIndex;
+    if (!input.Images || input.ImageIndex < 0)
+        input.GlyphIndex = MenuItemCache().ImageIndexOf(SplitCaption(input.Caption).Caption);
+    if ((!input.Images || input.ImageIndex < 0) && input.GlyphIndex < 0) {
+        const TBitmap& bitmap = skinned ? skinned->GetBitmap() : item->Bitmap;
+        if (!bitmap.Empty()) {
+            input.Bitmap = &bitmap;
+            input.NumGlyphs = skinned ? std::max<int>(1, skinned->NumGlyphs) : 1;
+        }
     }
+    return input;
+}
+
+const TSkinPictures& TMenuBar2000::Pictures()
+{
+    if (!FPictures) {
+        FPictures = std::make_unique<TSkinPictures>();
+        FPictures->Update(FOptions.Skin(), FOptions.Title());
+    }
+    return *FPictures;
 }
 
 void TMenuBar2000::PaintItem(HDC dc, TMenuItem* item, const RECT& rect, int dx, int dy, T_AM2000_its its)
 {
-    const bool selected = its & ItsBit(isSelected), disabled = its & ItsBit(isDisabled);
+    // 1. The items' font, over what lies under the item.
+    const HFONT font = ItemFont();
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    // 3. The shared context taken over for the bar's canvas: layout and state start empty.
+    T_AM2000_ItemDrawContext& context = ItemDrawContext();
+    context = T_AM2000_ItemDrawContext{};
+    context.Canvas = dc;
+    context.Item = item;
+    context.Options = &FOptions;
     const TBiDiMode bidi = GetBiDiMode();
-    const bool mirrored = bidi == bdRightToLeft || bidi == bdRightToLeftNoAlign;
     switch (bidi) {
     case bdRightToLeft: its |= ItsBit(isRightToLeft); break;
     case bdRightToLeftNoAlign: its |= ItsBit(isRightToLeftNoAlign); break;
     case bdRightToLeftReadingOnly: its |= ItsBit(isRightToLeftReadingOnly); break;
     default: its |= ItsBit(isLeftToRight); break;
     }
-    // As in a menu row: a selected item takes its highlight over whatever lies under it, unless
-    // the highlight is no colour; any other item keeps a kept background.
-    const bool highlightNone =
-        const_cast<T_AM2000_MenuOptions&>(FOptions).Colors().Get(T_AM2000_Colors::Highlight) == clNone;
-    const bool graphBack = its & ItsBit(isGraphBack);
-    if (!FPaintingRaised && ((selected && !highlightNone) || !graphBack)) {
-        const bool highlight = selected && !highlightNone;
-        const HBRUSH brush = CreateSolidBrush(
-            BarColor(highlight ? ((its & ItsBit(isPressed)) ? T_AM2000_Colors::Pressed : T_AM2000_Colors::Highlight)
-                               : T_AM2000_Colors::Menu));
-        FillRect(dc, &rect, brush);
-        DeleteObject(brush);
+    context.State = its;
+    context.Images = SourceImages(FMenu);
+    if (const T_AM2000_MenuLook* look = SourceLook(FMenu)) {
+        context.DisabledImages = dynamic_cast<TImageList*>(look->DisabledImages);
+        context.HotImages = dynamic_cast<TImageList*>(look->HotImages);
     }
+    context.Font = font;
+    context.Pictures = &Pictures();
+    context.MenuTextColor = static_cast<TColor>(FontColor());
+    // 4. The layout record: the glyph at the reading start, the caption over the rest.
     const TSize glyph = GetGlyphSize(item);
+    const bool mirrored = bidi == bdRightToLeft || bidi == bdRightToLeftNoAlign;
     const TBarItemPlaces places = BarItemPlaces(TRect(rect), dx, glyph.cx, mirrored);
-    const int rowTop = rect.top + dy, rowBottom = rowTop + (rect.bottom - rect.top);
-    // A selected item is cut to its row, so nothing it draws spills onto its neighbours.
+    T_AM2000_MenuItemRect& r = context.Rect;
+    r.ContentLeft = places.RowLeft;
+    r.ContentRight = places.RowRight;
+    r.CaptionLeft = places.CaptionLeft;
+    r.CaptionWidth = places.CaptionWidth;
+    r.GlyphLeft = places.GlyphLeft;
+    r.GlyphWidth = glyph.cx + 1;  // the painter's glyph box is a pixel narrower than its column
+    r.ItemTop = rect.top + dy;
+    r.ItemBottom = r.ItemTop + (rect.bottom - rect.top);
+    // 6. A selected item is cut to its row, so nothing it draws spills onto its neighbours.
+    const bool selected = its & ItsBit(isSelected);
     HRGN savedClip = nullptr;
     bool hadClip = false;
     if (selected) {
         savedClip = CreateRectRgn(0, 0, 0, 0);
         hadClip = GetClipRgn(dc, savedClip) == 1;
-        IntersectClipRect(dc, places.RowLeft, rowTop, places.RowRight, rowBottom);
+        IntersectClipRect(dc, r.ContentLeft, r.ItemTop, r.ContentRight, r.ItemBottom);
     }
-    if (glyph.cx > 0)
-        PaintGlyph(dc, item, places.GlyphLeft, (rowTop + rowBottom - glyph.cy) / 2, its);
-
-    // The system's menu-text colour stands for the bar's own font colour.
-    COLORREF text = FOptions.Colors().Get(T_AM2000_Colors::MenuText) == clMenuText
-                        ? FontColor()
-                        : BarColor(T_AM2000_Colors::MenuText);
-    if (disabled)
-        text = BarColor(T_AM2000_Colors::DisabledText);
-    else if (selected)
-        text = BarColor((its & ItsBit(isPressed)) ? T_AM2000_Colors::PressedText : T_AM2000_Colors::HighlightText);
-    const int oldMode = SetBkMode(dc, TRANSPARENT);
-    const COLORREF oldColor = GetTextColor(dc);
-    const HGDIOBJ oldFont = SelectObject(dc, ItemFont());
-    const std::string shown = ItemCaption(item);
-    const UINT flags = DT_SINGLELINE | DT_CENTER | DT_VCENTER | (its & ItsBit(isShowAccelerators) ? 0 : DT_HIDEPREFIX) |
-                       (bidi != bdLeftToRight ? DT_RTLREADING : 0);
-    const auto drawText = [&](int offset, COLORREF color) {
-        RECT r{places.CaptionLeft + offset, rowTop + offset, places.CaptionLeft + places.CaptionWidth + offset,
-               rowBottom + offset};
-        SetTextColor(dc, color);
-        DrawTextA(dc, shown.c_str(), static_cast<int>(shown.size()), &r, flags);
-    };
-    if (disabled && !selected && BarColor(T_AM2000_Colors::DisabledShadow) != static_cast<COLORREF>(clNone))
-        drawText(1, BarColor(T_AM2000_Colors::DisabledShadow));
-    drawText(0, text);
-    SelectObject(dc, oldFont);
-    SetTextColor(dc, oldColor);
-    SetBkMode(dc, oldMode);
+    PaintMenuItem(context, PaintInput(item, its));
     if (selected) {
         SelectClipRgn(dc, hadClip ? savedClip : nullptr);
         DeleteObject(savedClip);
     }
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldFont);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // back buffer; the buffer reaches the screen in one copy.
 #include "PopupMenu2000Form.h"
 
+#include "ItemPainter.h"
+
 #include "MenuItemCache.h"
 #include "MenuPersistence.h"
 #include "MenuUtils.h"
@@ -15,46 +17,6 @@ using M = T_AM2000_Margins;
 using C = T_AM2000_Colors;
 
 namespace {
-
-constexpr COLORREF NoColor = 0x1FFFFFFF;
-
-void Fill(HDC dc, const RECT& r, COLORREF color)
-{
-    if (r.right <= r.left || r.bottom <= r.top)
-        return;
-    const COLORREF old = SetBkColor(dc, color);
-    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
-    SetBkColor(dc, old);
-}
-
-void Band(HDC dc, RECT r, int width, COLORREF topLeft, COLORREF bottomRight)
-{
-    for (int i = 0; i < width; ++i) {
-        Fill(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, topLeft);
-        Fill(dc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
-        Fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
-        Fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
-        InflateRect(&r, -1, -1);
-    }
-}
-
-// The submenu arrow; right to left it points left, mirrored at the rectangle's left edge.
-void Arrow(HDC dc, int left, int right, int top, int bottom, COLORREF color, bool rightToLeft)
-{
-    const int y = (top + bottom - 5) / 2;
-    POINT points[3] = {{right - 8, y}, {right - 8, y + 6}, {right - 5, y + 3}};
-    if (rightToLeft)
-        for (POINT& p : points)
-            p.x = left + (right - p.x) - 1;
-    const HBRUSH brush = CreateSolidBrush(color);
-    const HPEN pen = CreatePen(PS_SOLID, 1, color);
-    const HGDIOBJ oldBrush = SelectObject(dc, brush), oldPen = SelectObject(dc, pen);
-    Polygon(dc, points, 3);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(brush);
-    DeleteObject(pen);
-}
 
 COLORREF HalfToWhite(COLORREF c)
 {
@@ -132,13 +94,6 @@ void PaintTearOffBar(HDC dc, const TTearOffBar& bar, bool selected, bool flat, c
         }
     }
     menu(bar.Strip);
-}
-
-// An item background picture as a nine-part frame in the skin's item corners.
-void DrawItemPicture(HDC dc, const TSkinPicture& picture, const T_AM2000_Skin& skin, const RECT& r, T_AM2000_its its)
-{
-    picture.Draw(dc, NinePartCopies(TRect(r), picture.Width(), picture.Height(), skin.ItemCornerWidth,
-                                    skin.ItemCornerHeight, its & ItsBit(isHiddenPrev), its & ItsBit(isHiddenSucc)));
 }
 
 // The colour of the font the menu window takes: the menu's own font, the owner form's with
@@ -408,61 +363,14 @@ void TPopupMenu2000Form::PaintItemMark(const T_AM2000_DrawInfo& info)
 
 void TPopupMenu2000Form::PaintMark(const RECT& markRect, T_AM2000_its its, const TGlyphLook& look)
 {
-    const HDC dc = FBufferDC;
-    const bool selected = its & ItsBit(isSelected), disabled = its & ItsBit(isDisabled);
-    const bool checked = its & ItsBit(isChecked);
-    const auto markPicture = (its & ItsBit(isRadio)) ? T_AM2000_Skin::Radio : T_AM2000_Skin::CheckMark;
-    // The soft and XP looks draw the mark in a box of its own.
-    const RECT mb =
-        look.Soft ? RECT(MarkBox(TRect(markRect), FOptions.Margins().Get(M::Border), RightToLeft())) : markRect;
-    const bool radio = its & ItsBit(isRadio);
-    if (FPictures->Has(markPicture)) {
-        FPictures->Get(markPicture).DrawGlyph(dc, TRect(mb), its);
-    } else if (checked || (radio && look.Framed)) {
-        if (look.Soft && checked) {
-            Fill(dc, mb, Color(selected ? C::Derived24 : C::Derived23));
-            Band(dc, mb, 1, Color(C::Frame), Color(C::Frame));
-        }
-        const int midX = (mb.left + mb.right) / 2, midY = (mb.top + mb.bottom) / 2;
-        if (!look.Framed) {
-            const HBITMAP picture = radio ? SystemRadioItem() : SystemCheckMark();
-            BITMAP b{};
-            if (picture && GetObjectA(picture, sizeof b, &b)) {
-                const int x = midX - b.bmWidth / 2, y = midY - b.bmHeight / 2;
-                if (disabled)
-                    DrawGlyphShape(dc, x, y, NoColor, ColorNone(C::DisabledShadow) ? NoColor : Color(C::DisabledShadow),
-                                   Color(C::DisabledText), picture, 1, 0);
-                else
-                    DrawGlyph(dc, x, y, 0, Color(C::DisabledText), NoColor, picture, 1, 0);
-            }
-        } else {
-            // Drawn marks, in a 16-pixel cell centred in the box.
-            const int x = midX - 8, y = midY - 8;
-            const COLORREF ink = disabled ? Color(C::DisabledText) : Color(C::MenuText);
-            const auto polygon = [&](const std::vector<TPoint>& points, bool filled) {
-                std::vector<POINT> p;
-                for (const TPoint& t : points)
-                    p.push_back(POINT{t.x, t.y});
-                const HPEN pen = CreatePen(PS_SOLID, 1, ink);
-                const HBRUSH brush = filled ? CreateSolidBrush(ink) : nullptr;
-                const HGDIOBJ oldPen = SelectObject(dc, pen);
-                const HGDIOBJ oldBrush = SelectObject(dc, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
-                Polygon(dc, p.data(), static_cast<int>(p.size()));
-                SelectObject(dc, oldPen);
-                SelectObject(dc, oldBrush);
-                DeleteObject(pen);
-                if (brush)
-                    DeleteObject(brush);
-            };
-            if (radio) {
-                polygon(RadioCirclePoints(x, y), false);
-                if (checked)
-                    Fill(dc, RECT(RadioDot(x, y)), ink);
-            } else {
-                polygon(XpTickPoints(x, y), true);
-            }
-        }
-    }
+    T_AM2000_ItemDrawContext context;
+    context.Canvas = FBufferDC;
+    context.Options = &FOptions;
+    context.State = its;
+    context.Font = FFont;
+    context.Pictures = FPictures.get();
+    context.MenuTextColor = WindowFontColor(FMenu);
+    ::PaintItemMark(context, markRect, look);
 }
 
 RECT TPopupMenu2000Form::ItemRectOfRow(int row) const
@@ -518,13 +426,10 @@ void TPopupMenu2000Form::PaintRowBody(int row)
     rect.ItemTop = top;
     rect.ItemBottom = bottom;
     const RECT rowRect{rect.ContentLeft, top, rect.ContentRight, bottom};
-    bool isDefault = false;
-    const std::string caption = RowCaption(row, &isDefault);
+    const std::string caption = RowCaption(row);
     const T_AM2000_its its = RowState(row);
     const T_AM2000_Flags flags = FOptions.Flags();
-    const T_AM2000_Margins& margins = FOptions.Margins();
-    const bool hidden = its & ItsBit(isHidden), graphBack = its & ItsBit(isGraphBack);
-    if (graphBack)
+    if (its & ItsBit(isGraphBack))
         FPictures->CopyBackground(dc, rowRect);
     auto* rowItem = dynamic_cast<TMenuItem2000*>(FSources[static_cast<size_t>(r.Item)].Item);
     // The item's effective options: the window's, with the parts the item has of its own.
@@ -563,8 +468,6 @@ void TPopupMenu2000Form::PaintRowBody(int row)
         return;
     }
     const bool selected = its & ItsBit(isSelected), disabled = its & ItsBit(isDisabled);
-    const bool checked = its & ItsBit(isChecked);
-    const bool highlight = selected && !(disabled && (flags & FlagBit(mfNoHighDisabled)));
 
     // Glyph source.
     const TRowSource& source = FSources[static_cast<size_t>(r.Item)];
@@ -599,233 +502,36 @@ void TPopupMenu2000Form::PaintRowBody(int row)
     const TBitmap* bitmap = !hasImage && glyph < 0 && skinnedItem && !skinnedItem->GetBitmap().Empty()
                                 ? &skinnedItem->GetBitmap()
                                 : nullptr;
-    const bool hasGlyph = hasImage || glyph >= 0 || bitmap;
 
-    // Background.
-    const T_AM2000_Skin& skin = FOptions.Skin();
-    RECT back = rowRect;
-    const bool gutterStrip = gutter && margins.Get(M::Gutter) > 0 && margins.Get(M::Left) >= margins.Get(M::Gutter);
-    if (gutterStrip) {
-        const int gutterWidth = margins.Get(M::Gutter), border = margins.Get(M::Border);
-        const RECT strip = RightToLeft() ? RECT{rowRect.right - gutterWidth, top, rowRect.right + border, bottom}
-                                         : RECT{rowRect.left - border, top, rowRect.left + gutterWidth, bottom};
-        Fill(dc, strip, Color(C::Gutter));
-        (RightToLeft() ? back.right : back.left) = RightToLeft() ? strip.left : strip.right;
-    }
-    const bool skinSelected = selected && FPictures->Has(T_AM2000_Skin::ItemBackgroundHighlight);
-    if (skin.OnPaintItemBackground) {
-        // The skin's painter takes the row in every state, over the menu's background.
-        if (!graphBack)
-            Fill(dc, back, Color(C::Menu));
-        skin.OnPaintItemBackground(dc, TRect(back), its);
-    } else if (skinSelected || (hidden && FPictures->Has(T_AM2000_Skin::ItemBackgroundSunken))) {
-        const TItemPicture which = ItemBackgroundPicture(its, FPictures->Has(T_AM2000_Skin::ItemBackgroundPressed));
-        const auto picture = which == TItemPicture::Pressed     ? T_AM2000_Skin::ItemBackgroundPressed
-                             : which == TItemPicture::Highlight ? T_AM2000_Skin::ItemBackgroundHighlight
-                                                                : T_AM2000_Skin::ItemBackgroundSunken;
-        // A selected item without a glyph is highlighted over the glyph column too.
-        DrawItemPicture(dc, FPictures->Get(picture), skin, skinSelected && !hasGlyph ? rowRect : back, its);
-    } else if (hidden) {
-        const TRect sunken = HiddenRowFill(TRect(rowRect.left, top, rowRect.right, bottom), margins.Get(M::Border), its,
-                                           gutterStrip ? margins.Get(M::Gutter) : 0, RightToLeft());
-        if (!(graphBack && ColorNone(C::Sunken)))
-            FillSunken(dc, sunken);
-        // The band's edges: none where the neighbour is hidden too, so a run reads as one band.
-        if (its & ItsBit(isCtl3d)) {
-            if (!(its & ItsBit(isHiddenPrev)))
-                Fill(dc, RECT{sunken.left, top - 1, sunken.right, top}, Color(C::Line));
-            if (!(its & ItsBit(isHiddenSucc)))
-                Fill(dc, RECT{sunken.left, bottom - 1, sunken.right, bottom}, Color(C::LineShadow));
-        }
-    } else if (highlight) {
-        RECT sel = rowRect;
-        if (flags & FlagBit(mfNoSharpJoints))
-            InflateRect(&sel, margins.Get(M::Border) + margins.Get(M::BevelInner), 0);
-        if (!(graphBack && ColorNone(C::Highlight)))
-            Fill(dc, sel, (its & ItsBit(isPressed)) ? Color(C::Pressed) : Color(C::Highlight));
-    } else if (!graphBack) {
-        Fill(dc, back, Color(C::Menu));
-    }
-
-    const TGlyphLook look = GlyphLook(flags, its);
-    // With a check box beside glyphs the column splits: the box at the left, the glyph right.
-    const bool mark =
-        (checked || (its & ItsBit(isRadio)) || (its & ItsBit(isCheckable))) && (!hasGlyph || look.Centred);
-    const RECT box{rect.GlyphLeft, top + (hidden ? 1 : 0), rect.GlyphLeft + rect.GlyphWidth - 1, bottom - (hidden ? 1 : 0)};
-    RECT glyphBox = box, markRect = box;
-    if (look.Centred) {
-        const int mid = (box.left + box.right) / 2;
-        (RightToLeft() ? glyphBox.right : glyphBox.left) = mid;
-        (RightToLeft() ? markRect.left : markRect.right) = mid;
-    }
-    if ((hasGlyph || (mark && checked)) && !(flags & FlagBit(mfXpControls))) {
-        COLORREF boxColor = gutter ? Color(C::Gutter) : Color(C::Menu);
-        if ((flags & FlagBit(mfNoBitmapRect)) && checked)
-            boxColor = Color(C::Highlight);
-        const bool sunkenBox = !(flags & FlagBit(mfNoBitmapRect)) && (its & ItsBit(isCtl3d)) && checked;
-        // A pressed or hidden item's box takes the skin's picture for that state when there is one.
-        const bool pressedPicture =
-            (its & ItsBit(isPressed)) && FPictures->Has(T_AM2000_Skin::ItemBackgroundPressed);
-        const bool sunkenPicture = hidden && FPictures->Has(T_AM2000_Skin::ItemBackgroundSunken);
-        if (pressedPicture || sunkenPicture)
-            DrawItemPicture(dc,
-                            FPictures->Get(pressedPicture ? T_AM2000_Skin::ItemBackgroundPressed
-                                                          : T_AM2000_Skin::ItemBackgroundSunken),
-                            skin, box, its);
-        else if (sunkenBox)
-            FillSunken(dc, box);
-        else if (!highlight || (flags & FlagBit(mfNoBitmapRect)) || checked)
-            Fill(dc, box, boxColor);
-        if ((its & ItsBit(isCtl3d)) && !(flags & FlagBit(mfNoBitmapRect))) {
-            RECT edge = box;
-            if (checked)
-                DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
-            else if (selected)
-                DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
-        }
-    }
-    // The XP look frames a checked glyph in the checked-box colours instead of boxing it.
-    if (look.Framed && checked && hasGlyph) {
-        Fill(dc, glyphBox, Color(selected ? C::Derived24 : C::Derived23));
-        Band(dc, glyphBox, 1, Color(C::Frame), Color(C::Frame));
-    }
-    const int boxMidX = (glyphBox.left + glyphBox.right) / 2, boxMidY = (glyphBox.top + glyphBox.bottom) / 2;
-    const unsigned glyphFlags = GlyphDrawFlags(look);
-    const COLORREF glyphShadow = Color(C::DisabledText);
-    // A bitmap glyph (a strip's first cell), embossed in the disabled colours when disabled.
-    const auto drawPicture = [&](HBITMAP picture, int cells, int x, int y, unsigned drawFlags) {
-        if (disabled)
-            DrawGlyphShape(dc, x, y, NoColor, ColorNone(C::DisabledShadow) ? NoColor : Color(C::DisabledShadow),
-                           Color(C::DisabledText), picture, cells, 0);
-        else
-            DrawGlyph(dc, x, y, drawFlags, glyphShadow, NoColor, picture, cells, 0);
-    };
-    if (mark)
-        PaintMark(markRect, its, look);
-    if (hasImage) {
-        const int x = boxMidX - images->Width() / 2, y = boxMidY - images->Height() / 2;
-        if (!(glyphFlags & GlyphDrawnFlags)) {
-            images->Draw(dc, x, y, imageIndex);
-        } else {
-            TBitmap picture;
-            images->GetBitmap(imageIndex, images->TransparentColor, picture);
-            DrawGlyph(dc, x, y, glyphFlags, glyphShadow, static_cast<COLORREF>(images->TransparentColor),
-                      picture.Handle(), 1, 0);
-        }
-    } else if (glyph >= 0) {
-        const COLORREF shade = ColorNone(C::DisabledShadow) ? NoColor : Color(C::DisabledShadow);
-        DrawGlyphByIndex(dc, boxMidX - 8, boxMidY - 8, !disabled, shade, Color(C::DisabledText), glyph, glyphFlags,
-                         glyphShadow);
-    } else if (bitmap) {
-        const int cells = std::max<int>(1, skinnedItem->NumGlyphs);
-        drawPicture(bitmap->Handle(), cells, boxMidX - bitmap->Width() / cells / 2, boxMidY - bitmap->Height() / 2,
-                    glyphFlags);
-    }
-
-    // Caption, shortcut and arrow.
-    const bool cues = its & ItsBit(isShowAccelerators);
-    COLORREF text;
-    if (disabled)
-        text = Color(C::DisabledText);
-    else if (selected)
-        text = (its & ItsBit(isPressed)) ? Color(C::PressedText) : Color(C::HighlightText);
-    else
-        text = hidden ? Color(C::SunkenText) : Color(C::MenuText);
-    std::string shortCut;
+    // The painter takes the row from the shared context.
+    T_AM2000_ItemDrawContext& context = ItemDrawContext();
+    context.Canvas = dc;
+    context.Menu = FRootHandle;
+    context.Row = row;
+    context.Item = source.Item;
+    context.Options = &FOptions;
+    context.State = its;
+    context.MouseDown = GetKeyState(VK_LBUTTON) < 0 || GetKeyState(VK_RBUTTON) < 0;
+    context.NoBitmapRect = flags & FlagBit(mfNoBitmapRect);
+    context.Rect = rect;
+    context.Images = FMenu ? dynamic_cast<TImageList*>(FMenu->Images) : nullptr;
+    context.DisabledImages = FMenu ? dynamic_cast<TImageList*>(FMenu->DisabledImages) : nullptr;
+    context.HotImages = FMenu ? dynamic_cast<TImageList*>(FMenu->HotImages) : nullptr;
+    context.Font = FFont;
+    context.Pictures = FPictures.get();
+    context.MenuTextColor = WindowFontColor(FMenu);
+    TItemPaintInput input;
+    input.Caption = caption;
     if (auto* skinned = dynamic_cast<TMenuItem2000*>(source.Item))
-        shortCut = FirstShortCut(skinned->GetShortCut());
+        input.ShortCut = FirstShortCut(skinned->GetShortCut());
     else if (source.Item)
-        shortCut = source.Item->ShortCut ? ShortCutToText(source.Item->ShortCut) : source.Item->ShortCutText;
-    if (shortCut.empty())
-        shortCut = parts.ShortCut;
-    const HFONT bold = isDefault ? [this] {
-        LOGFONTA f{};
-        GetObjectA(FFont, sizeof f, &f);
-        f.lfWeight = FW_BOLD;
-        return CreateFontIndirectA(&f);
-    }()
-                                 : nullptr;
-    const HGDIOBJ oldFont = SelectObject(dc, bold ? bold : FFont);
-    const HFONT tiny = !shortCut.empty() && (flags & FlagBit(mfTinyShortCuts)) ? MakeFont(false, 2) : nullptr;
-    const TReadingOrder order = Order();
-    UINT align = DT_LEFT;
-    switch (CaptionAlignment(FOptions.Alignment(), order)) {
-    case taRightJustify: align = DT_RIGHT; break;
-    case taCenter: align = DT_CENTER; break;
-    default: break;
-    }
-    const UINT reading = order.RightToLeftReading ? DT_RTLREADING : 0;
-    const UINT textFlags = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | reading | (cues ? 0 : DT_HIDEPREFIX);
-    const std::vector<std::string> lines = SplitCaptionLines(parts.Caption);
-    auto drawTexts = [&](int dx, int dy, COLORREF color) {
-        SetTextColor(dc, color);
-        const int lineHeight = r.Height / std::max<int>(1, static_cast<int>(lines.size()));
-        for (size_t i = 0; i < lines.size(); ++i) {
-            RECT lr{rect.CaptionLeft + dx, top + static_cast<int>(i) * lineHeight + dy,
-                    rect.CaptionLeft + rect.CaptionWidth + dx, top + static_cast<int>(i + 1) * lineHeight + dy};
-            DrawTextA(dc, lines[i].c_str(), static_cast<int>(lines[i].size()), &lr, textFlags | align);
-        }
-        if (!shortCut.empty()) {
-            RECT sr{rect.ShortCutLeft + dx, top + dy, rect.ShortCutLeft + rect.ShortCutWidth + dx, bottom + dy};
-            const UINT sa = (flags & FlagBit(mfLeftAlignedShortCuts)) || order.Mirrored ? DT_LEFT : DT_RIGHT;
-            // Tiny shortcuts in the small font their column was measured with.
-            const HGDIOBJ captionFont = tiny ? SelectObject(dc, tiny) : nullptr;
-            DrawTextA(dc, shortCut.c_str(), static_cast<int>(shortCut.size()), &sr,
-                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | reading | sa);
-            if (tiny)
-                SelectObject(dc, captionFont);
-        }
-        if (!(its & ItsBit(isSubmenu)) || rect.ArrowWidth <= 0)
-            return;
-        if (FPictures->Has(T_AM2000_Skin::Triangle)) {
-            if (dx == 0)  // the picture has its own disabled look
-                FPictures->Get(T_AM2000_Skin::Triangle)
-                    .DrawGlyph(dc, TRect(rect.ArrowLeft, top, rect.ArrowLeft + rect.ArrowWidth, bottom),
-                               selected ? its | ItsBit(isPressed) : its);
-        } else {
-            Arrow(dc, rect.ArrowLeft + dx, rect.ArrowLeft + rect.ArrowWidth + dx, top + dy, bottom + dy, color,
-                  RightToLeft());
-        }
-    };
-    if (disabled && !ColorNone(C::DisabledShadow) && (!selected || (flags & FlagBit(mfNoHighDisabled))))
-        drawTexts(1, 1, Color(C::DisabledShadow));
-    drawTexts(0, 0, text);
-    SelectObject(dc, oldFont);
-    if (bold)
-        DeleteObject(bold);
-    if (tiny)
-        DeleteObject(tiny);
-
-    // Customising: the dragged item is framed, the drop place marked along the row's edge.
-    if (its & (ItsBit(isFramed) | ItsBit(isInsertBefore) | ItsBit(isInsertAfter))) {
-        const COLORREF black = RGB(0, 0, 0);
-        if (its & ItsBit(isFramed)) {
-            Band(dc, rowRect, 1, black, black);
-            RECT inner = rowRect;
-            InflateRect(&inner, -1, -1);
-            Band(dc, inner, 1, black, black);
-        }
-        const HPEN pen = CreatePen(PS_SOLID, 1, black);
-        const HGDIOBJ oldPen = SelectObject(dc, pen);
-        for (const bool before : {true, false}) {
-            if (!(its & ItsBit(before ? isInsertBefore : isInsertAfter)))
-                continue;
-            std::vector<POINT> p;
-            for (const TPoint& t : InsertMarkPoints(rowRect.left, rowRect.right, before ? top : bottom - 1))
-                p.push_back(POINT{t.x, t.y});
-            Polyline(dc, p.data(), static_cast<int>(p.size()));
-        }
-        SelectObject(dc, oldPen);
-        DeleteObject(pen);
-    }
-
-    // Selected frame.
-    if (highlight && margins.Get(M::Frame) > 0) {
-        RECT frame = rowRect;
-        if (flags & FlagBit(mfNoSharpJoints))
-            InflateRect(&frame, margins.Get(M::Border) + margins.Get(M::BevelInner), 0);
-        Band(dc, frame, margins.Get(M::Frame), Color(C::Frame), Color(C::FrameShadow));
-    }
+        input.ShortCut = source.Item->ShortCut ? ShortCutToText(source.Item->ShortCut) : source.Item->ShortCutText;
+    input.Images = images;
+    input.ImageIndex = imageIndex;
+    input.GlyphIndex = glyph;
+    input.Bitmap = bitmap;
+    input.NumGlyphs = skinnedItem ? skinnedItem->NumGlyphs : 1;
+    PaintMenuItem(context, input);
 }
 
 void TPopupMenu2000Form::PaintSeparator(const RECT& r, const std::string& caption, T_AM2000_its its)

@@ -1,8 +1,10 @@
 // A menu bar on an MDI frame: the maximised child's system item and border icons, measured,
 // drawn and acting on the child; the family's main menu shown through the bar.
 #include "framework/Forms.h"
+#include "framework/ListView.h"
 #include "menus/AnimatedSkinCore.h"
 #include "menus/MainMenu2000.h"
+#include "menus/MenuHooks.h"
 #include "menus/MenuBar2000.h"
 #include "menus/MenuUtils.h"
 #include "menus/MenuUtilsCore.h"
@@ -13,10 +15,38 @@
 #include <gtest/gtest.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// The windows that hear WM_INITMENUPOPUP, with the menu, while a recorder lives.
+class TInitMenuPopupRecorder {
+public:
+    TInitMenuPopupRecorder() : FHook(SetWindowsHookExA(WH_CALLWNDPROC, Record, nullptr, GetCurrentThreadId())) {}
+    ~TInitMenuPopupRecorder()
+    {
+        UnhookWindowsHookEx(FHook);
+        Heard().clear();
+    }
+    static std::vector<std::pair<HWND, HMENU>>& Heard()
+    {
+        static std::vector<std::pair<HWND, HMENU>> heard;
+        return heard;
+    }
+
+private:
+    static LRESULT CALLBACK Record(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* msg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && msg->message == WM_INITMENUPOPUP)
+            Heard().emplace_back(msg->hwnd, reinterpret_cast<HMENU>(msg->wParam));
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    HHOOK FHook;
+};
 
 class MenuBarMdi : public testing::Test {
 protected:
@@ -321,18 +351,91 @@ TEST_F(MenuBarMdi, TheMainMenusLookIsTheBarsAndItsDropDowns)
     EXPECT_FALSE(Bar->IsCtl3D());
     EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), Pixel(x, y));
 
-    TComponent disabled(nullptr), hot(nullptr);
+    // The drop-down's rows take their parent's sub-menu images over the menu's own.
+    TComponent disabled(nullptr), hot(nullptr), own(nullptr), sub(nullptr);
+    FrameMenu->Images = &own;
+    FrameMenu->Items()->SubMenuImages = &sub;
     FrameMenu->DisabledImages = &disabled;
     FrameMenu->HotImages = &hot;
     FrameMenu->SystemShadow = true;
     Click(item);
     ASSERT_TRUE(PumpUntil([this] { return Bar->DropDown().IsShowing(); }));
+    EXPECT_EQ(&sub, Bar->DropDown().Images);
+    FrameMenu->Images = nullptr;
+    FrameMenu->Items()->SubMenuImages = nullptr;
     EXPECT_EQ(&disabled, Bar->DropDown().DisabledImages);
     EXPECT_EQ(&hot, Bar->DropDown().HotImages);
     EXPECT_FALSE(Bar->DropDown().Ctl3D());
     EXPECT_TRUE(Bar->DropDown().SystemShadow);
     FrameMenu->DisabledImages = nullptr;
     FrameMenu->HotImages = nullptr;
+}
+
+// The main menu's status bar takes the hints; its handlers, its owner window (for
+// WM_INITMENUPOPUP) and the bar as the popup's component go to the drop-down. An item merged in
+// from the child's menu is not announced to the frame.
+TEST_F(MenuBarMdi, TheMainMenuHandsItsStatusBarHandlersAndOwnerToTheDropDown)
+{
+    Child->SetWindowState(wsNormal);
+    Pump();
+    auto* status = NewComponent<TStatusBar>(Frame);
+    status->SetParent(Frame);
+    status->SetPanelWidths({60, -1});
+    FrameMenu->StatusBar = status;
+    FrameMenu->StatusBarIndex = 1;
+    static std::vector<std::string> log;  // the drop-down keeps the handlers past the test
+    log.clear();
+    FrameMenu->OnMenuCommand = [&](TObject*) { log.push_back("command"); };
+    FrameMenu->OnMenuClose = [&](TObject*, bool) { log.push_back("close"); };
+    FrameMenu->OnCloseQuery = [&](TObject*, bool&) { log.push_back("query"); };
+    FrameMenu->OnContextMenu = [&](TObject*) { log.push_back("context"); };
+    TComponent* statusBar = nullptr;
+    int index = 0;
+    Bar->GetStatusBar(statusBar, index);
+    EXPECT_EQ(status, statusBar);
+    EXPECT_EQ(1, index);
+    SetCurrentPopupMenu(nullptr);
+    ShowMenuHint("ready");
+    EXPECT_EQ("ready", status->PanelText(1));
+
+    TInitMenuPopupRecorder recorder;
+    Click(Bar->ItemRects()[0].Rect);
+    ASSERT_TRUE(PumpUntil([this] { return Bar->DropDown().IsShowing(); }));
+    TCustomPopupMenu2000& drop = Bar->DropDown();
+    EXPECT_EQ(Bar, drop.PopupComponent);
+    EXPECT_EQ(status, drop.StatusBar);
+    EXPECT_EQ(1, drop.StatusBarIndex);
+    ASSERT_TRUE(drop.OnMenuCommand && drop.OnCloseQuery && drop.OnContextMenu);
+    bool canClose = true;
+    drop.OnCloseQuery(&drop, canClose);
+    drop.OnContextMenu(&drop);
+    auto* window = dynamic_cast<TPopupMenu2000Form*>(drop.PopupForm());
+    ASSERT_NE(nullptr, window);
+    EXPECT_FALSE(window->State(TPopupMenu2000Form::wsNoInitMenu));
+    const auto heardBy = [](HWND wnd) {
+        const auto& heard = TInitMenuPopupRecorder::Heard();
+        return std::count_if(heard.begin(), heard.end(), [wnd](const auto& h) { return h.first == wnd; });
+    };
+    EXPECT_EQ(1, heardBy(Frame->Handle()));
+    window->SetWindowOption(2, 0);
+    SendMessageA(window->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(PumpUntil([this] { return Bar->ItemState() == 0; }));
+    for (const char* heard : {"query", "context", "command", "close"})
+        EXPECT_NE(log.end(), std::find(log.begin(), log.end(), heard)) << heard;
+
+    // The child's item, merged into the frame's menu, opens without a word to the frame.
+    TMenuItem* edit = Bar->GetItem(1);
+    ASSERT_NE(nullptr, edit);
+    edit->AddNew("Undo");
+    TInitMenuPopupRecorder::Heard().clear();
+    Click(Bar->ItemRects()[1].Rect);
+    ASSERT_TRUE(PumpUntil([this] { return Bar->DropDown().IsShowing(); }));
+    EXPECT_TRUE(window->State(TPopupMenu2000Form::wsNoInitMenu));
+    EXPECT_EQ(0, heardBy(Frame->Handle()));
+    CloseMenus(true, 0);
+    Pump();
+    Bar->ForgetItem(edit);  // a class-library item tells no menu that it goes
+    edit->Clear();
 }
 
 // An accessibility client's selection deep in a drop-down: the bar item opens, and each level

@@ -132,6 +132,12 @@ TEST_F(BarSources, AClassLibraryMenusItemOpensItsDropDownAndRunsItsCommand)
     EXPECT_FALSE(bar->DropDown().ShowHint());
     EXPECT_EQ(bar->DropDown().StatusBar, nullptr);
     EXPECT_FALSE(bar->DropDown().OnMenuCommand);
+    EXPECT_EQ(bar->DropDown().PopupComponent, bar);
+    TComponent* statusBar = Form;
+    int statusIndex = 5;
+    bar->GetStatusBar(statusBar, statusIndex);
+    EXPECT_EQ(statusBar, nullptr);
+    EXPECT_EQ(statusIndex, 0);
 
     ClickRow(*window, 0);
     ASSERT_TRUE(PumpUntil([&] { return opened == 1; })) << "the row's item never ran";
@@ -225,7 +231,12 @@ TEST_F(BarSources, ATransparentBarShowsItsParentsPictureBehindItsItems)
     EXPECT_EQ(shown(leftX), GetSysColor(COLOR_MENU));
     EXPECT_EQ(shown(rightX), GetSysColor(COLOR_MENU));
 
+    EXPECT_TRUE(bar->ControlStyle & TControl::csOpaque);
+    EXPECT_FALSE(bar->BackgroundMade());
     bar->SetTransparent(true);
+    // The picture behind the bar is taken at once; the window is no longer opaque.
+    EXPECT_TRUE(bar->BackgroundMade());
+    EXPECT_FALSE(bar->ControlStyle & TControl::csOpaque);
     EXPECT_EQ(shown(leftX), TTwoTonePanel::LeftColor);
     EXPECT_EQ(shown(rightX), TTwoTonePanel::RightColor);
 
@@ -240,6 +251,8 @@ TEST_F(BarSources, ATransparentBarShowsItsParentsPictureBehindItsItems)
     EXPECT_EQ(PixelOf(bar->Handle(), first.left + 3, first.top + 3), TTwoTonePanel::LeftColor);
 
     bar->SetTransparent(false);
+    EXPECT_FALSE(bar->BackgroundMade());
+    EXPECT_TRUE(bar->ControlStyle & TControl::csOpaque);
     EXPECT_EQ(shown(leftX), GetSysColor(COLOR_MENU));
 }
 
@@ -255,8 +268,8 @@ TEST_F(BarSources, TheHotItemHearsEnterAndExitAndShowsItsHint)
     auto* status = NewComponent<TStatusBar>(Form);
     status->SetParent(Form);
     status->SetPanelWidths({-1});
+    menu->StatusBar = status;
     TMenuBar2000* bar = NewBar(menu);
-    bar->StatusBar = status;
     std::vector<std::string> log;
     for (TMenuItem2000* item : {file, edit}) {
         item->OnEnter = [&log, item](TObject*) { log.push_back("enter " + item->Caption); };

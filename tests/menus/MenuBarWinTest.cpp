@@ -7,6 +7,7 @@
 #include "menus/ThemeSupport.h"
 #include "tests/menus/BarTestParts.h"
 #include "tests/menus/InputParts.h"
+#include "tests/support/TestSupport.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -55,6 +56,7 @@ protected:
     void SetUp() override
     {
         SetPopupWindowFactory([this](TCustomPopupMenu2000&) { return std::make_unique<TDropWindow>(Log); });
+        SetLastHitItem(nullptr);  // an item of an earlier test, whose place a new item may take
         // The real pointer rests away from the bar: on an item, it would make that item hot.
         SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
         Form = App.CreateForm<TForm>();
@@ -332,13 +334,16 @@ TEST_F(MenuBar, GlyphsMeasureAndHintsBecomeToolRegions)
     EXPECT_EQ(nullptr, Bar->ToolTip());  // the menu shows no hints
     Menu->SetShowHint(true);
     Bar->Rebuild(true);
+    // An item without a hint of its own shows the one the standard-command table has for it.
     const auto regions = ToolRegions(*Bar);
-    ASSERT_EQ(2u, regions.size());
+    ASSERT_EQ(3u, regions.size());
     EXPECT_EQ(TRect(0, 0, 22, 18), regions[0].first);
     EXPECT_EQ("Files", regions[0].second);
     const TSize edit = Bar->MeasureItem(Edit), help = Bar->MeasureItem(Help);
-    EXPECT_EQ(TRect(22 + edit.cx + 12, 0, 22 + edit.cx + 12 + help.cx + 12, help.cy + 5), regions[1].first);
-    EXPECT_EQ("About", regions[1].second);
+    EXPECT_EQ(TRect(22, 0, 22 + edit.cx + 12, edit.cy + 5), regions[1].first);
+    EXPECT_EQ("Edits the selection", regions[1].second);
+    EXPECT_EQ(TRect(22 + edit.cx + 12, 0, 22 + edit.cx + 12 + help.cx + 12, help.cy + 5), regions[2].first);
+    EXPECT_EQ("About", regions[2].second);
     Menu->Images = nullptr;
 }
 
@@ -396,6 +401,50 @@ TEST_F(MenuBar, ItemsTakeTheSkinsColoursAndTheFlatLookHighlightsOnlyItsItem)
     EXPECT_TRUE(Has(*Bar, rect(1), highText));
 }
 
+// A skin's item pictures: the flat look's hot item lies on the highlight picture, its pushed
+// state on the pressed one; an idle item last hit is framed.
+TEST_F(MenuBar, HotItemsShowTheSkinsPicturesAndTheLastHitItemIsFramed)
+{
+    const COLORREF high = RGB(200, 30, 30), pressed = RGB(30, 200, 30), black = RGB(0, 0, 0);
+    const auto solid = [](COLORREF c) {  // a 6 x 6 picture of one colour, as a stored bitmap file
+        std::vector<uint8_t> row;
+        for (int x = 0; x < 6; ++x)
+            row.insert(row.end(), {GetBValue(c), GetGValue(c), GetRValue(c)});
+        const std::vector<uint8_t> file = pvltest::BitmapFile(6, -6, 24, {}, std::vector<std::vector<uint8_t>>(6, row));
+        return std::string(file.begin(), file.end());
+    };
+    Menu->SetCtl3D(false);
+    T_AM2000_Skin& skin = Menu->Options().Skin();
+    skin.Set(T_AM2000_Skin::ItemBackgroundHighlight, solid(high));
+    skin.Set(T_AM2000_Skin::ItemBackgroundPressed, solid(pressed));
+    skin.ItemCornerWidth = skin.ItemCornerHeight = 2;
+    Bar->UpdateBar();
+    const auto rect = [this](int k) { return Bar->ItemRects()[static_cast<size_t>(k)].Rect; };
+    const auto centre = [&](int k) {
+        const TRect r = rect(k);
+        return BarPixel(*Bar, (r.left + r.right) / 2, r.top + 2);
+    };
+    EXPECT_NE(high, centre(1));
+    Send(WM_MOUSEMOVE, 1);
+    ASSERT_EQ(1, Bar->ItemState());
+    EXPECT_EQ(high, centre(1));
+    EXPECT_NE(high, centre(0));
+    Bar->PushHotItem(false);
+    ASSERT_EQ(2, Bar->ItemState());
+    EXPECT_EQ(pressed, centre(1));
+    Bar->CloseItem();
+    ASSERT_EQ(0, Bar->ItemState());
+
+    SetLastHitItem(Help);
+    Bar->Invalidate();
+    const TRect help = rect(2);
+    const int mid = (help.top + help.bottom) / 2;
+    for (int x : {help.left, help.left + 1, help.right - 2, help.right - 1})
+        EXPECT_EQ(black, BarPixel(*Bar, x, mid)) << x;
+    EXPECT_NE(black, BarPixel(*Bar, rect(0).left, mid));
+    SetLastHitItem(nullptr);
+}
+
 TEST_F(MenuBar, BarModeMarksTheHotItemUnlessItWasLastHit)
 {
     // The keys reach the bar through an active application: the form is shown to it anew.
@@ -414,16 +463,18 @@ TEST_F(MenuBar, BarModeMarksTheHotItemUnlessItWasLastHit)
     const TRect r = Bar->HotRect();
     const int mid = (r.top + r.bottom) / 2;
     const COLORREF black = RGB(0, 0, 0);
+    // The last-hit item is framed instead: two black rings inside its rectangle, no mark outside.
     struct TCase {
         const TObject* LastHit;
-        bool Marked;
-    } const cases[] = {{nullptr, true}, {Edit, false}, {File, true}};
+        bool Marked, Framed;
+    } const cases[] = {{nullptr, true, false}, {Edit, false, true}, {File, true, false}};
     for (const TCase& c : cases) {
         SetLastHitItem(c.LastHit);
         Bar->RedrawHotItem();
-        EXPECT_EQ(c.Marked, BarPixel(*Bar, r.left, mid) == black) << (&c - cases);
-        EXPECT_EQ(c.Marked, BarPixel(*Bar, r.left + 1, mid) == black) << (&c - cases);
+        EXPECT_EQ(c.Marked || c.Framed, BarPixel(*Bar, r.left, mid) == black) << (&c - cases);
+        EXPECT_EQ(c.Marked || c.Framed, BarPixel(*Bar, r.left + 1, mid) == black) << (&c - cases);
         EXPECT_EQ(c.Marked, BarPixel(*Bar, r.left - 2, r.top) == black) << (&c - cases);
+        EXPECT_EQ(c.Framed, BarPixel(*Bar, r.right - 2, mid) == black) << (&c - cases);
         EXPECT_NE(black, BarPixel(*Bar, r.left + 3, mid)) << (&c - cases);
     }
     SetLastHitItem(nullptr);

@@ -214,7 +214,7 @@ TEST_F(MenuItemsGone, AScrolledMenuThatLostRowsScrollsBackOverThem)
     }
 }
 
-TEST_F(MenuItemsGone, ABarForgetsItsStatusBarWhenTheStatusBarIsFreed)
+TEST_F(MenuItemsGone, ABarsStatusBarIsForgottenWhenTheStatusBarIsFreed)
 {
     auto* bar = NewComponent<TMenuBar2000>(Form);
     bar->SetParent(Form);
@@ -222,12 +222,15 @@ TEST_F(MenuItemsGone, ABarForgetsItsStatusBarWhenTheStatusBarIsFreed)
     auto* status = NewComponent<TSpoiled<TStatusBar>>(Form);
     status->SetParent(Form);
     status->SetPanelWidths({-1});
-    bar->StatusBar = status;
-    SetCurrentPopupMenu(nullptr);  // the hint goes to the first bar's status bar
+    Menu->StatusBar = status;
+    SetCurrentPopupMenu(nullptr);  // the hint goes to the first bar's status bar: its source's
     ShowMenuHint("Plays the file");
     EXPECT_EQ(status->PanelText(0), "Plays the file");
     delete status;
-    EXPECT_EQ(bar->StatusBar, nullptr);
+    TComponent* shown = Form;
+    int index = 1;
+    bar->GetStatusBar(shown, index);
+    EXPECT_EQ(shown, nullptr);
     ShowMenuHint("Stops");  // nothing to show it in
 }
 
