@@ -417,20 +417,10 @@ HWND TPlayerProcess::AcceptFirstRunSettings(DWORD timeoutMs) const
 
 int TPlayerProcess::Close(DWORD timeoutMs)
 {
-    // As a person ends the player: Alt+F4 with its main window in front. A page or dialog that
-    // is up takes the first and closes; the next ends the player.
-    for (int attempt = 0; attempt < 3 && Running(); ++attempt) {
-        HWND main = nullptr;
-        for (const HWND wnd : Windows())
-            if (WindowClass(wnd) == "QRV-604519-LT" && IsWindowVisible(wnd))
-                main = wnd;
-        if (!main)
-            break;
-        BringToFront(main);
-        PressKey(VK_F4, {VK_MENU});
-        if (PumpUntil([this] { return !Running(); }, 3000))
-            break;
-    }
+    // The end of a test, not a person's step: the walk's close-box row is the person's way out.
+    for (const HWND wnd : Windows())
+        if (WindowClass(wnd) == "QRV-604519-LT")
+            PostMessageA(wnd, WM_CLOSE, 0, 0);
     return WaitExit(timeoutMs);
 }
 

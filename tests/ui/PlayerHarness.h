@@ -78,7 +78,7 @@ public:
     // A first start shows the settings dialog after the first-run page: waits for it and
     // presses its "Ok"; the dialog, or none when it did not come.
     HWND AcceptFirstRunSettings(DWORD timeoutMs = 20000) const;
-    // Ends the player with Alt+F4 on its main window and waits for the process to end.
+    // Closes the main window like its close box and waits for the process to end.
     int Close(DWORD timeoutMs = 20000);
     // The skinned popup menu window that shows, or none within the time.
     HWND WaitForPopupMenu(DWORD timeoutMs = 5000) const;

@@ -57,8 +57,8 @@ void TypeText(const std::string& text);
 // then holds exactly the text.
 bool TypeInto(HWND edit, const std::string& text);
 
-// The window dragged by its caption until the pointer is at the point; false when its caption
-// does not show there.
+// The window dragged by its caption until the pointer is at the point (brought to the front
+// first where another window covers its caption); false when the caption cannot be reached.
 bool DragByCaption(HWND wnd, POINT to);
 // Closes the window's top-level window with a click on its close box; true when it has hidden.
 bool ClickCloseBox(HWND wnd);
