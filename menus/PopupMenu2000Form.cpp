@@ -736,30 +736,34 @@ bool TPopupMenu2000Form::Show()
                 SetWindowLongPtrA(wnd, GWL_EXSTYLE, ex | WS_EX_LAYERED);
         }
         SetState(wsFullRepaint, true);
-        FDesktopCopy.clear();
-        FImage.clear();
-        FDeltas.clear();
+        FDesktopCopy.Reset();
+        FBlend.Reset();
         bool softAlpha = !layered && IsAlphaKind(FEffective);
         if (!layered && (opacity != 100 || softAlpha))
             CopyDesktopUnder(targetLeft, targetTop);
         // Without the window's picture or the desktop's there is nothing to fade: it shows at once.
         BITMAP b{};
-        if (softAlpha && (FDesktopCopy.empty() || !FBuffer || !GetObjectA(FBuffer, sizeof b, &b) || !b.bmBits ||
-                          static_cast<size_t>(b.bmWidthBytes) * static_cast<size_t>(b.bmHeight) != FDesktopCopy.size()))
+        if (softAlpha && (!FDesktopCopy.HasData() || !FBuffer || !GetObjectA(FBuffer, sizeof b, &b) || !b.bmBits ||
+                          static_cast<size_t>(b.bmWidthBytes) * static_cast<size_t>(b.bmHeight) !=
+                              FDesktopCopy.DataSize()))
             softAlpha = false;
         if (softAlpha) {
-            // Deltas from the desktop to the first frame (the menu at its opacity).
+            // Deltas from the desktop to the first frame (the menu at its opacity), made in place.
             const auto* menu = static_cast<const uint8_t*>(b.bmBits);
-            std::vector<uint8_t> first(menu, menu + FDesktopCopy.size());
+            const uint8_t* desktop = FDesktopCopy.Data();
+            FBlend.SetSource(FBuffer, false);
+            GdiFlush();
+            FBlend.Store(FBuffer, menu);
+            uint8_t* first = FBlend.Data();
+            const size_t size = FBlend.DataSize();
             if (opacity != 100) {
                 TBlendTable table;
                 MakeBlendTable(opacity, table);
-                BlendRow(menu, FDesktopCopy.data(), first.data(), 0, first.size(), table.get());
+                BlendRow(menu, desktop, first, 0, size, table.get());
             }
-            FDeltas.resize(first.size());
-            for (size_t i = 0; i < first.size(); ++i)
-                FDeltas[i] = AlphaDelta(first[i], FDesktopCopy[i]);
-            FImage = FDesktopCopy;
+            for (size_t i = 0; i < size; ++i)
+                first[i] = static_cast<uint8_t>(AlphaDelta(first[i], desktop[i]));
+            std::copy_n(desktop, size, FBlend.WorkBuffer());
         }
         if (IsAlphaKind(FEffective)) {
             FFrame = 1;
@@ -939,8 +943,8 @@ void TPopupMenu2000Form::AnimationStep(WPARAM tick, LPARAM delay)
             const int alpha = AlphaOfFrame(FFrame);
             BoundSetLayered()(wnd, 0, static_cast<BYTE>(alpha), LWA_ALPHA);
             UpdateShadowAlpha(alpha);
-        } else if (!FImage.empty()) {
-            ApplyAlphaDeltas(FImage.data(), FDeltas.data(), FImage.size());
+        } else if (FBlend.HasWorkBuffer()) {
+            ApplyAlphaDeltas(FBlend.WorkBuffer(), reinterpret_cast<const int8_t*>(FBlend.Data()), FBlend.DataSize());
             const HDC dc = GetDC(wnd);
             CopyToScreen(dc);
             ReleaseDC(wnd, dc);
@@ -988,9 +992,8 @@ void TPopupMenu2000Form::FinishAnimation()
         SetBoundsNow(left, top, FTargetWidth, FTargetHeight);
     if (FShadow)
         FShadow->Update();
-    const bool blended = !FImage.empty();
-    FImage.clear();
-    FDeltas.clear();
+    const bool blended = FBlend.HasWorkBuffer();
+    FBlend.Reset();
     SetState(wsAnimating, false);
     SetState(wsFullRepaint, true);
     Paint();

@@ -3,6 +3,7 @@
 // items into rows, paints them with the menu's skin into a back buffer, places itself on the
 // monitor (flipping left or up, scrolling when too tall), opens with its animation, casts its
 // drop shadow and answers the family's private messages. Input tracking is another unit's.
+#include "BackgroundBits.h"
 #include "MenuInputCore.h"
 #include "MenuWindowCore.h"
 #include "MenuControl.h"
@@ -327,9 +328,10 @@ private:
     DWORD FLastTick = 0;
     int FPopupX = 0, FPopupY = 0;
     int FWheelDelta = 0;
-    std::vector<uint8_t> FDesktopCopy;  // the desktop under the window, 24-bit rows (software blend)
-    std::vector<int8_t> FDeltas;
-    std::vector<uint8_t> FImage;        // the window image of the software blend
+    T_AM2000_Bits FDesktopCopy;  // the desktop under the window, in the back buffer's layout
+    // The software fade: its data the per-byte steps from the desktop to the first frame, its
+    // work buffer the window image on its way there.
+    T_AM2000_Bits FBlend;
     std::unique_ptr<T_AM2000_DropShadow> FShadow;
     std::unique_ptr<T_AM2000_ToolTipWindow> FToolTip;
     std::unique_ptr<T_AM2000_RaisedItemForm> FRaised;

@@ -92,9 +92,8 @@ void TPopupMenu2000Form::CloseMenu(bool atOnce)
     EndEditing();
     FSelection = FPrevSelection = -1;
     SetState(wsOpenedSubmenu, false);
-    FImage.clear();
-    FDeltas.clear();
-    FDesktopCopy.clear();
+    FBlend.Reset();
+    FDesktopCopy.Reset();
     // 9. and 10.
     if (wasShown)
         PlayMenuSound(MenuCloseSound);
@@ -185,23 +184,18 @@ void TPopupMenu2000Form::DeferClose(UINT elapse)
 
 void TPopupMenu2000Form::CopyDesktopUnder(int left, int top)
 {
-    const size_t stride = static_cast<size_t>((FTargetWidth * 3 + 3) & ~3);
-    FDesktopCopy.clear();
-    void* bits = nullptr;
-    const HDC dc = CreateCompatibleDC(nullptr);
-    const HBITMAP copy = CreateDIB24(dc, FTargetWidth, FTargetHeight, bits);
-    if (!copy) {  // no copy: the menu shows without a blend
-        DeleteDC(dc);
+    // Taken in the cache's own section of the back buffer's size; only its bytes are kept.
+    FDesktopCopy.Reset();
+    FDesktopCopy.SetSource(FBuffer, false);
+    const HDC dc = FDesktopCopy.DIB();
+    if (!dc) {  // no copy: the menu shows without a blend
+        FDesktopCopy.Reset();
         return;
     }
-    FDesktopCopy.assign(stride * static_cast<size_t>(FTargetHeight), 0);
-    const HGDIOBJ old = SelectObject(dc, copy);
     T_AM2000_Desktop::Instance().CopyRect(dc, left, top, FTargetWidth, FTargetHeight, false);
     GdiFlush();
-    std::copy_n(static_cast<uint8_t*>(bits), FDesktopCopy.size(), FDesktopCopy.begin());
-    SelectObject(dc, old);
-    DeleteObject(copy);
-    DeleteDC(dc);
+    FDesktopCopy.Store(FDesktopCopy.DIBSection(), FDesktopCopy.DIBBits());
+    FDesktopCopy.Clear();
 }
 
 void TPopupMenu2000Form::RebuildItems()
@@ -222,6 +216,7 @@ void TPopupMenu2000Form::RebuildItems()
     FTargetHeight = State(wsScroll) ? std::min(WindowHeight(), FTargetHeight) : WindowHeight();
     const int left = State(wsOpensLeftwards) ? oldRight - FTargetWidth : Left();
     const int top = State(wsOpensUpwards) ? oldBottom - FTargetHeight : Top();
+    AllocateBuffer(FTargetWidth, FTargetHeight);
     // The software blend needs the desktop under the new size (snapshots keep what lay under the menu).
     if (!MenuLayeredWindows() && FOptions.Opacity() != 100 && !State(wsAnimating))
         CopyDesktopUnder(Floating() ? Left() : left, Floating() ? Top() : top);
@@ -229,7 +224,6 @@ void TPopupMenu2000Form::RebuildItems()
         SizeFloating(Left(), Top());
     else if (!State(wsAnimating))
         SetBoundsNow(left, top, FTargetWidth, FTargetHeight);
-    AllocateBuffer(FTargetWidth, FTargetHeight);
     if (FSelection >= RowCount())
         FSelection = -1;
     if (FEditing) {

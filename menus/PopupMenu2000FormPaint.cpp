@@ -777,21 +777,22 @@ void TPopupMenu2000Form::CopyToScreen(HDC dc)
             if (State(wsOpensUpwards))
                 sy = std::max(0, FBufferHeight - h);
         }
-        const std::vector<uint8_t>* image = nullptr;
+        const uint8_t* image = nullptr;
         std::vector<uint8_t> blended;
         BITMAP b{};
         GetObjectA(FBuffer, sizeof b, &b);
-        if (!FImage.empty() && FImage.size() == static_cast<size_t>(b.bmWidthBytes) * static_cast<size_t>(b.bmHeight)) {
-            image = &FImage;
-        } else if (!MenuLayeredWindows() && FOptions.Opacity() != 100 && !FDesktopCopy.empty() &&
-                   FDesktopCopy.size() == static_cast<size_t>(b.bmWidthBytes) * static_cast<size_t>(b.bmHeight)) {
+        const size_t bufferSize = static_cast<size_t>(b.bmWidthBytes) * static_cast<size_t>(b.bmHeight);
+        if (FBlend.HasWorkBuffer() && FBlend.DataSize() == bufferSize) {
+            image = FBlend.WorkBuffer();
+        } else if (!MenuLayeredWindows() && FOptions.Opacity() != 100 && FDesktopCopy.HasData() &&
+                   FDesktopCopy.DataSize() == bufferSize) {
             TBlendTable table;
             MakeBlendTable(FOptions.Opacity(), table);
-            blended.resize(FDesktopCopy.size());
+            blended.resize(bufferSize);
             GdiFlush();
-            BlendRow(static_cast<const uint8_t*>(b.bmBits), FDesktopCopy.data(), blended.data(), 0, blended.size(),
+            BlendRow(static_cast<const uint8_t*>(b.bmBits), FDesktopCopy.Data(), blended.data(), 0, blended.size(),
                      table.get());
-            image = &blended;
+            image = blended.data();
         }
         if (image) {
             BITMAPINFO info{};
@@ -801,7 +802,7 @@ void TPopupMenu2000Form::CopyToScreen(HDC dc)
             info.bmiHeader.biPlanes = 1;
             info.bmiHeader.biBitCount = 24;
             SetDIBitsToDevice(dc, -sx, dy - sy, static_cast<DWORD>(b.bmWidth), static_cast<DWORD>(b.bmHeight), 0, 0, 0,
-                              static_cast<UINT>(b.bmHeight), image->data(), &info, DIB_RGB_COLORS);
+                              static_cast<UINT>(b.bmHeight), image, &info, DIB_RGB_COLORS);
         } else if (animating && State(wsOneOff) && IsRollKind(FEffective) && FFirstRow == 0) {
             // Growing with the hidden items: their rows open where they stand.
             std::vector<bool> hidden;
