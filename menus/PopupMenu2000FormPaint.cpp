@@ -509,7 +509,8 @@ void TPopupMenu2000Form::PaintRowBody(int row)
     context.Menu = FRootHandle;
     context.Row = row;
     context.Item = source.Item;
-    context.Options = &FOptions;
+    // A plain row, like a hosted control, wears the parts of the look its item has of its own.
+    context.Options = rowItem && rowItem->HasOwnOptions() ? &ownOptions : &FOptions;
     context.State = its;
     context.MouseDown = GetKeyState(VK_LBUTTON) < 0 || GetKeyState(VK_RBUTTON) < 0;
     context.NoBitmapRect = flags & FlagBit(mfNoBitmapRect);
@@ -532,6 +533,7 @@ void TPopupMenu2000Form::PaintRowBody(int row)
     input.Bitmap = bitmap;
     input.NumGlyphs = skinnedItem ? skinnedItem->NumGlyphs : 1;
     PaintMenuItem(context, input);
+    context.Options = &FOptions;  // the shared context outlives the row's own options
 }
 
 void TPopupMenu2000Form::PaintSeparator(const RECT& r, const std::string& caption, T_AM2000_its its)

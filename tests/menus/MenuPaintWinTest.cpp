@@ -232,3 +232,18 @@ TEST_F(MenuPaint, ASeparatorLabelHidesTheLineOnTheRowsOwnBackground)
     EXPECT_GT(lineRow(sunken), 0);
     EXPECT_EQ(lineRow(Paper), 0);
 }
+
+TEST_F(MenuPaint, APlainRowWearsTheColoursItsItemHasOfItsOwn)
+{
+    const COLORREF ownPaper = RGB(230, 200, 120), ownInk = RGB(160, 20, 20);
+    Item(4)->Options().Colors().Set(C::Menu, ownPaper);
+    Item(4)->Options().Colors().Set(C::MenuText, ownInk);
+    Open();
+    // The item's row in its own colours; its neighbours keep the menu's.
+    const RECT own = Row(4), other = Row(0);
+    EXPECT_GT(CountColor(own, ownPaper), 100);
+    EXPECT_GT(CountColor(own, ownInk), 10);
+    EXPECT_EQ(CountColor(own, Paper), 0);
+    EXPECT_EQ(CountColor(other, ownPaper), 0);
+    EXPECT_GT(CountColor(other, Paper), 100);
+}
