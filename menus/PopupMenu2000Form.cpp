@@ -12,6 +12,7 @@
 #include "SkinPictures.h"
 #include "ThemeSupport.h"
 #include "framework/ImgList.h"
+#include "framework/MainMenu.h"
 
 #include <mmsystem.h>
 
@@ -30,6 +31,38 @@ using TSetLayered = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
 TSetLayered BoundSetLayered()
 {
     return MenuEntryPoints().SetLayeredWindowAttributes;
+}
+
+struct TFormsToTell {
+    const TCustomForm* Opener;
+    std::vector<HWND> Forms;
+};
+
+BOOL CALLBACK CollectFormToTell(HWND wnd, LPARAM param)
+{
+    auto* c = reinterpret_cast<TFormsToTell*>(param);
+    auto* form = dynamic_cast<TCustomForm*>(TWinControl::FromHandle(wnd));
+    if (form && form != c->Opener && form->Menu())
+        c->Forms.push_back(wnd);
+    return TRUE;
+}
+
+// The forms of this thread with a main menu, but the opener's, go through their menu change.
+void TellOtherFormsMenus(const TCustomForm* opener)
+{
+    TFormsToTell collect{opener, {}};
+    EnumThreadWindows(GetCurrentThreadId(), CollectFormToTell, reinterpret_cast<LPARAM>(&collect));
+    for (const HWND wnd : collect.Forms)
+        if (IsWindow(wnd))
+            SendMessageA(wnd, CM_MENUCHANGED, 0, 0);
+}
+
+TCustomForm* FormOf(TControl* control)
+{
+    for (TControl* c = control; c; c = c->Parent())
+        if (auto* form = dynamic_cast<TCustomForm*>(c))
+            return form;
+    return nullptr;
 }
 
 bool LayeredSwitch = true;
@@ -828,6 +861,9 @@ void TPopupMenu2000Form::Showing()
         FCaptureSaved = nullptr;
     if (FCaptureSaved)
         SetCapture(wnd);
+    // A main menu's drop-down: the other forms' menus hear of it.
+    if (TMenuBar2000* bar = OpenerBar(); bar && dynamic_cast<TMainMenu*>(bar->Menu()))
+        TellOtherFormsMenus(FormOf(bar));
     if (!FCounted) {
         FCounted = true;
         AddOpenMenuWindows(1);

@@ -22,11 +22,12 @@
 
 namespace {
 
-// The windows that hear WM_INITMENUPOPUP, with the menu, while a recorder lives.
-class TInitMenuPopupRecorder {
+// The windows that are sent a message, with its wParam, while a recorder lives.
+template <UINT Message>
+class TSentRecorder {
 public:
-    TInitMenuPopupRecorder() : FHook(SetWindowsHookExA(WH_CALLWNDPROC, Record, nullptr, GetCurrentThreadId())) {}
-    ~TInitMenuPopupRecorder()
+    TSentRecorder() : FHook(SetWindowsHookExA(WH_CALLWNDPROC, Record, nullptr, GetCurrentThreadId())) {}
+    ~TSentRecorder()
     {
         UnhookWindowsHookEx(FHook);
         Heard().clear();
@@ -41,12 +42,14 @@ private:
     static LRESULT CALLBACK Record(int code, WPARAM wParam, LPARAM lParam)
     {
         const auto* msg = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (code == HC_ACTION && msg->message == WM_INITMENUPOPUP)
+        if (code == HC_ACTION && msg->message == Message)
             Heard().emplace_back(msg->hwnd, reinterpret_cast<HMENU>(msg->wParam));
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
     HHOOK FHook;
 };
+// The windows that hear WM_INITMENUPOPUP, with the menu.
+using TInitMenuPopupRecorder = TSentRecorder<WM_INITMENUPOPUP>;
 
 class MenuBarMdi : public testing::Test {
 protected:
@@ -519,4 +522,34 @@ TEST_F(MenuBarMdi, AnActivatedMenuOfAChildKeepsTheFramesCaptionActive)
     ShowWindow(Frame->Handle(), SW_SHOWNOACTIVATE);
     SetWindowLongPtrA(Frame->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FrameProc));
     CloseMenus();
+}
+
+TEST_F(MenuBarMdi, AMainMenusDropDownTellsTheOtherFormsMenusAndAPopupMenuTellsNone)
+{
+    TForm* other = App.CreateForm<TForm>();
+    other->SetMenu(NewComponent<TMainMenu>(other));
+    TForm* plain = App.CreateForm<TForm>();  // no menu: nothing to tell
+    other->Show();
+    plain->Show();
+    auto* popup = NewComponent<TPopupMenu2000>(Frame);
+    popup->Items()->AddNew("One");
+    popup->Options().SetAnimation(anNone);
+    Pump();
+    const TSentRecorder<CM_MENUCHANGED> recorder;
+    auto& heard = TSentRecorder<CM_MENUCHANGED>::Heard();
+    const auto told = [&heard](TForm* form) {
+        return std::count_if(heard.begin(), heard.end(), [form](const auto& h) { return h.first == form->Handle(); });
+    };
+    popup->ShowPopup(100, 100);
+    ASSERT_TRUE(PumpUntil([popup] { return popup->IsShowing(); }));
+    EXPECT_EQ(0, told(other));
+    CloseMenus(true, 0);
+    Pump();
+    heard.clear();
+    Click(Bar->ItemRects()[0].Rect);
+    ASSERT_TRUE(PumpUntil([this] { return Bar->DropDown().IsShowing(); }));
+    EXPECT_EQ(1, told(other));
+    EXPECT_EQ(0, told(plain));
+    EXPECT_EQ(0, told(Frame));  // the opener's own form keeps its bar as it is
+    EXPECT_TRUE(Bar->DropDown().IsShowing());
 }
