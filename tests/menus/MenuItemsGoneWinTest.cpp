@@ -249,6 +249,7 @@ TEST_F(MenuItemsGone, ItemsHearThatTheirMenusWentWhoeverOwnsThem)
     Menu->Items()->Add(copy);
     EXPECT_EQ(copy->AttachMenu(), attached);
     EXPECT_EQ(copy->PopupMenu(), context);
+    EXPECT_EQ(attached->AttachedTo, copy);
     delete attached;
     delete context;
     for (TMenuItem2000* item : {made, copy}) {
