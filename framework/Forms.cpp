@@ -262,9 +262,11 @@ void TCustomForm::WndProc(TMessage& message)
         break;
     case WM_EXITSIZEMOVE:
         if (DragKind == dkDock && Floating()) {
-            POINT cursor;
-            GetCursorPos(&cursor);
-            DockAt(cursor);
+            // Where the move's loop took the release: under Wine the pointer asked for later can
+            // still lie on the caption (input given while the move holds the X pointer grab
+            // does not move the X pointer, and a late ask reads that one).
+            const DWORD released = GetMessagePos();
+            DockAt(TPoint(static_cast<short>(LOWORD(released)), static_cast<short>(HIWORD(released))));
         }
         break;
     case WM_ACTIVATEAPP:
