@@ -517,7 +517,8 @@ TEST_F(PlayerPlaylist, AddDirectoryTreeOpensAFolderByItsButtonAndSelectsTheRowDo
     ASSERT_EQ(texts, children);
     SaveScreenshot("player_playlist_add_directory_opened.jpg");
 
-    // A double click on the middle one's text, at a person's pace: that row is selected.
+    // A double click on the middle one's text, at a person's pace: that row is selected and
+    // opens, its neighbours stay closed.
     const HTREEITEM beta = rows[1];
     const RECT text = TreeTextRect(tree, beta);
     ASSERT_FALSE(IsRectEmpty(&text)) << "the row does not show";
@@ -527,6 +528,8 @@ TEST_F(PlayerPlaylist, AddDirectoryTreeOpensAFolderByItsButtonAndSelectsTheRowDo
     PumpUntil([&] { return TreeSelection(tree) == beta; }, 3000);
     EXPECT_EQ(TreeItemText(tree, TreeSelection(tree)), "beta");
     EXPECT_EQ(TreeSelection(tree), beta);
+    EXPECT_TRUE(PumpUntil([&] { return TreeExpanded(tree, beta); }, 3000)) << "the row did not open";
+    EXPECT_FALSE(TreeExpanded(tree, rows[0]) || TreeExpanded(tree, rows[2])) << "a neighbour opened";
 
     ASSERT_TRUE(TPlayerProcess::PressButton(dialog, "Cancel"));
     EXPECT_EQ(player.Close(), 0);
