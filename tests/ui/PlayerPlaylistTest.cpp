@@ -462,6 +462,79 @@ TEST_F(PlayerPlaylist, AddDirectoryAddsTheFoldersMediaFilesAndTheirTitlesAndTime
     EXPECT_EQ(player.Close(), 0);
 }
 
+// The add-directory dialog's folder tree under the mouse, as a new user meets it: a click on a
+// folder's "+" opens it, and a double click on a row selects that row, none near it. The "+" is
+// found where the tree draws it (left of the icon, from the text rectangle and the indent), and
+// the tree's own hit test must agree before it is clicked.
+TEST_F(PlayerPlaylist, AddDirectoryTreeOpensAFolderByItsButtonAndSelectsTheRowDoubleClicked)
+{
+    // Three folders, each with one of its own, so every row has a "+".
+    const std::string folder = Install.Folder() + "Tree";
+    const std::vector<std::string> children = {"alpha", "beta", "gamma"};
+    for (const std::string& child : children)
+        ForceDirectories(folder + "\\" + child + "\\inner");
+    const TComScope com;
+    const std::vector<std::string> names = ShellNamesDownTo(folder);
+    ASSERT_GE(names.size(), 2u);
+
+    TPlayerProcess player;
+    HWND playlist = nullptr;
+    ASSERT_NE(StartOnWavs(player, {"first.wav"}, 1, playlist), nullptr);
+    const HWND dialog = OpenAddDirectory(player, playlist);
+    const HWND tree = dialog ? ChildOf(dialog, "SysTreeView32") : nullptr;
+    ASSERT_NE(tree, nullptr);
+
+    // Its "+" clicked; true once the folder shows its folders below it.
+    const auto openByButton = [&](HTREEITEM node) {
+        const POINT plus = TreeButtonPoint(tree, node);
+        UINT flags = 0;
+        const HTREEITEM hit = TreeHitTest(tree, plus, &flags);
+        EXPECT_TRUE(hit == node && (flags & TVHT_ONITEMBUTTON))
+            << "no button of \"" << TreeItemText(tree, node) << "\" at " << plus.x << "," << plus.y << ": flags " << flags;
+        return ClickWindowAt(tree, plus.x, plus.y) &&
+               PumpUntil([&] { return TreeExpanded(tree, node) && TreeChild(tree, node) != nullptr; }, 5000);
+    };
+
+    // The first thing the mouse does in the fresh dialog: the first closed folder below the root.
+    HTREEITEM first = TreeChild(tree, TreeChild(tree, nullptr));
+    while (first && TreeExpanded(tree, first))
+        first = TreeNextSibling(tree, first);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(openByButton(first)) << "\"" << TreeItemText(tree, first) << "\" did not open";
+
+    // The way down to the folder by the keys; the folder itself is left closed, then opened by its "+".
+    ASSERT_EQ(ChooseTreePath(tree, names), static_cast<int>(names.size()));
+    const HTREEITEM node = TreeSelection(tree);
+    ASSERT_EQ(TreeItemText(tree, node), names.back());
+    ASSERT_FALSE(TreeExpanded(tree, node));
+    ASSERT_TRUE(openByButton(node)) << "the folder did not open";
+    std::vector<HTREEITEM> rows;
+    std::vector<std::string> texts;
+    for (HTREEITEM child = TreeChild(tree, node); child; child = TreeNextSibling(tree, child)) {
+        rows.push_back(child);
+        texts.push_back(TreeItemText(tree, child));
+    }
+    ASSERT_EQ(texts, children);
+    SaveScreenshot("player_playlist_add_directory_opened.jpg");
+
+    // A double click on the middle one's text, at a person's pace: that row is selected and
+    // opens, its neighbours stay closed.
+    const HTREEITEM beta = rows[1];
+    const RECT text = TreeTextRect(tree, beta);
+    ASSERT_FALSE(IsRectEmpty(&text)) << "the row does not show";
+    const POINT at = ScreenPoint(tree, (text.left + text.right) / 2, (text.top + text.bottom) / 2);
+    ASSERT_TRUE(ReachableAt(tree, at));
+    MouseClickPaced(at, 2);
+    PumpUntil([&] { return TreeSelection(tree) == beta; }, 3000);
+    EXPECT_EQ(TreeItemText(tree, TreeSelection(tree)), "beta");
+    EXPECT_EQ(TreeSelection(tree), beta);
+    EXPECT_TRUE(PumpUntil([&] { return TreeExpanded(tree, beta); }, 3000)) << "the row did not open";
+    EXPECT_FALSE(TreeExpanded(tree, rows[0]) || TreeExpanded(tree, rows[2])) << "a neighbour opened";
+
+    ASSERT_TRUE(TPlayerProcess::PressButton(dialog, "Cancel"));
+    EXPECT_EQ(player.Close(), 0);
+}
+
 TEST_F(PlayerPlaylist, DoubleClickPlaysARowAndRemovingThePlayingRowPlaysTheNextOnlyWhilePlaying)
 {
     TPlayerProcess player;

@@ -90,6 +90,22 @@ void MouseClickAt(POINT screen, TButton button, int count)
         ParkMouse();
 }
 
+void MouseClickPaced(POINT screen, int count)
+{
+    // The pointer comes to rest first; each press is held and the clicks of a double click
+    // stand apart, well inside the double-click time.
+    SendMouse(0, screen);
+    Settle(400);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            Settle(120);
+        SendMouse(MOUSEEVENTF_LEFTDOWN, screen);
+        Settle(80);
+        SendMouse(MOUSEEVENTF_LEFTUP, screen);
+    }
+    Settle();
+}
+
 bool ParkAfterClick = false;
 
 void ParkMouse()

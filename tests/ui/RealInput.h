@@ -25,6 +25,9 @@ enum class TButton { Left, Right };
 // hint window opens over the next control; else it stays where it clicked.
 void MouseClickAt(POINT screen, TButton button = TButton::Left, int count = 1);
 void ParkMouse();
+// A left click (count 2: a double click) at a person's pace: the pointer rests on the point,
+// each press is held a moment and the clicks stand apart; the pointer stays there.
+void MouseClickPaced(POINT screen, int count = 1);
 extern bool ParkAfterClick;
 // The left button pressed at `from`, moved in steps to `to` and let go there.
 void MouseDrag(POINT from, POINT to);

@@ -211,20 +211,66 @@ LRESULT AskTree(HWND tree, UINT msg, WPARAM wParam, LPARAM lParam)
     return static_cast<LRESULT>(result);
 }
 
+}  // namespace
+
 HTREEITEM TreeSelection(HWND tree) { return reinterpret_cast<HTREEITEM>(AskTree(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); }
 
-}  // namespace
+HTREEITEM TreeChild(HWND tree, HTREEITEM item)
+{
+    return reinterpret_cast<HTREEITEM>(AskTree(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+}
+
+HTREEITEM TreeNextSibling(HWND tree, HTREEITEM item)
+{
+    return reinterpret_cast<HTREEITEM>(AskTree(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+}
+
+bool TreeExpanded(HWND tree, HTREEITEM item)
+{
+    return (AskTree(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+}
+
+RECT TreeTextRect(HWND tree, HTREEITEM item)
+{
+    // The message takes the item in the rectangle's place.
+    TRemoteMemory memory(tree, sizeof(RECT));
+    memory.Write(&item, sizeof item);
+    RECT r{};
+    if (AskTree(tree, TVM_GETITEMRECT, TRUE, Remote(memory)))
+        memory.Read(&r, sizeof r);
+    return r;
+}
+
+HTREEITEM TreeHitTest(HWND tree, POINT client, UINT* flags)
+{
+    TRemoteMemory memory(tree, sizeof(TVHITTESTINFO));
+    TVHITTESTINFO hit{};
+    hit.pt = client;
+    memory.Write(&hit, sizeof hit);
+    AskTree(tree, TVM_HITTEST, 0, Remote(memory));
+    memory.Read(&hit, sizeof hit);
+    if (flags)
+        *flags = hit.flags;
+    return hit.hItem;
+}
+
+POINT TreeButtonPoint(HWND tree, HTREEITEM item)
+{
+    const RECT text = TreeTextRect(tree, item);
+    const int indent = static_cast<int>(AskTree(tree, TVM_GETINDENT, 0, 0));
+    const int icon = GetSystemMetrics(SM_CXSMICON);
+    return POINT{text.left - icon - indent / 2, (text.top + text.bottom) / 2};
+}
 
 int ChooseTreePath(HWND tree, const std::vector<std::string>& names)
 {
     const HTREEITEM selected = TreeSelection(tree);
-    RECT r{};
-    if (selected) {
-        TRemoteMemory memory(tree, sizeof(RECT));
-        memory.Write(&selected, sizeof selected);
-        if (AskTree(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(memory.At())))
-            memory.Read(&r, sizeof r);
-    }
+    RECT r = selected ? TreeTextRect(tree, selected) : RECT{};
+    // A selected item scrolled out of sight is not clicked: the tree's first row is.
+    RECT client{}, shown{};
+    GetClientRect(tree, &client);
+    if (!IntersectRect(&shown, &r, &client) || !EqualRect(&shown, &r))
+        SetRectEmpty(&r);
     if (IsRectEmpty(&r) ? !ClickWindowAt(tree, 5, 5) : !ClickWindowAt(tree, (r.left + r.right) / 2, (r.top + r.bottom) / 2))
         return -1;
     PressKey(VK_HOME);

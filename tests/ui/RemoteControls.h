@@ -46,6 +46,18 @@ std::string StatusBarText(HWND bar, int panel);
 std::vector<std::string> ComboTexts(HWND combo);
 
 std::string TreeItemText(HWND tree, HTREEITEM item);
+// What the tree tells, asked without changing anything: the selected item, an item's child,
+// next sibling and expanded state, its text rectangle (client coordinates, empty when it does
+// not show) and the item and part of it at a client point (TVHT_ flags).
+HTREEITEM TreeSelection(HWND tree);
+HTREEITEM TreeChild(HWND tree, HTREEITEM item);
+HTREEITEM TreeNextSibling(HWND tree, HTREEITEM item);
+bool TreeExpanded(HWND tree, HTREEITEM item);
+RECT TreeTextRect(HWND tree, HTREEITEM item);
+HTREEITEM TreeHitTest(HWND tree, POINT client, UINT* flags = nullptr);
+// Where a person clicks an item's "+": the middle of the indent column left of its icon, from
+// its text rectangle, the small icon's width and the tree's indent.
+POINT TreeButtonPoint(HWND tree, HTREEITEM item);
 // Folders of the tree reached as a person would: its selected item clicked, Home to the root,
 // then each name's folder opened with Right (unless it is open) and found by typing its name.
 // How many of the names were reached (-1: the tree cannot be clicked).
