@@ -126,12 +126,9 @@ protected:
     {
         const TRect box = Box(client);
         const POINT at{box.left + x, box.top + y};
-        if (!ReachableAt(Main, at))
-            BringToFront(Main);
-        if (!ReachableAt(Main, at))
-            return false;
-        MouseClickAt(at);
-        return true;
+        POINT inMain = at;
+        ScreenToClient(Main, &inMain);
+        return ClickWindowAt(Main, inMain.x, inMain.y);
     }
     void Wait(DWORD ms) const { PumpUntil([] { return false; }, ms); }
     // The video window, shown or not (it stays hidden for sound alone).

@@ -156,7 +156,6 @@ TEST_F(PlayerFaceStates, EveryExtrasPageIsDrawnInFull)
     ASSERT_NE(main, nullptr);
     ASSERT_NE(Player.WaitForWindow("TPvlForm", kVideoCaption, 30000), nullptr);
     PumpUntil([] { return false; }, 2000);
-    BringToFront(main);
     const HWND stepper = PageStepper(main);
     ASSERT_NE(stepper, nullptr);
     RECT r{};
@@ -202,7 +201,6 @@ TEST_F(PlayerFaceStates, TransportGlyphsFollowWhatCanBeUsed)
     const HWND main = Player.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
     ASSERT_NE(Player.WaitForWindow("TPvlForm", kVideoCaption, 30000), nullptr);
-    BringToFront(main);
     const std::vector<HWND> buttons = TransportButtons(main);
     ASSERT_EQ(buttons.size(), 11u);
     // The first of two plays: no previous entry, a next one, something to stop.
@@ -237,7 +235,6 @@ TEST_F(PlayerFaceStates, HintsOfButtonsAndVolumeComeAndGoAndTheVolumeRunsDownwar
     Player.Start();
     const HWND main = Player.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
-    BringToFront(main);
     const std::vector<HWND> buttons = TransportButtons(main);
     ASSERT_EQ(buttons.size(), 11u);
     // Nothing to play: the transport shows it cannot be used.
@@ -315,7 +312,6 @@ TEST_F(PlayerFaceStates, WindowIsDraggedByItsDisplay)
     Player.Start();
     const HWND main = Player.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
-    BringToFront(main);
     PumpUntil([] { return false; }, 500);
     const TRect before = WindowOnScreen(main);
     // The title line of the display, below the 16-pixel caption strip.
@@ -335,7 +331,6 @@ TEST_F(PlayerFaceStates, PresetPutsTheEqualiserThumbsAtTheirValuesWithNothingLef
     Player.Start();
     const HWND main = Player.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
-    BringToFront(main);
     std::vector<HWND> bands = Children(main, [](HWND wnd) {
         return SameText(WindowClass(wnd), TRACKBAR_CLASSA) && Ask(wnd, TBM_GETRANGEMIN) == -100 &&
                (GetWindowLongA(wnd, GWL_STYLE) & TBS_VERT) != 0;

@@ -113,6 +113,14 @@ void TPlayerInstall::StartFromTheBeginning()
     reg.WriteInteger("ResumeMode", 1);
 }
 
+void TPlayerInstall::PlacePlaylistBelowTheFace()
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(SettingsKeyPath("Interface"), true));
+    const std::vector<uint8_t> record = EncodeWindowPos(TWindowPosRecord{0, 0, 300, 248, 381});
+    reg.WriteBinaryData("PlaylistPos", record.data(), static_cast<int>(record.size()));
+}
+
 void TPlayerInstall::ClearUserSettings()
 {
     TRegistry reg;
@@ -542,14 +550,9 @@ POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bo
 
 bool ClickThumb(HWND bar)
 {
-    const POINT at = Centre(ThumbOnScreen(bar));
-    if (!ReachableAt(bar, at)) {
-        BringToFront(bar);
-        if (!PumpUntil([&] { return ReachableAt(bar, at); }, 2000))
-            return false;
-    }
-    MouseClickAt(at);
-    return true;
+    POINT at = Centre(ThumbOnScreen(bar));
+    ScreenToClient(bar, &at);
+    return ClickWindowAt(bar, at.x, at.y);
 }
 
 bool SlideTo(HWND bar, int position)

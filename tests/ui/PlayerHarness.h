@@ -39,6 +39,9 @@ public:
     // Clips of equal streams and length are one movie to the player's memory: each starts
     // from the beginning instead of asking.
     void StartFromTheBeginning();
+    // A stored place for the play-list window below the face (which stands at the screen's top
+    // left), so that neither covers the other and a person's clicks reach both.
+    void PlacePlaylistBelowTheFace();
     static void ClearUserSettings();
 
 private:

@@ -231,6 +231,7 @@ protected:
         Install.MarkNotFirstRun();
         ASSERT_TRUE(reg.OpenKey(SettingsKeyPath("General"), true));
         reg.WriteInteger("ResumeMode", 1);
+        ASSERT_NO_FATAL_FAILURE(Install.PlacePlaylistBelowTheFace());
     }
 
     // The play-list window, once the player has made it; none when it did not come.
@@ -248,14 +249,13 @@ protected:
         return playlist;
     }
 
-    // The play-list window, shown without taking the activation at the screen's top left.
+    // The play-list window, shown without taking the activation at its stored place below the face.
     HWND ShowPlaylist(const TPlayerProcess& player)
     {
         const HWND playlist = FindPlaylist(player);
         if (!playlist)
             return nullptr;
         ShowWindow(playlist, SW_SHOWNOACTIVATE);
-        SetWindowPos(playlist, HWND_TOP, 20, 20, 248, 381, SWP_NOACTIVATE);
         PumpUntil([&] { return IsWindowVisible(playlist) != FALSE; }, 5000);
         return playlist;
     }
@@ -912,11 +912,15 @@ TEST_F(PlayerPlaylist, ClosesAfterACancelledPopupAndDocking)
 
     // So do docking into the video window and "Undock".
     ASSERT_TRUE(shows());
+    const TRect floating = ScreenRect(playlist);
     const TRect videoClient = ClientOnScreen(video);
     ASSERT_TRUE(DragByCaption(playlist, POINT{videoClient.right - 30, (videoClient.top + videoClient.bottom) / 2}));
     ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) == video; }, 5000)) << "docked";
     ASSERT_TRUE(ChooseLastPopupItem(player, playlist)) << "\"Undock\"";
-    ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) != video && IsWindowVisible(playlist); }, 5000)) << "floating";
+    // Undocked, it shows first where the dock left it and then goes back to where it was: its
+    // close box is looked for there.
+    ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) != video && IsWindowVisible(playlist) && ScreenRect(playlist) == floating; }, 5000))
+        << "floating where it was";
     EXPECT_TRUE(closes()) << "closes after docking and undocking";
     EXPECT_TRUE(player.Running()) << "closing the play list leaves the player";
 

@@ -302,7 +302,7 @@ void SendMouseInput(DWORD flags, POINT at)
 }
 
 // A click at a client point of the control, through the system's input at its place on the
-// screen; its window is raised first when another covers the point. False when it stays covered.
+// screen; false when another window covers the point.
 bool ClickControl(HWND control, int x, int y, bool right = false)
 {
     POINT at{x, y};
@@ -311,13 +311,8 @@ bool ClickControl(HWND control, int x, int y, bool right = false)
         const HWND hit = WindowFromPoint(at);
         return hit == control || IsChild(control, hit);
     };
-    if (!hits()) {
-        const HWND top = GetAncestor(control, GA_ROOT);
-        SetForegroundWindow(top);
-        SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        if (!PumpUntil(hits, 3000))
-            return false;
-    }
+    if (!PumpUntil(hits, 1000))
+        return false;
     SendMouseInput(MOUSEEVENTF_MOVE, at);
     PumpUntil([] { return false; }, 50);
     SendMouseInput(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, at);

@@ -737,14 +737,18 @@ POINT RowPoint(HWND list, int row)
     return ScreenPoint(list, r.left + 40, (r.top + r.bottom) / 2);
 }
 
+// A play-list row clicked where it shows; false when another window covers it there.
+bool ClickRow(HWND list, int row, TButton button = TButton::Left, int count = 1)
+{
+    const RECT r = ListViewRowRect(list, row);
+    return ClickWindowAt(list, r.left + 40, (r.top + r.bottom) / 2, button, count);
+}
+
 HWND PlaylistMenu(const TWalk& w, int row = 0)
 {
     const HWND list = PlaylistList(w);
-    if (!list)
+    if (!list || !ClickRow(list, row) || !ClickRow(list, row, TButton::Right))
         return nullptr;
-    BringToFront(list);
-    MouseClickAt(RowPoint(list, row));
-    MouseClickAt(RowPoint(list, row), TButton::Right);
     return w.Player.WaitForPopupMenu();
 }
 
@@ -793,6 +797,9 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
     ForceDirectories(folder + "\\deeper");
     CopyFileA(alpha.c_str(), (folder + "\\deeper\\folder three.avi").c_str(), FALSE);
     const std::string saved = Install.Folder() + "walk saved.m3u";
+    // Where the player would open it, the play list lies over the face, which comes over it
+    // again whenever it takes the activation back.
+    ASSERT_NO_FATAL_FAILURE(Install.PlacePlaylistBelowTheFace());
     ASSERT_NO_FATAL_FAILURE(StartWith({alpha, beta}));
     {
         const std::vector<HWND> buttons = TransportButtons(Walk.Main);
@@ -808,7 +815,8 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
              const HWND list = PlaylistList(w);
              if (!list)
                  return std::string("no list");
-             MouseClickAt(RowPoint(list, 1), TButton::Left, 2);
+             if (!ClickRow(list, 1, TButton::Left, 2))
+                 return "the second row cannot be reached: " + LastUnreachable;
              return Expect(w.Plays(beta), "the second clip does not play");
          }},
         {"play list", "PopupMenu20001 (ListView1)", "right click on a row", "the popup shows",
@@ -825,8 +833,8 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
              const HWND list = PlaylistList(w);
              if (!list)
                  return std::string("no list");
-             BringToFront(list);
-             MouseClickAt(RowPoint(list, 0));
+             if (!ClickRow(list, 0))
+                 return "the first row cannot be reached: " + LastUnreachable;
              PressKey(VK_F10, {VK_SHIFT});
              const HWND menu = w.Player.WaitForPopupMenu();
              if (menu)

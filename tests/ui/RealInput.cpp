@@ -43,6 +43,45 @@ void SendKey(WORD key, bool up)
     SendInput(1, &input, sizeof input);
 }
 
+// A window named for a report: class, caption, its top-level window's owner and its place.
+std::string Describe(HWND wnd)
+{
+    if (!wnd)
+        return "nothing";
+    char name[64] = {}, caption[128] = {}, ownerName[64] = {};
+    GetClassNameA(wnd, name, sizeof name);
+    GetWindowTextA(wnd, caption, sizeof caption);
+    const HWND top = GetAncestor(wnd, GA_ROOT);
+    const HWND owner = top ? GetWindow(top, GW_OWNER) : nullptr;
+    if (owner)
+        GetClassNameA(owner, ownerName, sizeof ownerName);
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    std::string text = std::string(name) + " \"" + caption + "\"";
+    if (top && top != wnd) {
+        char topName[64] = {}, topCaption[128] = {};
+        GetClassNameA(top, topName, sizeof topName);
+        GetWindowTextA(top, topCaption, sizeof topCaption);
+        RECT t{};
+        GetWindowRect(top, &t);
+        text += " in " + std::string(topName) + " \"" + topCaption + "\" [" + std::to_string(t.left) + "," +
+                std::to_string(t.top) + "-" + std::to_string(t.right) + "," + std::to_string(t.bottom) + "]";
+    }
+    text += " [" + std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+            std::to_string(r.bottom) + "]";
+    const HWND styled = top ? top : wnd;
+    if (GetWindowLongA(styled, GWL_EXSTYLE) & WS_EX_TOPMOST)
+        text += " topmost";
+    if (!(GetWindowLongA(styled, GWL_STYLE) & WS_POPUP))
+        text += " overlapped";
+    if (owner) {
+        char ownerCaption[128] = {};
+        GetWindowTextA(owner, ownerCaption, sizeof ownerCaption);
+        text += " owned by " + std::string(ownerName) + " \"" + ownerCaption + "\"";
+    }
+    return text;
+}
+
 bool IsSelfOrChild(HWND wnd, HWND found)
 {
     return found && (found == wnd || IsChild(wnd, found));
@@ -206,14 +245,13 @@ bool ClickCloseBox(HWND wnd)
 bool ClickWindowAt(HWND wnd, int x, int y, TButton button, int count)
 {
     const POINT at = ScreenPoint(wnd, x, y);
-    if (!ReachableAt(wnd, at)) {
-        BringToFront(wnd);
-        if (!PumpUntil([&] { return ReachableAt(wnd, at); }, 2000)) {
-            char name[64] = {};
-            GetClassNameA(WindowFromPoint(at), name, sizeof name);
-            LastUnreachable = IsWindowEnabled(wnd) ? std::string(name) + " lies over it" : "it is disabled";
-            return false;
-        }
+    // A person cannot reach what another window covers: that is reported, never hidden by a
+    // raise. A window that is still coming to the front is given a moment.
+    if (!PumpUntil([&] { return ReachableAt(wnd, at); }, 1000)) {
+        LastUnreachable = IsWindowEnabled(wnd) ? Describe(WindowFromPoint(at)) + " lies over " + Describe(wnd) + " at (" +
+                                                     std::to_string(at.x) + "," + std::to_string(at.y) + ")"
+                                               : "it is disabled";
+        return false;
     }
     MouseClickAt(at, button, count);
     return true;

@@ -37,8 +37,8 @@ void MouseDragVia(POINT from, const std::vector<POINT>& stops, const std::functi
 // The wheel turned by `notches` (positive away from the user) at the point.
 void MouseWheelAt(POINT screen, int notches);
 
-// Clicks at a window's centre, or at a client point of it, after bringing its top-level window
-// to the front when something else covers the point; false when it still cannot be reached.
+// Clicks at a window's centre, or at a client point of it; false, with the reason in
+// LastUnreachable, when another window covers the point (nothing is raised to reach it).
 bool ClickWindow(HWND wnd, TButton button = TButton::Left, int count = 1);
 bool ClickWindowAt(HWND wnd, int x, int y, TButton button = TButton::Left, int count = 1);
 // The class of the window that lay over the last window that could not be reached.
@@ -47,8 +47,7 @@ extern std::string LastUnreachable;
 // The part of a window that its parents let show, on the screen; empty when none does.
 RECT VisiblePart(HWND wnd);
 // Clicks at the centre of what shows of a window (a control its window cuts off shows only in
-// part), bringing its top-level window to the front when needed; false when nothing of it can
-// be reached.
+// part); false when nothing of it can be reached there.
 bool ClickVisible(HWND wnd, TButton button = TButton::Left, int count = 1);
 
 // A key pressed and released, with modifier keys held around it (VK_SHIFT, VK_CONTROL, VK_MENU).

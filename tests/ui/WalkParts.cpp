@@ -214,7 +214,6 @@ HWND TWalk::MainMenu() const
     const HWND button = strip ? ChildAt(strip, 4, 4) : nullptr;
     if (!button)
         return nullptr;
-    BringToFront(Main);
     if (!ClickWindow(button))
         return nullptr;
     return Player.WaitForPopupMenu();
