@@ -626,6 +626,22 @@ void AllowSurround(int speakerType)
         reg.WriteInteger("SpeakerType", speakerType);
 }
 
+// The player started without a file, the surround effects' doubles loaded and allowed for the
+// speakers; the extras pages may lie over the other windows.
+void StartSurround(TWalk& walk, TSoundOutputDouble& sound, int speakerType, const std::string& clip)
+{
+    sound.Use();
+    sound.RegisterSurroundEffects();
+    AllowSurround(speakerType);
+    for (const char* page : {"Equalizer", "Sound Processing", "SRS TruSurround XT", "SRS CircleSurround II",
+                             "Video Color Settings", "Smart Sync", "BookMarks", "Media Info"})
+        walk.OverlapsAllowed.push_back({nullptr, nullptr, page});
+    walk.Player.Start();
+    walk.Main = walk.Player.WaitForMainWindow();
+    ASSERT_NE(walk.Main, nullptr) << "the main window";
+    walk.Clips = {clip};
+}
+
 // The surround page reached with the stepper; its power button clicked before a file is open
 // (the effect is wanted) and the clip then opened: it plays through the effect.
 std::vector<TWalkRow> SurroundStart(const char* window, const char* page, const TSoundOutputDouble& sound, const char* effect,
@@ -663,16 +679,7 @@ TEST_F(PlayerWalk, TruSurroundPage)
 {
     const std::string clip = Install.Media("stereo_10min.avi", "walk surround.avi");
     TSoundOutputDouble sound(Install.Folder() + "sound.log");
-    sound.Use();
-    sound.RegisterSurroundEffects();
-    AllowSurround(1);
-    for (const char* page : {"Equalizer", "Sound Processing", "SRS TruSurround XT", "SRS CircleSurround II",
-                             "Video Color Settings", "Smart Sync", "BookMarks", "Media Info"})
-        Walk.OverlapsAllowed.push_back({nullptr, nullptr, page});
-    Player.Start();
-    Walk.Main = Player.WaitForMainWindow();
-    ASSERT_NE(Walk.Main, nullptr) << "the main window";
-    Walk.Clips = {clip};
+    ASSERT_NO_FATAL_FAILURE(StartSurround(Walk, sound, 1, clip));
 
     constexpr const char* page = "extras: SRS TruSurround XT";
     std::vector<TWalkRow> rows = SurroundStart(page, "SRS TruSurround XT", sound, "ts", clip);
@@ -699,16 +706,7 @@ TEST_F(PlayerWalk, CircleSurroundPage)
 {
     const std::string clip = Install.Media("stereo_10min.avi", "walk surround.avi");
     TSoundOutputDouble sound(Install.Folder() + "sound.log");
-    sound.Use();
-    sound.RegisterSurroundEffects();
-    AllowSurround(6);
-    for (const char* page : {"Equalizer", "Sound Processing", "SRS TruSurround XT", "SRS CircleSurround II",
-                             "Video Color Settings", "Smart Sync", "BookMarks", "Media Info"})
-        Walk.OverlapsAllowed.push_back({nullptr, nullptr, page});
-    Player.Start();
-    Walk.Main = Player.WaitForMainWindow();
-    ASSERT_NE(Walk.Main, nullptr) << "the main window";
-    Walk.Clips = {clip};
+    ASSERT_NO_FATAL_FAILURE(StartSurround(Walk, sound, 6, clip));
 
     constexpr const char* page = "extras: SRS CircleSurround II";
     std::vector<TWalkRow> rows = SurroundStart(page, "SRS CircleSurround II", sound, "cs", clip);
