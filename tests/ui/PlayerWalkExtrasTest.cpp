@@ -527,6 +527,21 @@ TWalkRow PowerWhilePlaying(const char* window, const char* control, const TSound
             }};
 }
 
+// The frame of the effects' double's property page, once it shows (none after 8 s).
+HWND EffectPageFrame(TWalk& w)
+{
+    HWND frame = nullptr;
+    PumpUntil(
+        [&] {
+            for (const HWND wnd : w.Player.Windows())
+                if (IsWindowVisible(wnd) && TWalk::Child(wnd, "Static", "Walk effect page"))
+                    frame = wnd;
+            return frame != nullptr;
+        },
+        8000);
+    return frame;
+}
+
 // The effect's mark: a double click shows the property page its effect names, a right click
 // the effect's gain in a message.
 TWalkRow EffectMark(const char* window, const char* control, const TSoundOutputDouble& sound, const char* gain,
@@ -539,15 +554,7 @@ TWalkRow EffectMark(const char* window, const char* control, const TSoundOutputD
                     return "the page shows " + std::to_string(marks.size()) + " marks";
                 const int pages = sound.PagesShown();
                 std::string outcome = Expect(ClickWindowAt(marks[0], 28, 9, TButton::Left, 2), "the mark cannot be reached");
-                HWND frame = nullptr;
-                PumpUntil(
-                    [&] {
-                        for (const HWND wnd : w.Player.Windows())
-                            if (IsWindowVisible(wnd) && TWalk::Child(wnd, "Static", "Walk effect page"))
-                                frame = wnd;
-                        return frame != nullptr;
-                    },
-                    8000);
+                const HWND frame = EffectPageFrame(w);
                 outcome = And(outcome, Expect(frame && sound.PagesShown() > pages, "no property page shows"));
                 w.Shot("surround-property-page");
                 if (frame && !(TWalk::PressButton(frame, "Cancel") && PumpUntil([&] { return !IsWindow(frame); }, 5000)))
@@ -598,15 +605,7 @@ TWalkRow FilterPages(const char* filterName, const TSoundOutputDouble& sound)
                     return And(outcome, "the row is scrolled out of sight");
                 const int pages = sound.PagesShown();
                 ClickWindowAt(list, 20, (row - top) * height + height / 2, TButton::Left, 2);
-                HWND frame = nullptr;
-                PumpUntil(
-                    [&] {
-                        for (const HWND wnd : w.Player.Windows())
-                            if (IsWindowVisible(wnd) && TWalk::Child(wnd, "Static", "Walk effect page"))
-                                frame = wnd;
-                        return frame != nullptr;
-                    },
-                    8000);
+                const HWND frame = EffectPageFrame(w);
                 outcome = And(outcome, Expect(frame && sound.PagesShown() > pages,
                                               Format("no property page shows (row %d selected)", static_cast<int>(Ask(list, LB_GETCURSEL)))));
                 if (frame && !(TWalk::PressButton(frame, "Cancel") && PumpUntil([&] { return !IsWindow(frame); }, 5000)))
