@@ -5,6 +5,44 @@
 
 namespace {
 
+const CLSID CLSID_NullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+
+// The filter of a pin's peer when that is a sink for a stream switched away from.
+ComPtr<IBaseFilter> StreamSink(IPin* pin)
+{
+    const ComPtr<IPin> peer = pin ? ConnectedPeer(pin) : nullptr;
+    PIN_INFO info{};
+    if (!peer || FAILED(peer->QueryPinInfo(&info)) || !info.pFilter)
+        return nullptr;
+    const ComPtr<IBaseFilter> filter = AdoptRef(info.pFilter);
+    CLSID id{};
+    return SUCCEEDED(filter->GetClassID(&id)) && id == CLSID_NullRenderer ? filter : nullptr;
+}
+
+// Takes the pin off its stream sink, and the sink out of the graph.
+void Unpark(IGraphBuilder* graph, IPin* pin)
+{
+    if (const ComPtr<IBaseFilter> sink = StreamSink(pin)) {
+        DisconnectPair(graph, pin);
+        graph->RemoveFilter(sink.Get());
+    }
+}
+
+// Gives the pin a sink of its own; where none can be had the pin stays unconnected.
+void Park(IGraphBuilder* graph, IPin* pin)
+{
+    ComPtr<IBaseFilter> sink;
+    if (FAILED(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&sink))) ||
+        FAILED(graph->AddFilter(sink.Get(), L"Unheard audio stream")))
+        return;
+    ComPtr<IEnumPins> pins;
+    ComPtr<IPin> input;
+    if (SUCCEEDED(sink->EnumPins(&pins)) && pins->Next(1, &input, nullptr) == S_OK &&
+        SUCCEEDED(graph->ConnectDirect(pin, input.Get(), nullptr)))
+        return;
+    graph->RemoveFilter(sink.Get());
+}
+
 void RestoreRunState(IMediaControl* control, OAFilterState state)
 {
     if (state == State_Running)
@@ -35,7 +73,7 @@ bool SwitchAudioPin(IGraphBuilder* graph, const std::vector<IPin*>& audioPins, I
     // 3. The pin that plays now.
     IPin* playing = nullptr;
     for (IPin* pin : audioPins)
-        if (pin && ConnectedPeer(pin)) {
+        if (pin && FeedsChain(pin)) {
             playing = pin;
             break;
         }
@@ -54,12 +92,18 @@ bool SwitchAudioPin(IGraphBuilder* graph, const std::vector<IPin*>& audioPins, I
         return false;
 
     // 5. The new stream, or the old one back.
+    const bool parked = StreamSink(requested) != nullptr;
+    Unpark(graph, requested);
     const bool switched = SUCCEEDED(graph->Connect(requested, chainInput));
-    if (!switched) {
+    if (switched) {
+        Park(graph, playing);
+    } else {
         DisconnectPair(graph, requested);
         if (ConnectedPeer(chainInput))
             DisconnectPair(graph, chainInput);
         graph->Connect(playing, chainInput);
+        if (parked)
+            Park(graph, requested);
     }
 
     // 6. Resume where it was.
@@ -70,6 +114,11 @@ bool SwitchAudioPin(IGraphBuilder* graph, const std::vector<IPin*>& audioPins, I
         return false;
     }
     return SUCCEEDED(control->Run());
+}
+
+bool FeedsChain(IPin* pin)
+{
+    return pin && ConnectedPeer(pin) && !StreamSink(pin);
 }
 
 HRESULT SpliceEffect(IGraphBuilder* graph, IPin* effectInput, IPin* effectOutput, IPin* chainInput)

@@ -5,7 +5,10 @@
 #include <vector>
 
 // Feeds the audio chain's input from `requested` instead of the audio pin that feeds it now
-// (the first pin of `audioPins` with a peer), through whatever decoder the graph inserts.
+// (the first pin of `audioPins` that feeds the chain), through whatever decoder the graph inserts.
+// The old pin goes on to a sink that takes its samples and drops them: under Wine a splitter
+// goes on feeding a stream it has played after that stream's pin is disconnected, and every
+// stream stalls while nobody takes it.
 // False, leaving the graph alone, when no audio pin is connected or the requested one already
 // is. When the requested pin cannot connect, the previous pin is connected again and the
 // position and run state are restored: False. On success the graph resumes from the same
@@ -13,6 +16,9 @@
 // never ended (StopGraph's VFW_E_TIMEOUT): False then, and the graph must not be called again.
 bool SwitchAudioPin(IGraphBuilder* graph, const std::vector<IPin*>& audioPins, IPin* requested, IPin* chainInput,
                     bool* stopGivenUp = nullptr);
+
+// Whether the pin's peer is not the sink of a stream that was switched away from.
+bool FeedsChain(IPin* pin);
 
 // Puts an effect (its input and output pins) between the chain's input and the pin that feeds
 // it, connecting directly in the connection's current format. When the effect refuses that

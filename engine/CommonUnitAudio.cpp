@@ -73,7 +73,7 @@ int TCommonModule::GetSelectedAudioStream()
                       SUCCEEDED(select->Info(stream.Index, nullptr, &flags, nullptr, nullptr, nullptr, nullptr, nullptr)) &&
                       flags != 0;
         } else if (stream.Index >= 0 && static_cast<size_t>(stream.Index) < AudioPins.size()) {
-            current = IsPinConnected(AudioPins[static_cast<size_t>(stream.Index)].Pin.Get()) == S_OK;
+            current = FeedsChain(AudioPins[static_cast<size_t>(stream.Index)].Pin.Get());
         }
         if (current)
             return static_cast<int>(i);

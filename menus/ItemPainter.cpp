@@ -73,19 +73,7 @@ private:
                                                                        : bdLeftToRight);
     }
     bool RightToLeft() const { return Order().Mirrored; }
-    HFONT MakeFont(bool bold, int pointsLess) const
-    {
-        LOGFONTA font{};
-        GetObjectA(FFont, sizeof font, &font);
-        if (bold)
-            font.lfWeight = FW_BOLD;
-        if (pointsLess) {
-            const int pixels = MulDiv(pointsLess, 96, 72);
-            font.lfHeight =
-                font.lfHeight < 0 ? std::min(font.lfHeight + pixels, -1L) : std::max(font.lfHeight - pixels, 1L);
-        }
-        return CreateFontIndirectA(&font);
-    }
+    HFONT MakeFont(bool bold, int pointsLess) const { return MakeMenuFont(FFont, bold, pointsLess); }
 
     const T_AM2000_ItemDrawContext& FContext;
     T_AM2000_MenuOptions& FOptions;
@@ -418,6 +406,19 @@ void PaintMenuItem(const T_AM2000_ItemDrawContext& context, const TItemPaintInpu
     if (!context.Canvas || !context.Options || !context.Pictures)
         return;
     TItemPainter(context).Paint(input);
+}
+
+HFONT MakeMenuFont(HFONT base, bool bold, int pointsLess)
+{
+    LOGFONTA font{};
+    GetObjectA(base, sizeof font, &font);
+    if (bold)
+        font.lfWeight = FW_BOLD;
+    if (pointsLess) {
+        const int pixels = MulDiv(pointsLess, 96, 72);
+        font.lfHeight = font.lfHeight < 0 ? std::min(font.lfHeight + pixels, -1L) : std::max(font.lfHeight - pixels, 1L);
+    }
+    return CreateFontIndirectA(&font);
 }
 
 void Fill(HDC dc, const RECT& r, COLORREF color)

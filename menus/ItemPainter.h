@@ -61,5 +61,7 @@ void PaintItemMark(const T_AM2000_ItemDrawContext& context, const RECT& markRect
 // Shared drawing steps of the menus' painting.
 void Fill(HDC dc, const RECT& r, COLORREF color);
 void Band(HDC dc, RECT r, int width, COLORREF topLeft, COLORREF bottomRight);
+// A font made from the menu's: bold, or smaller by the given points (never below one pixel).
+HFONT MakeMenuFont(HFONT base, bool bold, int pointsLess);
 // An item background picture as a nine-part frame in the skin's item corners.
 void DrawItemPicture(HDC dc, const TSkinPicture& picture, const T_AM2000_Skin& skin, const RECT& r, T_AM2000_its its);

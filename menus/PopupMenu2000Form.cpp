@@ -2,6 +2,7 @@
 
 #include "DragWindow.h"
 #include "DropShadow.h"
+#include "ItemPainter.h"
 #include "MenuAccessible.h"
 #include "MenuBar2000.h"
 #include "MenuControls.h"
@@ -435,15 +436,7 @@ void TPopupMenu2000Form::Prepare()
 
 HFONT TPopupMenu2000Form::MakeFont(bool bold, int pointsLess) const
 {
-    LOGFONTA font{};
-    GetObjectA(FFont, sizeof font, &font);
-    if (bold)
-        font.lfWeight = FW_BOLD;
-    if (pointsLess) {
-        const int pixels = MulDiv(pointsLess, 96, 72);
-        font.lfHeight = font.lfHeight < 0 ? std::min(font.lfHeight + pixels, -1L) : std::max(font.lfHeight - pixels, 1L);
-    }
-    return CreateFontIndirectA(&font);
+    return MakeMenuFont(FFont, bold, pointsLess);
 }
 
 void TPopupMenu2000Form::FillRows()

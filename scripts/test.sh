@@ -107,8 +107,12 @@ else
   echo "native build failed"; failed=$((failed + 1))
 fi
 
-# Both forms build, so neither can break unseen; the tests run in one.
+# Both forms build, so neither can break unseen; the tests run in one. The form that runs is
+# built first; the other builds beside its tests, at the lowest priority, so that the tests keep
+# their processors and the build takes only what they leave.
+other=
 for f in win32 win64; do
+  if [ -n "$form" ] && [ "$f" != "$form" ]; then other=$f; continue; fi
   echo "== Windows build, $f form ($( [ "$f" = win32 ] && echo i686 || echo x86_64 )-w64-mingw32)"
   phase "Windows build, $f"
   if ! configure_and_build "$build/$f" -DCMAKE_TOOLCHAIN_FILE="$(pvl_toolchain "$root" "$f")" -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
@@ -116,11 +120,39 @@ for f in win32 win64; do
     [ "$f" = "$form" ] && form=
   fi
 done
+other_pid=
+if [ -n "$other" ]; then
+  other_log=$build/$other.build.log
+  (
+    start=$(date +%s)
+    renice -n 19 -p "$BASHPID" >/dev/null
+    configure_and_build "$build/$other" -DCMAKE_TOOLCHAIN_FILE="$(pvl_toolchain "$root" "$other")" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    rc=$?
+    echo "$(( $(date +%s) - start ))" >"$other_log.seconds"
+    exit "$rc"
+  ) >"$other_log" 2>&1 &
+  other_pid=$!
+fi
+# Waits for the form that builds beside the tests and makes its setup program.
+finish_other() {
+  [ -n "$other_pid" ] || return 0
+  phase "Windows build, $other (the rest, after the tests)"
+  echo "== Windows build, $other form ($( [ "$other" = win32 ] && echo i686 || echo x86_64 )-w64-mingw32), built beside the tests"
+  if wait "$other_pid"; then
+    cat "$other_log"
+    echo "   built in $(cat "$other_log.seconds" 2>/dev/null) s beside the tests"
+    PVL_BUILD_DIR=$build "$root/scripts/package.sh" "$other" || { echo "scripts/package.sh $other failed"; failed=$((failed + 1)); }
+  else
+    cat "$other_log"; echo "Windows build ($other) failed"; failed=$((failed + 1))
+  fi
+  other_pid=
+}
 
-# The setup programs, from the builds just made: they cost seconds, and their test installs one.
+# The setup program of the form that runs, from the build just made: it costs seconds, and its
+# test installs it.
 echo "== setup programs"
 phase "setup programs"
-if ! PVL_BUILD_DIR=$build "$root/scripts/package.sh" win32 win64; then
+if [ -n "$form" ] && ! PVL_BUILD_DIR=$build "$root/scripts/package.sh" "$form"; then
   echo "scripts/package.sh failed"; failed=$((failed + 1))
 fi
 
@@ -138,6 +170,7 @@ if [ -n "$form" ]; then
   fi
   "$root/scripts/wine-session.sh" stop "$build/$form/wine"
 fi
+finish_other
 
 phase
 echo "== time"

@@ -21,14 +21,19 @@ TEST(AudioSwitching, SecondStreamTakesOverAtTheSamePositionAndRuns)
 
     EXPECT_TRUE(SwitchAudioPin(g.Graph.Get(), g.Pins(), g.AudioPins[1].Get(), g.ChainInput.Get()));
     EXPECT_TRUE(g.Feeds(g.AudioPins[1].Get()));
-    EXPECT_FALSE(ConnectedPeer(g.AudioPins[0].Get()));
+    // The old stream is still taken, by a sink of its own, but no longer heard.
+    EXPECT_TRUE(ConnectedPeer(g.AudioPins[0].Get()));
+    EXPECT_FALSE(FeedsChain(g.AudioPins[0].Get()));
+    EXPECT_TRUE(FeedsChain(g.AudioPins[1].Get()));
     EXPECT_EQ(g.State(), State_Running);
     EXPECT_NEAR(g.Seconds(), 1.0, 0.3);
 
     // And back again.
     EXPECT_TRUE(SwitchAudioPin(g.Graph.Get(), g.Pins(), g.AudioPins[0].Get(), g.ChainInput.Get()));
     EXPECT_TRUE(g.Feeds(g.AudioPins[0].Get()));
-    EXPECT_FALSE(ConnectedPeer(g.AudioPins[1].Get()));
+    EXPECT_TRUE(FeedsChain(g.AudioPins[0].Get()));
+    EXPECT_FALSE(FeedsChain(g.AudioPins[1].Get()));
+    EXPECT_TRUE(ConnectedPeer(g.AudioPins[1].Get()));
 }
 
 TEST(AudioSwitching, AFilterBetweenTheOldStreamAndTheChainIsTakenOff)

@@ -527,6 +527,21 @@ TWalkRow PowerWhilePlaying(const char* window, const char* control, const TSound
             }};
 }
 
+// The frame of the effects' double's property page, once it shows (none after 8 s).
+HWND EffectPageFrame(TWalk& w)
+{
+    HWND frame = nullptr;
+    PumpUntil(
+        [&] {
+            for (const HWND wnd : w.Player.Windows())
+                if (IsWindowVisible(wnd) && TWalk::Child(wnd, "Static", "Walk effect page"))
+                    frame = wnd;
+            return frame != nullptr;
+        },
+        8000);
+    return frame;
+}
+
 // The effect's mark: a double click shows the property page its effect names, a right click
 // the effect's gain in a message.
 TWalkRow EffectMark(const char* window, const char* control, const TSoundOutputDouble& sound, const char* gain,
@@ -539,15 +554,7 @@ TWalkRow EffectMark(const char* window, const char* control, const TSoundOutputD
                     return "the page shows " + std::to_string(marks.size()) + " marks";
                 const int pages = sound.PagesShown();
                 std::string outcome = Expect(ClickWindowAt(marks[0], 28, 9, TButton::Left, 2), "the mark cannot be reached");
-                HWND frame = nullptr;
-                PumpUntil(
-                    [&] {
-                        for (const HWND wnd : w.Player.Windows())
-                            if (IsWindowVisible(wnd) && TWalk::Child(wnd, "Static", "Walk effect page"))
-                                frame = wnd;
-                        return frame != nullptr;
-                    },
-                    8000);
+                const HWND frame = EffectPageFrame(w);
                 outcome = And(outcome, Expect(frame && sound.PagesShown() > pages, "no property page shows"));
                 w.Shot("surround-property-page");
                 if (frame && !(TWalk::PressButton(frame, "Cancel") && PumpUntil([&] { return !IsWindow(frame); }, 5000)))
@@ -598,15 +605,7 @@ TWalkRow FilterPages(const char* filterName, const TSoundOutputDouble& sound)
                     return And(outcome, "the row is scrolled out of sight");
                 const int pages = sound.PagesShown();
                 ClickWindowAt(list, 20, (row - top) * height + height / 2, TButton::Left, 2);
-                HWND frame = nullptr;
-                PumpUntil(
-                    [&] {
-                        for (const HWND wnd : w.Player.Windows())
-                            if (IsWindowVisible(wnd) && TWalk::Child(wnd, "Static", "Walk effect page"))
-                                frame = wnd;
-                        return frame != nullptr;
-                    },
-                    8000);
+                const HWND frame = EffectPageFrame(w);
                 outcome = And(outcome, Expect(frame && sound.PagesShown() > pages,
                                               Format("no property page shows (row %d selected)", static_cast<int>(Ask(list, LB_GETCURSEL)))));
                 if (frame && !(TWalk::PressButton(frame, "Cancel") && PumpUntil([&] { return !IsWindow(frame); }, 5000)))
@@ -624,6 +623,22 @@ void AllowSurround(int speakerType)
     reg.CloseKey();
     if (reg.OpenKey(SettingsKeyPath("Audio"), true))
         reg.WriteInteger("SpeakerType", speakerType);
+}
+
+// The player started without a file, the surround effects' doubles loaded and allowed for the
+// speakers; the extras pages may lie over the other windows.
+void StartSurround(TWalk& walk, TSoundOutputDouble& sound, int speakerType, const std::string& clip)
+{
+    sound.Use();
+    sound.RegisterSurroundEffects();
+    AllowSurround(speakerType);
+    for (const char* page : {"Equalizer", "Sound Processing", "SRS TruSurround XT", "SRS CircleSurround II",
+                             "Video Color Settings", "Smart Sync", "BookMarks", "Media Info"})
+        walk.OverlapsAllowed.push_back({nullptr, nullptr, page});
+    walk.Player.Start();
+    walk.Main = walk.Player.WaitForMainWindow();
+    ASSERT_NE(walk.Main, nullptr) << "the main window";
+    walk.Clips = {clip};
 }
 
 // The surround page reached with the stepper; its power button clicked before a file is open
@@ -663,16 +678,7 @@ TEST_F(PlayerWalk, TruSurroundPage)
 {
     const std::string clip = Install.Media("stereo_10min.avi", "walk surround.avi");
     TSoundOutputDouble sound(Install.Folder() + "sound.log");
-    sound.Use();
-    sound.RegisterSurroundEffects();
-    AllowSurround(1);
-    for (const char* page : {"Equalizer", "Sound Processing", "SRS TruSurround XT", "SRS CircleSurround II",
-                             "Video Color Settings", "Smart Sync", "BookMarks", "Media Info"})
-        Walk.OverlapsAllowed.push_back({nullptr, nullptr, page});
-    Player.Start();
-    Walk.Main = Player.WaitForMainWindow();
-    ASSERT_NE(Walk.Main, nullptr) << "the main window";
-    Walk.Clips = {clip};
+    ASSERT_NO_FATAL_FAILURE(StartSurround(Walk, sound, 1, clip));
 
     constexpr const char* page = "extras: SRS TruSurround XT";
     std::vector<TWalkRow> rows = SurroundStart(page, "SRS TruSurround XT", sound, "ts", clip);
@@ -699,16 +705,7 @@ TEST_F(PlayerWalk, CircleSurroundPage)
 {
     const std::string clip = Install.Media("stereo_10min.avi", "walk surround.avi");
     TSoundOutputDouble sound(Install.Folder() + "sound.log");
-    sound.Use();
-    sound.RegisterSurroundEffects();
-    AllowSurround(6);
-    for (const char* page : {"Equalizer", "Sound Processing", "SRS TruSurround XT", "SRS CircleSurround II",
-                             "Video Color Settings", "Smart Sync", "BookMarks", "Media Info"})
-        Walk.OverlapsAllowed.push_back({nullptr, nullptr, page});
-    Player.Start();
-    Walk.Main = Player.WaitForMainWindow();
-    ASSERT_NE(Walk.Main, nullptr) << "the main window";
-    Walk.Clips = {clip};
+    ASSERT_NO_FATAL_FAILURE(StartSurround(Walk, sound, 6, clip));
 
     constexpr const char* page = "extras: SRS CircleSurround II";
     std::vector<TWalkRow> rows = SurroundStart(page, "SRS CircleSurround II", sound, "cs", clip);

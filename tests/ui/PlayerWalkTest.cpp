@@ -465,7 +465,7 @@ std::vector<HWND> CaptionButtons(const TWalk& w)
 // the first switch the other stream's tone reaches the device for about a second, then no
 // sound comes at all, so the later switches cannot be heard (the walk's single switch passes
 // or fails by whether that second is long enough for its check).
-TEST_F(PlayerWalk, DISABLED_AudioTracksSwitchEveryTime)
+TEST_F(PlayerWalk, AudioTracksSwitchEveryTime)
 {
     const std::string clip = Install.Media("two_audio_10min.avi", "walk tracks.avi");
     TSoundOutputDouble sound(Install.Folder() + "sound.log");
