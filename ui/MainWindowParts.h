@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 // The caption buttons window that floats over the video window's top right corner.
 class ICaptionButtons {
 public:
@@ -11,6 +13,8 @@ public:
     virtual void MoveTo(int left, int top) = 0;
     // The maximise/restore glyph and hint follow the video window's state.
     virtual void UpdateMaximized(bool maximized) = 0;
+    // Back above the window it serves when that window has come over it.
+    virtual void KeepAbove(HWND served) = 0;
 };
 
 struct TPlayerSettings;

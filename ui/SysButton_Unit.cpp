@@ -92,6 +92,16 @@ void TSysButtons::Show()
     SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+void TSysButtons::KeepAbove(HWND served)
+{
+    if (!Showing())
+        return;
+    for (HWND above = GetWindow(served, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV))
+        if (above == HandleOrNull())
+            return;
+    SetWindowPos(HandleOrNull(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
 void TSysButtons::WndProc(TMessage& message)
 {
     // A click on a button acts without taking the keyboard.

@@ -34,6 +34,7 @@ public:
     int ClientWidth() override;
     void MoveTo(int left, int top) override;
     void UpdateMaximized(bool maximized) override;
+    void KeepAbove(HWND served) override;
 
     void Image1Click(TObject* sender);
     void Image2Click(TObject* sender);

@@ -778,6 +778,10 @@ void TVideoForm::VideoFrameMouseMove(TObject*, TShiftState shift, int, int)
     if (!FFullScreen && SysButtons && !SysButtons->Showing()) {
         PlaceCaptionButtons();
         SysButtons->Show();
+    } else if (!FFullScreen && SysButtons) {
+        // Wine keeps an owned window above its owner only as it is shown: the video window,
+        // raised with the main window that owns it, can have come over its buttons.
+        SysButtons->KeepAbove(HandleOrNull());
     }
 }
 

@@ -438,7 +438,7 @@ TEST_F(PlayerFace, CaptionButtonsOverAPlayingVideo)
     ASSERT_TRUE(player.PressKeyAt(video, VK_SPACE));
     EXPECT_TRUE(timeMoves()) << "Space plays on after a click on the buttons";
     ASSERT_TRUE(showButtons()) << "the caption buttons show again";
-    ASSERT_TRUE(Click(maximize));
+    ASSERT_TRUE(Click(maximize)) << LastUnreachable;
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(video) == 0; }, 5000)) << "restored";
 
     // Close ends the player.
