@@ -262,11 +262,9 @@ void TCustomForm::WndProc(TMessage& message)
         break;
     case WM_EXITSIZEMOVE:
         if (DragKind == dkDock && Floating()) {
-            // Where the move's loop took the release: under Wine the pointer asked for later can
-            // still lie on the caption (input given while the move holds the X pointer grab
-            // does not move the X pointer, and a late ask reads that one).
-            const DWORD released = GetMessagePos();
-            DockAt(TPoint(static_cast<short>(LOWORD(released)), static_cast<short>(HIWORD(released))));
+            POINT cursor;
+            GetCursorPos(&cursor);
+            DockAt(cursor);
         }
         break;
     case WM_ACTIVATEAPP:

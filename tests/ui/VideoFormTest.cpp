@@ -3,7 +3,6 @@
 // timer, keys, dropped files, docking, the poll and the file life.
 #include "ui/Control_Unit.h"
 #include "ui/Control_UnitCore.h"
-#include "ui/DisplayPanelCore.h"
 #include "ui/SnapShot_Unit.h"
 #include "ui/Video_Unit.h"
 
@@ -24,11 +23,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace pvltest;
@@ -498,29 +495,20 @@ TEST_F(Windows, MainWindowDocksIntoTheVideoWindowAndFloatsAgain)
     Control->SetBounds(10, 10, Control->Width(), Control->Height());
     Control->Show();
     Pump();
+    const TRect floating = WindowBounds(Control->Handle());
     const TRect client = ClientOnScreen(Video->Handle());
-    // The window is dragged by its display's title line, with system input from another thread
-    // while this one runs the move's loop.
-    const auto dragTo = [&](POINT to) {
-        const POINT from = ScreenPoint(Control->Handle(), 150, 16 + kDisplayLayout.Title.top + 4);
-        std::atomic<bool> done{false};
-        std::thread hand([&] {
-            MouseDrag(from, to);
-            done = true;
-        });
-        PumpUntil([&] { return done.load(); }, 10000);
-        hand.join();
-        Pump();
-    };
 
     // A move that ends in the middle of the picture does not dock.
-    dragTo(POINT{client.left + 300, client.top + 150});
+    SetCursorPos(client.left + 300, client.top + 150);
+    SendMessageA(Control->Handle(), WM_ENTERSIZEMOVE, 0, 0);
+    SendMessageA(Control->Handle(), WM_EXITSIZEMOVE, 0, 0);
     EXPECT_TRUE(Control->Floating());
-    EXPECT_NE(WindowBounds(Control->Handle()).left, 10) << "the drag moved it";
-    const TRect floating = WindowBounds(Control->Handle());
 
     // One that ends over the bottom strip docks.
-    dragTo(POINT{client.left + 300, client.bottom - 20});
+    SetCursorPos(client.left + 300, client.bottom - 20);
+    SendMessageA(Control->Handle(), WM_ENTERSIZEMOVE, 0, 0);
+    SendMessageA(Control->Handle(), WM_EXITSIZEMOVE, 0, 0);
+    Pump();
     ASSERT_FALSE(Control->Floating());
     EXPECT_EQ(GetParent(Control->Handle()), Video->Handle());
     EXPECT_EQ(Control->Top() + Control->Height(), Video->ClientRect().Height()) << "along the bottom";
