@@ -797,9 +797,6 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
     ForceDirectories(folder + "\\deeper");
     CopyFileA(alpha.c_str(), (folder + "\\deeper\\folder three.avi").c_str(), FALSE);
     const std::string saved = Install.Folder() + "walk saved.m3u";
-    // Where the player would open it, the play list lies over the face, which comes over it
-    // again whenever it takes the activation back.
-    ASSERT_NO_FATAL_FAILURE(Install.PlacePlaylistBelowTheFace());
     ASSERT_NO_FATAL_FAILURE(StartWith({alpha, beta}));
     {
         const std::vector<HWND> buttons = TransportButtons(Walk.Main);

@@ -572,6 +572,8 @@ void PlayerWalk::SetUp()
     ParkAfterClick = true;
     ASSERT_NO_FATAL_FAILURE(Install.ChoosePlainVideoRenderer());
     ASSERT_NO_FATAL_FAILURE(Install.StartFromTheBeginning());
+    // As a person arranges them: the play list below the face, so that neither covers the other.
+    ASSERT_NO_FATAL_FAILURE(Install.PlacePlaylistBelowTheFace());
 }
 
 void PlayerWalk::TearDown()
