@@ -290,11 +290,13 @@ TEST_F(Reliability, ANameOutsideTheCodePageShowsUnderItsRealNameInTheTitleLineAn
     }
     EXPECT_EQ(osdBox.Width(), extent.cx + 12) << "the display's width";
     // The letters are compared where the display is the window on top (the main window may
-    // lie over the video window's corner).
+    // lie over the video window's corner), as it stands at each look: windows still settle.
     std::vector<bool> onTop(static_cast<size_t>(osdBox.Width() * osdBox.Height()));
-    for (int y = 0; y < osdBox.Height(); ++y)
-        for (int x = 0; x < osdBox.Width(); ++x)
-            onTop[static_cast<size_t>(y * osdBox.Width() + x)] = WindowFromPoint(POINT{osdBox.left + x, osdBox.top + y}) == osd;
+    const auto seeWhatIsOnTop = [&] {
+        for (int y = 0; y < osdBox.Height(); ++y)
+            for (int x = 0; x < osdBox.Width(); ++x)
+                onTop[static_cast<size_t>(y * osdBox.Width() + x)] = WindowFromPoint(POINT{osdBox.left + x, osdBox.top + y}) == osd;
+    };
     const auto onLetters = [&](int x, int y, uint32_t color) {
         return color != 0 && onTop[static_cast<size_t>(y * osdBox.Width() + x)];
     };
@@ -302,6 +304,7 @@ TEST_F(Reliability, ANameOutsideTheCodePageShowsUnderItsRealNameInTheTitleLineAn
     TComparison osdLetters;
     EXPECT_TRUE(PumpUntil(
         [&] {
+            seeWhatIsOnTop();
             osdPixels = CaptureScreen(osdBox);
             osdLetters = Compare(osdPixels, letters, osdBox, onLetters);
             return osdLetters.Compared > 0 && osdLetters.Different == 0;
