@@ -10,6 +10,7 @@
 #include "menus/MenuUtilsCore.h"
 #include "menus/PopupMenu2000Form.h"
 #include "tests/menus/BarTestParts.h"
+#include "tests/menus/InputParts.h"
 #include "tests/menus/TextExtent.h"
 
 #include <gtest/gtest.h>
@@ -122,12 +123,32 @@ protected:
         }
         return true;
     }
+    // The messages that input just given makes, handled.
+    void Settle()
+    {
+        for (const DWORD start = GetTickCount(); GetTickCount() - start < 60; Sleep(1))
+            Pump();
+    }
+    // A click at the middle of a rectangle of the bar, as a person's.
     void Click(const TRect& r)
     {
-        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        SendMessageA(Bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-        SendMessageA(Bar->Handle(), WM_LBUTTONUP, 0, at);
-        Pump();
+        const TRect on = ScreenRect(r);
+        const POINT at{(on.left + on.right) / 2, (on.top + on.bottom) / 2};
+        EXPECT_EQ(WindowFromPoint(at), Bar->Handle()) << "another window lies over the bar";
+        MoveTo(at.x, at.y);
+        ClickHere();
+        Settle();
+    }
+    // A click on a row of an open menu window, once the pointer has selected it.
+    bool ClickRow(TPopupMenu2000Form& window, int row)
+    {
+        const RECT r = window.RowRect(row);
+        MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        if (!PumpUntil([&] { return window.Selection() == row; }))
+            return false;
+        ClickHere();
+        Settle();
+        return true;
     }
     // Pixels of the rectangle on the bar's window that are not the bar's background.
     int DrawnPixels(const TRect& r)
@@ -206,8 +227,7 @@ TEST_F(MenuBarMdi, TheSystemItemOpensTheChildsSystemMenuAndTheIconsActOnTheChild
     ASSERT_GE(restore, 0);
     auto* window = dynamic_cast<TPopupMenu2000Form*>(Bar->DropDown().PopupForm());
     ASSERT_NE(nullptr, window);
-    window->SetWindowOption(2, restore);
-    SendMessageA(window->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(ClickRow(*window, restore));
     ASSERT_TRUE(PumpUntil([this] { return !IsZoomed(Child->Handle()); }));
     EXPECT_FALSE(Bar->DropDown().IsShowing());
     EXPECT_EQ(0, Bar->SystemItemWidth());
@@ -420,8 +440,7 @@ TEST_F(MenuBarMdi, TheMainMenuHandsItsStatusBarHandlersAndOwnerToTheDropDown)
         return std::count_if(heard.begin(), heard.end(), [wnd](const auto& h) { return h.first == wnd; });
     };
     EXPECT_EQ(1, heardBy(Frame->Handle()));
-    window->SetWindowOption(2, 0);
-    SendMessageA(window->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(ClickRow(*window, 0));
     ASSERT_TRUE(PumpUntil([this] { return Bar->ItemState() == 0; }));
     for (const char* heard : {"query", "context", "command", "close"})
         EXPECT_NE(log.end(), std::find(log.begin(), log.end(), heard)) << heard;
@@ -529,6 +548,9 @@ TEST_F(MenuBarMdi, AMainMenusDropDownTellsTheOtherFormsMenusAndAPopupMenuTellsNo
     TForm* other = App.CreateForm<TForm>();
     other->SetMenu(NewComponent<TMainMenu>(other));
     TForm* plain = App.CreateForm<TForm>();  // no menu: nothing to tell
+    // Both away from the frame's bar, which is clicked.
+    other->SetBounds(600, 500, 200, 150);
+    plain->SetBounds(820, 500, 200, 150);
     other->Show();
     plain->Show();
     auto* popup = NewComponent<TPopupMenu2000>(Frame);

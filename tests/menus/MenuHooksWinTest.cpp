@@ -487,11 +487,13 @@ TEST_F(MenuHooks, ACustomisingMenuStaysOpenOnAPressOverTheInspector)
         TLogging<TCustomControl>* target = overInspector ? grid : Child;
         POINT at{20, 20};
         ClientToScreen(target->Handle(), &at);
-        SetCursorPos(at.x, at.y);
+        MoveTo(at.x, at.y);
         target->Messages.clear();
-        PostMessageA(target->Handle(), WM_LBUTTONDOWN, 0, MAKELPARAM(20, 20));
+        SendMouse(MOUSEEVENTF_LEFTDOWN);
         ASSERT_TRUE(PumpUntil([&] { return target->Count(WM_LBUTTONDOWN) == 1; })) << overInspector;
         EXPECT_EQ(menu->IsShowing(), overInspector);
+        SendMouse(MOUSEEVENTF_LEFTUP);
+        PumpUntil([&] { return target->Count(WM_LBUTTONUP) == 1; });
         CloseMenus();
     }
 }
@@ -516,10 +518,9 @@ TEST_F(MenuHooks, KeysGoToTheMenuWindowWhileAPopupIsSetAndCloseMenusHidesAtOnce)
     ASSERT_FALSE(menu->IsShowing());
     ASSERT_EQ(CurrentPopupMenu(), menu);
     TLoggingMenuWindow::AnswerKeys = true;
-    PostMessageA(Child->Handle(), WM_KEYDOWN, 'A', 1);
-    PostMessageA(Form->Handle(), WM_APP, 0, 0);
-    ASSERT_TRUE(PumpUntil([this] { return Form->Count(WM_APP) == 1; }));
-    EXPECT_EQ(TLoggingMenuWindow::Count(WM_KEYDOWN), 1);
+    ASSERT_EQ(GetFocus(), Child->Handle());
+    Tap('A');
+    EXPECT_TRUE(PumpUntil([] { return TLoggingMenuWindow::Count(WM_KEYDOWN) == 1; }));
     EXPECT_EQ(Child->Count(WM_KEYDOWN), 0);
 }
 

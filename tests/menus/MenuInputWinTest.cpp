@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,6 +57,46 @@ LRESULT CALLBACK RecordFilteredMove(int code, WPARAM wParam, LPARAM lParam)
     if (code == MSGF_MENU && m->message == WM_MOUSEMOVE)
         FilteredMoves.push_back(*m);
     return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The keyboard messages that reach a window's procedure, logged while it lives.
+class TKeysReaching {
+public:
+    explicit TKeysReaching(HWND wnd) : FWnd(wnd)
+    {
+        Current = this;
+        FOld = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+    }
+    ~TKeysReaching()
+    {
+        SetWindowLongPtrA(FWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FOld));
+        Current = nullptr;
+    }
+    std::vector<std::pair<UINT, WPARAM>> Heard;
+
+private:
+    static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        if (msg == WM_KEYDOWN || msg == WM_CHAR)
+            Current->Heard.emplace_back(msg, wParam);
+        return CallWindowProcA(Current->FOld, wnd, msg, wParam, lParam);
+    }
+    static inline TKeysReaching* Current = nullptr;
+    HWND FWnd;
+    WNDPROC FOld = nullptr;
+};
+
+// A character typed as an input method gives it: no key of its own, the character alone.
+void TypeCharacter(wchar_t c)
+{
+    INPUT in[2]{};
+    for (INPUT& i : in) {
+        i.type = INPUT_KEYBOARD;
+        i.ki.wScan = c;
+        i.ki.dwFlags = KEYEVENTF_UNICODE;
+    }
+    in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof in[0]);
 }
 
 class MenuInput : public ::testing::Test {
@@ -99,6 +141,16 @@ protected:
         SetMenuBeeper(nullptr);
         SetMenuFadeObserver(nullptr);
         SetPopupWindowFactory(nullptr);
+    }
+    // Keys reach the menus through an active application: the form is shown to it anew.
+    std::unique_ptr<TApplication> ActiveApplication()
+    {
+        Form->Hide();
+        auto app = std::make_unique<TApplication>();
+        Form->Show();
+        SetForegroundWindow(Form->Handle());
+        WaitFor([&] { return app->Active(); }, 5000);
+        return app;
     }
     TMenuItem2000* Add(TMenuItem* parent, const std::string& caption)
     {
@@ -269,6 +321,8 @@ TEST_F(MenuInput, ARowSelectedWhileTheWindowGrowsOpensItsSubmenuAfterwards)
 
 TEST_F(MenuInput, KeysMoveOpenCloseAndExecute)
 {
+    const auto app = ActiveApplication();
+    ASSERT_TRUE(app->Active()) << "the test form never became active";
     const HWND wnd = Open();
     Key(wnd, VK_DOWN);
     EXPECT_EQ(Window().Selection(), 0);
@@ -303,10 +357,21 @@ TEST_F(MenuInput, KeysMoveOpenCloseAndExecute)
     Key(wnd, VK_LEFT);
     EXPECT_FALSE(ChildOpen());
 
-    // Every key answers as handled, Shift and Ctrl included; outside editing a character is the
-    // menu's only when it is NUL, so the hook hands the others on.
-    EXPECT_EQ(SendMessageA(wnd, WM_KEYDOWN, VK_SHIFT, 0), 1);
-    EXPECT_EQ(SendMessageA(wnd, WM_KEYDOWN, VK_CONTROL, 0), 1);
+    // Every key is the menu's, Shift and Ctrl included, and so is a typed character's key: none
+    // reaches the focused window, and the menu stays.
+    {
+        ASSERT_EQ(GetFocus(), Form->Handle());
+        TKeysReaching focused(Form->Handle());
+        Tap(VK_SHIFT);
+        Tap(VK_CONTROL);
+        TypeCharacter(L'q');
+        WaitFor([] { return false; }, 100);
+        EXPECT_TRUE(focused.Heard.empty()) << focused.Heard.size() << " keyboard messages reached the focused window";
+        EXPECT_TRUE(Menu->IsShowing());
+    }
+    // Since a key's press is the menu's, no character is translated from it: a WM_CHAR comes only
+    // as another program or an input method posts it. The answer the hook reads then leaves it
+    // to the window it was meant for, unless it is NUL.
     EXPECT_EQ(SendMessageA(wnd, WM_CHAR, 'q', 0), 0);
     EXPECT_EQ(SendMessageA(wnd, WM_CHAR, 0, 0), 1);
 
@@ -605,12 +670,8 @@ TEST_F(MenuInput, AScrolledMenuKeepsItsExpandButtonAtItsFootAboveTheRows)
 TEST_F(MenuInput, ExpandedHiddenItemsGrowTheWindowOnceFromItsHeightLessTheExpandBand)
 {
     Second->SetHidden(true);
-    // The keys reach the menus through an active application: the form is shown to it anew.
-    Form->Hide();
-    TApplication app;
-    Form->Show();
-    SetForegroundWindow(Form->Handle());
-    ASSERT_TRUE(WaitFor([&] { return app.Active(); }, 5000)) << "the test form never became active";
+    const auto app = ActiveApplication();
+    ASSERT_TRUE(app->Active()) << "the test form never became active";
     const HWND wnd = Open();
     const int before = Window().Height();
     SendMessageA(wnd, WM_AM2000_SELECTROW, 5, 0);
@@ -962,19 +1023,17 @@ TEST_F(MenuInput, ShownThroughTheClassLibraryTheWindowLeavesTheActivationWhereIt
 
 TEST_F(MenuInput, CtrlDownShowsTheWindowAgainWithItsHiddenItems)
 {
+    const auto app = ActiveApplication();
+    ASSERT_TRUE(app->Active()) << "the test form never became active";
     for (const char* caption : {"Late", "Later", "Last"})
         Add(Menu->Items(), caption)->SetHidden(true);
     const HWND wnd = Open();
     ASSERT_EQ(Window().RowCount(), 7);
     EXPECT_EQ(Events(EVENT_OBJECT_SHOW, wnd), 1);
-    BYTE keys[256] = {};
-    GetKeyboardState(keys);
-    keys[VK_CONTROL] = 0x80;
-    SetKeyboardState(keys);
-    SendMessageA(wnd, WM_KEYDOWN, VK_DOWN, 0);
-    keys[VK_CONTROL] = 0;
-    SetKeyboardState(keys);
-    EXPECT_EQ(Window().RowCount(), 10);
+    Press(VK_CONTROL);
+    Tap(VK_DOWN);
+    Press(VK_CONTROL, true);
+    EXPECT_TRUE(WaitFor([this] { return Window().RowCount() == 10; }, 1000));
     EXPECT_EQ(Events(EVENT_OBJECT_SHOW, wnd), 2);  // shown again
     EXPECT_TRUE(Menu->IsShowing());
     ASSERT_TRUE(WaitFor([this] { return !Window().State(TPopupMenu2000Form::wsAnimating); }, 2000));
