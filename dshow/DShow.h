@@ -17,6 +17,10 @@ __CRT_UUID_DECL(IGraphConfig, 0x03a1eb8e, 0x32bf, 0x4245, 0x85, 0x02, 0x11, 0x4d
 
 using Microsoft::WRL::ComPtr;
 
+// The Null Renderer (qedit), which takes any type and drops it; the platform headers do not
+// declare it.
+inline constexpr CLSID CLSID_NullRendererFilter = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+
 // Takes over a reference the caller already owns (a FILTER_INFO's graph, a new object).
 // ComPtr::Attach of this platform's headers adds a reference of its own, so it is not used.
 template <class T>

@@ -5,8 +5,6 @@
 
 namespace {
 
-const CLSID CLSID_NullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
-
 // The filter of a pin's peer when that is a sink for a stream switched away from.
 ComPtr<IBaseFilter> StreamSink(IPin* pin)
 {
@@ -16,7 +14,7 @@ ComPtr<IBaseFilter> StreamSink(IPin* pin)
         return nullptr;
     const ComPtr<IBaseFilter> filter = AdoptRef(info.pFilter);
     CLSID id{};
-    return SUCCEEDED(filter->GetClassID(&id)) && id == CLSID_NullRenderer ? filter : nullptr;
+    return SUCCEEDED(filter->GetClassID(&id)) && id == CLSID_NullRendererFilter ? filter : nullptr;
 }
 
 // Takes the pin off its stream sink, and the sink out of the graph.
@@ -32,7 +30,7 @@ void Unpark(IGraphBuilder* graph, IPin* pin)
 void Park(IGraphBuilder* graph, IPin* pin)
 {
     ComPtr<IBaseFilter> sink;
-    if (FAILED(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&sink))) ||
+    if (FAILED(CoCreateInstance(CLSID_NullRendererFilter, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&sink))) ||
         FAILED(graph->AddFilter(sink.Get(), L"Unheard audio stream")))
         return;
     ComPtr<IEnumPins> pins;

@@ -31,8 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr CLSID CLSID_NullRendererFilter = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
-
 ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION wanted)
 {
     ComPtr<IEnumPins> pins;

@@ -23,9 +23,6 @@ using namespace pvltest;
 
 namespace {
 
-// The Null Renderer, which takes any type.
-constexpr CLSID CLSID_NullRendererFilter = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
-
 // The splitter's video pin linked straight to a renderer; both pins handed back.
 struct TRendererGraph {
     ComPtr<IGraphBuilder> Graph;
