@@ -101,7 +101,9 @@ public:
         auto found = FLibraries.find(Name);
         if (found == FLibraries.end()) {
             const bool loaded = GetModuleHandleA(Name) != nullptr;
-            const HMODULE module = ShellLoadLibrary(Name);
+            // Only its string table is read: mapped as data, none of its code runs.
+            const HMODULE module =
+                ShellLoadLibrary(Name, [](const char* name) { return LoadLibraryExA(name, nullptr, LOAD_LIBRARY_AS_DATAFILE); });
             found = FLibraries.emplace(Name, TLibrary{module, module && !loaded}).first;
         }
         return found->second.Module;
