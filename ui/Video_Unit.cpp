@@ -1185,6 +1185,16 @@ void TVideoForm::ReleaseRenderer()
         FVMRWindowless->SetVideoPosition(nullptr, &empty);
     if (FVMR9Windowless)
         FVMR9Windowless->SetVideoPosition(nullptr, &empty);
+    // A windowed renderer's window is hidden and handed back before the renderer goes: the
+    // graph that holds it can outlive this (a stop given up), and its window would stay in
+    // this one beside the next renderer's.
+    if (FRenderer && (FKind == vrNormal || FKind == vrOverlay || FKind == vrOverlay2)) {
+        ComPtr<IVideoWindow> window;
+        if (SUCCEEDED(FRenderer.As(&window))) {
+            window->put_Visible(OAFALSE);
+            window->put_Owner(0);
+        }
+    }
     // 2.
     FRenderer.Reset();
     FOverlayMixer.Reset();
