@@ -54,6 +54,16 @@ ctest_counts() {  # <log>: prints "total fails" of ctest's summary, nothing when
   echo "$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary") $(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")"
 }
 skipped=()
+failures=()
+failed_cases() {  # <dir>: "Suite.Test: its first failure" for each failed test case in the reports
+  cat "$1"/test-reports/*.xml 2>/dev/null | awk '
+    /<testcase / { n = $0; sub(/.*<testcase name="/, "", n); sub(/".*/, "", n)
+                   c = $0; sub(/.*classname="/, "", c); sub(/".*/, "", c); told = 0 }
+    /<failure message="/ && !told { m = $0; sub(/.*<failure message="/, "", m); sub(/" type=.*/, "", m)
+                   gsub(/&#x0A;/, " | ", m); gsub(/&quot;/, "\"", m); gsub(/&lt;/, "<", m); gsub(/&gt;/, ">", m)
+                   gsub(/&apos;/, "\047", m); gsub(/&amp;/, "\\&", m)
+                   print c "." n ": " substr(m, 1, 300); told = 1 }'
+}
 run_ctest() {  # <dir> [ctest arguments...]
   local dir=$1; shift
   local log; log=$(mktemp)
@@ -66,6 +76,15 @@ run_ctest() {  # <dir> [ctest arguments...]
   if [ -n "$counts" ]; then
     read -r total fails <<<"$counts"
     passed=$((passed + total - fails)); failed=$((failed + fails))
+    # What failed, told again at the end, where a long log's tail shows it.
+    if [ "$fails" -gt 0 ]; then
+      local line program
+      while IFS= read -r line; do failures+=("$line"); done < <(failed_cases "$dir")
+      for program in $(sed -nE 's/^[[:space:]]+[0-9]+ - ([^ ]+) \(.*/\1/p' "$log"); do
+        grep -qs '<failure' "$dir/test-reports/$program.xml" ||
+          failures+=("$program: ended with no failed case in its report (a watchdog, a crash or the time limit; its output is above)")
+      done
+    fi
     # One more try only for a test labelled with a known platform flake; it is counted apart.
     if [ "$fails" -gt 0 ]; then
       local flaky again
@@ -183,5 +202,9 @@ summary="$passed passed"
 [ "$retried" -gt 0 ] && summary+=" ($retried after a retry: $(IFS=,; echo "${retried_names[*]}" | sed 's/,/, /g'))"
 summary+=", $failed failed"
 [ "${#skipped[@]}" -gt 0 ] && summary+="; ${#skipped[@]} skipped: $(IFS=,; echo "${skipped[*]}" | sed 's/,/, /g')"
+if [ "${#failures[@]}" -gt 0 ]; then
+  echo "== what failed (before any second run)"
+  printf '  %s\n' "${failures[@]}"
+fi
 echo "$summary"
 [ "$failed" = 0 ]

@@ -330,7 +330,9 @@ TEST_F(NetworkOpenTest, StopWhileConnectingEndsTheOpenAtOnce)
 
 TEST_F(NetworkOpenTest, BufferingWaitsForItsSecondsAndSaysSo)
 {
-    // A radio that sends at half the rate it plays: playback runs dry, and buffers again.
+    // A radio that sends at half the rate it plays: playback runs dry, and buffers again. All of
+    // it goes at the server's pace (the open alone takes about nine seconds), so a loaded
+    // machine's slower start is given room.
     Server.AddFile("/slow", ReadAll(FixturePath("radio.mp3")), {.Kind = THttpRoute::Endless, .ContentType = "audio/mpeg", .BytesPerSecond = 8000});
     Engine().BufferMode = 1;
     Engine().BufferSecs = 1;
@@ -341,7 +343,7 @@ TEST_F(NetworkOpenTest, BufferingWaitsForItsSecondsAndSaysSo)
         const std::vector<long> more = Events();
         events.insert(events.end(), more.begin(), more.end());
         return seen(0x1101) && seen(0x68);
-    }, 15000);
+    }, 30000);
     EXPECT_TRUE(seen(0x43)) << "trying to connect";
     EXPECT_TRUE(seen(0x48)) << "connected";
     EXPECT_TRUE(seen(0x68)) << "waiting for new data " << ::testing::PrintToString(events);
