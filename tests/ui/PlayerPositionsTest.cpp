@@ -1,6 +1,7 @@
 // Where the real player stores its windows when it closes with them away from their place: a
 // video window in full screen and a play list docked into the video window.
 #include "tests/ui/PlayerHarness.h"
+#include "tests/ui/RealInput.h"
 
 #include "ui/SettingsModel.h"
 
@@ -137,13 +138,11 @@ TEST_F(PlayerPositions, PlaylistClosedDockedKeepsItsFloatingBounds)
     const TRect floating = ScreenRect(playlist);
     const TRect monitor = MonitorOf(playlist);
 
-    // A move of the window that ends over the video window's right edge docks it there.
+    // A drag of the window by its caption that ends over the video window's right edge docks it there.
     RECT client{};
     GetClientRect(video, &client);
     MapWindowPoints(video, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    SetCursorPos(client.right - 30, (client.top + client.bottom) / 2);
-    SendMessageA(playlist, WM_ENTERSIZEMOVE, 0, 0);
-    SendMessageA(playlist, WM_EXITSIZEMOVE, 0, 0);
+    ASSERT_TRUE(DragByCaption(playlist, POINT{client.right - 30, (client.top + client.bottom) / 2})) << LastUnreachable;
     ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) == video; }, 5000)) << "docked into the video window";
     ASSERT_NE(ScreenRect(playlist), floating);
     ASSERT_EQ(Player.Close(), 0);

@@ -212,8 +212,30 @@ bool DragByCaption(HWND wnd, POINT to)
         return false;
     if (WindowFromPoint(grip) != wnd)
         return false;
-    MouseDrag(grip, to);
-    return true;
+    // The system's move starts only while it finds the button held: a loaded player that
+    // reaches the press late would find it released already, so the pointer moves once the
+    // window's thread is in the move, as a person's hand waits for the window to follow.
+    const auto moving = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(wnd, nullptr), &info) && (info.flags & GUI_INMOVESIZE) != 0;
+    };
+    SendMouse(0, grip);
+    Settle(30);
+    SendMouse(MOUSEEVENTF_LEFTDOWN, grip);
+    if (!PumpUntil(moving, 5000)) {
+        SendMouse(MOUSEEVENTF_LEFTUP, grip);
+        Settle();
+        LastUnreachable = "the window's move did not start";
+        return false;
+    }
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) {
+        SendMouse(0, POINT{grip.x + (to.x - grip.x) * i / kSteps, grip.y + (to.y - grip.y) * i / kSteps});
+        Settle(30);
+    }
+    SendMouse(MOUSEEVENTF_LEFTUP, to);
+    return PumpUntil([&] { return !moving(); }, 5000);
 }
 
 bool ClickCloseBox(HWND wnd)

@@ -60,7 +60,8 @@ void TypeText(const std::string& text);
 bool TypeInto(HWND edit, const std::string& text);
 
 // The window dragged by its caption until the pointer is at the point (brought to the front
-// first where another window covers its caption); false when the caption cannot be reached.
+// first where another window covers its caption); false when the caption cannot be reached or
+// the system's move of the window does not start and end.
 bool DragByCaption(HWND wnd, POINT to);
 // Closes the window's top-level window with a click on its close box; true when it has hidden.
 bool ClickCloseBox(HWND wnd);
