@@ -3,6 +3,7 @@
 #include "tests/ui/PlayerHarness.h"
 #include "tests/ui/RealInput.h"
 
+#include "ui/DisplayPanelCore.h"
 #include "ui/SettingsModel.h"
 
 #include "framework/Registry.h"
@@ -52,6 +53,8 @@ TRect MonitorOf(HWND wnd)
     GetMonitorInfoA(MonitorFromWindow(wnd, MONITOR_DEFAULTTONEAREST), &monitor);
     return TRect(monitor.rcMonitor);
 }
+
+constexpr int kFaceStrip = 16;  // the face's strip above the display panel
 
 // The record the player keeps for bounds on the only monitor.
 TWindowPosRecord RecordOf(const TRect& bounds, const TRect& monitor)
@@ -117,6 +120,61 @@ TEST_F(PlayerPositions, VideoClosedInFullScreenKeepsItsWindowedBounds)
 
     const auto stored = StoredPosition("VideoPos");
     EXPECT_EQ(stored, RecordOf(windowed, monitor)) << Describe(stored);
+}
+
+// The face is dragged by its display's title line, as the borderless window is moved.
+TEST_F(PlayerPositions, MainWindowDocksIntoTheVideoWindowByADragAndFloatsAgainByADoubleClick)
+{
+    const HWND video = StartPlaying("docking face.avi");
+    ASSERT_NE(video, nullptr);
+    const HWND main = Player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    const auto title = [&] { return ScreenPoint(main, 150, kFaceStrip + kDisplayLayout.Title.top + 4); };
+    const auto picture = [&] {
+        RECT client{};
+        GetClientRect(video, &client);
+        MapWindowPoints(video, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        return TRect(client);
+    };
+
+    // The clip's window is smaller than the face: it is made larger by its corner first, as a
+    // person makes room for the face below the picture.
+    const TRect small = ScreenRect(video);
+    ASSERT_TRUE(DragWindowBy(video, POINT{small.right - 2, small.bottom - 2}, POINT{small.right + 300, small.bottom + 300}))
+        << LastUnreachable;
+    ASSERT_GT(ScreenRect(video).Height(), small.Height() + 200) << "the corner's drag sizes the window";
+
+    // A drag that ends in the middle of the picture only moves the window.
+    const TRect before = ScreenRect(main);
+    TRect client = picture();
+    ASSERT_TRUE(DragWindowBy(main, title(), POINT{client.left + client.Width() / 2, client.top + client.Height() / 3}))
+        << LastUnreachable;
+    const TRect floating = ScreenRect(main);
+    EXPECT_NE(floating, before) << "the drag moves the window";
+    EXPECT_EQ(GetAncestor(main, GA_PARENT), GetDesktopWindow()) << "and leaves it floating";
+
+    // One that ends over the picture's bottom strip docks it there, along the bottom.
+    client = picture();
+    ASSERT_TRUE(DragWindowBy(main, title(), POINT{client.left + client.Width() / 2, client.bottom - 20})) << LastUnreachable;
+    ASSERT_TRUE(PumpUntil([&] { return GetParent(main) == video; }, 5000)) << "docked into the video window";
+    client = picture();
+    EXPECT_EQ(ScreenRect(main).bottom, client.bottom) << "along the bottom";
+
+    // A double click on the face's panel, where none of its controls lies, floats it at the
+    // bounds it had.
+    const HWND face = ChildWindowFromPointEx(main, POINT{1, kFaceStrip + 1}, CWP_SKIPINVISIBLE);
+    ASSERT_TRUE(face && face != main) << "the face's panel";
+    POINT empty{-1, -1};
+    for (int y = kFaceStrip + 2; y < kFaceStrip + kDisplayLayout.PanelHeight && empty.x < 0; y += 3)
+        for (int x = 2; x < 380 && empty.x < 0; x += 3)
+            if (WindowFromPoint(ScreenPoint(main, x, y)) == face)
+                empty = POINT{x, y};
+    ASSERT_GE(empty.x, 0) << "an empty place on the face's panel";
+    ASSERT_TRUE(ClickWindowAt(main, empty.x, empty.y, TButton::Left, 2)) << LastUnreachable;
+    // The window is taken out of the video window before it is given its bounds: both are waited for.
+    EXPECT_TRUE(PumpUntil([&] { return GetAncestor(main, GA_PARENT) == GetDesktopWindow() && ScreenRect(main) == floating; }, 5000))
+        << "floating again at the bounds it had";
+    ASSERT_EQ(Player.Close(), 0);
 }
 
 TEST_F(PlayerPositions, PlaylistClosedDockedKeepsItsFloatingBounds)

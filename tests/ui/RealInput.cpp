@@ -212,30 +212,48 @@ bool DragByCaption(HWND wnd, POINT to)
         return false;
     if (WindowFromPoint(grip) != wnd)
         return false;
+    return DragWindowBy(wnd, grip, to);
+}
+
+bool DragWindowBy(HWND wnd, POINT grip, POINT to)
+{
+    if (!ReachableAt(wnd, grip)) {
+        LastUnreachable = Describe(WindowFromPoint(grip)) + " lies over " + Describe(wnd);
+        return false;
+    }
     // The system's move starts only while it finds the button held: a loaded player that
-    // reaches the press late would find it released already, so the pointer moves once the
-    // window's thread is in the move, as a person's hand waits for the window to follow.
+    // reaches the press late would find it released already, so the pointer goes on once the
+    // window's thread is in the move, as a person's hand waits for the window to follow. The
+    // first few pixels start the move where a window starts it on a drag, not on the press.
     const auto moving = [&] {
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
         return GetGUIThreadInfo(GetWindowThreadProcessId(wnd, nullptr), &info) && (info.flags & GUI_INMOVESIZE) != 0;
     };
+    constexpr int kSteps = 8;
+    const POINT start{grip.x + (to.x - grip.x) / (kSteps * 4), grip.y + (to.y - grip.y) / (kSteps * 4)};
     SendMouse(0, grip);
     Settle(30);
     SendMouse(MOUSEEVENTF_LEFTDOWN, grip);
+    Settle(30);
+    SendMouse(0, start);
     if (!PumpUntil(moving, 5000)) {
-        SendMouse(MOUSEEVENTF_LEFTUP, grip);
+        SendMouse(MOUSEEVENTF_LEFTUP, start);
         Settle();
         LastUnreachable = "the window's move did not start";
         return false;
     }
-    constexpr int kSteps = 8;
     for (int i = 1; i <= kSteps; ++i) {
-        SendMouse(0, POINT{grip.x + (to.x - grip.x) * i / kSteps, grip.y + (to.y - grip.y) * i / kSteps});
+        SendMouse(0, POINT{start.x + (to.x - start.x) * i / kSteps, start.y + (to.y - start.y) * i / kSteps});
         Settle(30);
     }
     SendMouse(MOUSEEVENTF_LEFTUP, to);
-    return PumpUntil([&] { return !moving(); }, 5000);
+    if (!PumpUntil([&] { return !moving(); }, 5000)) {
+        LastUnreachable = "the window's move did not end";
+        return false;
+    }
+    Settle();
+    return true;
 }
 
 bool ClickCloseBox(HWND wnd)

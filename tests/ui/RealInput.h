@@ -63,6 +63,10 @@ bool TypeInto(HWND edit, const std::string& text);
 // first where another window covers its caption); false when the caption cannot be reached or
 // the system's move of the window does not start and end.
 bool DragByCaption(HWND wnd, POINT to);
+// The window dragged from the point (on its caption, or where it starts its own move) until the
+// pointer is at the other, pausing until the system's move has started; false, with
+// LastUnreachable saying why, when the point is covered or the move does not start and end.
+bool DragWindowBy(HWND wnd, POINT grip, POINT to);
 // Closes the window's top-level window with a click on its close box; true when it has hidden.
 bool ClickCloseBox(HWND wnd);
 
