@@ -419,6 +419,25 @@ TEST_P(SystemCheck, ShowsThePagesOfWhatItFinds)
 INSTANTIATE_TEST_SUITE_P(Pages, SystemCheck, ::testing::ValuesIn(kCheckCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The first run's settings have no way out that drops them: Esc keeps what was chosen.
+TEST_F(Startup, FirstRunSettingsLeftByEscKeepWhatWasChosen)
+{
+    Install.SetDirectXVersion("4.09.00.0904");
+    TPlayerProcess player;
+    player.Start();
+    ASSERT_TRUE(player.AcceptFirstRunPage());
+    const HWND dialog = player.WaitForWindow("TPvlForm", "Settings", 20000);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(TPlayerProcess::PressButton(dialog, "Always start from the beginning."));
+    ASSERT_TRUE(player.PressKeyAt(dialog, VK_ESCAPE));
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(dialog); }, 5000)) << "Esc closes the dialog";
+    ASSERT_NE(player.WaitForMainWindow(), nullptr);
+    EXPECT_EQ(player.Close(), 0);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(SettingsKeyPath("General")));
+    EXPECT_EQ(reg.ReadInteger("ResumeMode"), 1) << "the choice made before Esc";
+}
+
 TEST_F(Startup, DirectXAdviceCanBeSwitchedOffForTheNextStart)
 {
     Install.SetDirectXVersion("4.07.00.0716");
