@@ -1,5 +1,7 @@
-// Where the real player stores its windows when it closes with them away from their place: a
-// video window in full screen and a play list docked into the video window.
+// The real player's windows moved as a person moves them (the face docked into the video window
+// by a drag and floated again, the full screen's strip at rest and at a move), and where it
+// stores them when it closes with them away from their place: a video window in full screen
+// and a play list docked into the video window.
 #include "tests/ui/PlayerHarness.h"
 #include "tests/ui/RealInput.h"
 
@@ -174,6 +176,41 @@ TEST_F(PlayerPositions, MainWindowDocksIntoTheVideoWindowByADragAndFloatsAgainBy
     // The window is taken out of the video window before it is given its bounds: both are waited for.
     EXPECT_TRUE(PumpUntil([&] { return GetAncestor(main, GA_PARENT) == GetDesktopWindow() && ScreenRect(main) == floating; }, 5000))
         << "floating again at the bounds it had";
+    ASSERT_EQ(Player.Close(), 0);
+}
+
+// A pointer at rest over a full-screen picture hides the seek strip; a tremble of two pixels
+// leaves it hidden, a move of three brings it back.
+TEST_F(PlayerPositions, FullScreenStripHidesAtRestAndComesBackOnlyForARealMove)
+{
+    const HWND video = StartPlaying("still clip.avi");
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(Player.PressKeyAt(video, VK_RETURN, {VK_MENU}));
+    const TRect monitor = MonitorOf(video);
+    ASSERT_TRUE(PumpUntil([&] { return ScreenRect(video) == monitor; }, 5000)) << "Alt+Enter enters full screen";
+    // The strip: the video window's child along its whole top, 25 pixels high.
+    const auto strip = [&]() -> HWND {
+        for (HWND child = GetWindow(video, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            const TRect r = ScreenRect(child);
+            if (r.top == monitor.top && r.Width() == monitor.Width() && r.Height() == 25)
+                return child;
+        }
+        return nullptr;
+    };
+    const POINT rest{monitor.left + 300, monitor.top + 300};
+    MouseMoveTo(POINT{rest.x + 20, rest.y + 20});
+    MouseMoveTo(rest);
+    ASSERT_TRUE(PumpUntil([&] { return strip() && IsWindowVisible(strip()); }, 3000)) << "a move shows the strip";
+    const HWND bar = strip();
+    const DWORD still = GetTickCount();
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(bar); }, 15000)) << "the strip hides at rest";
+    EXPECT_GE(GetTickCount() - still, 2900u) << "not before three seconds of rest";
+
+    MouseMoveTo(POINT{rest.x + 2, rest.y - 2});
+    PumpUntil([] { return false; }, 600);
+    EXPECT_FALSE(IsWindowVisible(bar)) << "a tremble of two pixels";
+    MouseMoveTo(POINT{rest.x + 3, rest.y});
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(bar) != FALSE; }, 3000)) << "a move of three pixels";
     ASSERT_EQ(Player.Close(), 0);
 }
 
