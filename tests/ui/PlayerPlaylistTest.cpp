@@ -778,8 +778,9 @@ TEST_F(PlayerPlaylist, DocksIntoTheVideoWindowAndUndocksWhereItWas)
     ASSERT_NE(video, nullptr);
     const HWND playlist = PlaylistWindow(player);
     ASSERT_NE(playlist, nullptr);
+    // Below the face, which comes back over its own play list when it takes the activation back.
     ShowWindow(playlist, SW_SHOWNOACTIVATE);
-    SetWindowPos(playlist, HWND_TOP, 20, 20, 248, 381, SWP_NOACTIVATE);
+    SetWindowPos(playlist, HWND_TOP, 20, 270, 248, 381, SWP_NOACTIVATE);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(playlist) != FALSE; }, 5000));
     const TRect floating = ScreenRect(playlist);
 
@@ -792,7 +793,7 @@ TEST_F(PlayerPlaylist, DocksIntoTheVideoWindowAndUndocksWhereItWas)
 
     // A move of the window that ends over the video window's right edge docks it there.
     const TRect videoClient = ClientOnScreen(video);
-    ASSERT_TRUE(DragByCaption(playlist, POINT{videoClient.right - 30, (videoClient.top + videoClient.bottom) / 2}));
+    ASSERT_TRUE(DragByCaption(playlist, POINT{videoClient.right - 30, (videoClient.top + videoClient.bottom) / 2})) << LastUnreachable;
     ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) == video; }, 5000)) << "docked into the video window";
     // The splitter shows once the play list has taken its place.
     HWND splitter = nullptr;
@@ -914,7 +915,7 @@ TEST_F(PlayerPlaylist, ClosesAfterACancelledPopupAndDocking)
     ASSERT_TRUE(shows());
     const TRect floating = ScreenRect(playlist);
     const TRect videoClient = ClientOnScreen(video);
-    ASSERT_TRUE(DragByCaption(playlist, POINT{videoClient.right - 30, (videoClient.top + videoClient.bottom) / 2}));
+    ASSERT_TRUE(DragByCaption(playlist, POINT{videoClient.right - 30, (videoClient.top + videoClient.bottom) / 2})) << LastUnreachable;
     ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) == video; }, 5000)) << "docked";
     ASSERT_TRUE(ChooseLastPopupItem(player, playlist)) << "\"Undock\"";
     // Undocked, it shows first where the dock left it and then goes back to where it was: its

@@ -208,10 +208,6 @@ bool DragByCaption(HWND wnd, POINT to)
     GetWindowRect(wnd, &r);
     const POINT client = ScreenPoint(wnd, 0, 0);
     const POINT grip{r.left + 40, (r.top + client.y) / 2 + 1};
-    if (!ReachableAt(wnd, grip) && !BringToFront(wnd))
-        return false;
-    if (WindowFromPoint(grip) != wnd)
-        return false;
     return DragWindowBy(wnd, grip, to);
 }
 

@@ -59,9 +59,9 @@ void TypeText(const std::string& text);
 // then holds exactly the text.
 bool TypeInto(HWND edit, const std::string& text);
 
-// The window dragged by its caption until the pointer is at the point (brought to the front
-// first where another window covers its caption); false when the caption cannot be reached or
-// the system's move of the window does not start and end.
+// The window dragged by its caption until the pointer is at the point; false, with
+// LastUnreachable saying why, when another window covers the caption or the system's move of
+// the window does not start and end.
 bool DragByCaption(HWND wnd, POINT to);
 // The window dragged from the point (on its caption, or where it starts its own move) until the
 // pointer is at the other, pausing until the system's move has started; false, with
