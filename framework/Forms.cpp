@@ -262,9 +262,11 @@ void TCustomForm::WndProc(TMessage& message)
         break;
     case WM_EXITSIZEMOVE:
         if (DragKind == dkDock && Floating()) {
-            POINT cursor;
-            GetCursorPos(&cursor);
-            DockAt(cursor);
+            // Where the move's loop took the button's release. The pointer asked for now can lie
+            // elsewhere: Wine answers a late ask from the X pointer, which input given while the
+            // move holds the pointer grab (another program's, a test's) never moved.
+            const DWORD released = GetMessagePos();
+            DockAt(TPoint(static_cast<short>(LOWORD(released)), static_cast<short>(HIWORD(released))));
         }
         break;
     case WM_ACTIVATEAPP:

@@ -24,6 +24,11 @@ while [ -z "$session" ]; do
 done
 # shellcheck disable=SC1091
 . "$session/session/env.sh"
+# A report asked for at a path of this system goes there through Wine's drive for its root;
+# as given, the program would take the path for one relative to its own folder.
+case "${GTEST_OUTPUT:-}" in
+  xml:/*) export GTEST_OUTPUT="xml:Z:${GTEST_OUTPUT#xml:}" ;;
+esac
 log=$(mktemp "$session/session/run.XXXXXX")
 # The lock stays with this script: the session's helper processes must not inherit it.
 wine "$@" >"$log" 2>&1 </dev/null 9>&-

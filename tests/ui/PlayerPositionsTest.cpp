@@ -72,6 +72,11 @@ std::optional<TWindowPosRecord> StoredPosition(const char* name)
     return DecodeWindowPos(reg.ReadBinary(name));
 }
 
+std::string Describe(const TRect& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," + std::to_string(r.bottom);
+}
+
 std::string Describe(const std::optional<TWindowPosRecord>& r)
 {
     if (!r)
@@ -237,8 +242,12 @@ TEST_F(PlayerPositions, PlaylistClosedDockedKeepsItsFloatingBounds)
     RECT client{};
     GetClientRect(video, &client);
     MapWindowPoints(video, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    ASSERT_TRUE(DragByCaption(playlist, POINT{client.right - 30, (client.top + client.bottom) / 2})) << LastUnreachable;
-    ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) == video; }, 5000)) << "docked into the video window";
+    const POINT to{client.right - 30, (client.top + client.bottom) / 2};
+    ASSERT_TRUE(DragByCaption(playlist, to)) << LastUnreachable;
+    ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) == video; }, 5000))
+        << "docked into the video window: the play list is at " << Describe(ScreenRect(playlist)) << " after a drag to "
+        << to.x << "," << to.y << "; the video window is at " << Describe(ScreenRect(video)) << ", its client at "
+        << Describe(TRect(client));
     ASSERT_NE(ScreenRect(playlist), floating);
     ASSERT_EQ(Player.Close(), 0);
 

@@ -243,6 +243,8 @@ bool DragWindowBy(HWND wnd, POINT grip, POINT to)
         SendMouse(0, POINT{start.x + (to.x - start.x) * i / kSteps, start.y + (to.y - start.y) * i / kSteps});
         Settle(30);
     }
+    // The hand rests over the place before it lets go.
+    Settle(300);
     SendMouse(MOUSEEVENTF_LEFTUP, to);
     if (!PumpUntil([&] { return !moving(); }, 5000)) {
         LastUnreachable = "the window's move did not end";
