@@ -170,8 +170,11 @@ DWORD WINAPI StopOwnedGraph(void* control)
     return static_cast<DWORD>(owned->Stop());
 }
 
-constexpr int SoundDeviceTries = 10;
+// How long a listed device's key is waited for while another thread writes the keys anew: a
+// loaded machine takes well over the moment a rewrite takes alone.
+constexpr DWORD SoundDeviceWaitMs = 1500;
 constexpr DWORD SoundDevicePauseMs = 20;
+constexpr int SoundDeviceListings = 3;
 
 // A failed bind that another try may mend: the device's key missing or deleted while it is
 // written anew, or a key read whose filter did not bind.
@@ -247,12 +250,26 @@ HRESULT BindSoundDevice(const WideString& displayName, ComPtr<IBaseFilter>& rend
     if (renderer || !MayBeRewritten(hr))
         return hr;
     // Only a device the system lists can come back; one it does not (unplugged, a stale
-    // setting, no sound device at all) fails at once.
-    if (listed && std::none_of(listed->begin(), listed->end(), [&](const WideString& name) { return SameDeviceName(name, displayName); })) {
-        bind.Gone = true;
-        return hr;
+    // setting, no sound device at all) fails at once. A listing taken while another thread
+    // wrote the keys anew can lack a device that is there, so a few fresh ones decide.
+    const auto lists = [&](const std::vector<WideString>& names) {
+        return std::any_of(names.begin(), names.end(), [&](const WideString& name) { return SameDeviceName(name, displayName); });
+    };
+    if (listed && !lists(*listed)) {
+        bool found = false;
+        for (int look = 0; look < SoundDeviceListings && !found; ++look) {
+            if (look > 0)
+                Sleep(SoundDevicePauseMs);
+            std::vector<WideString> now;
+            found = FAILED(ListSoundDeviceNames(now)) || lists(now);
+        }
+        if (!found) {
+            bind.Gone = true;
+            return hr;
+        }
     }
-    for (int attempt = 1; !renderer && MayBeRewritten(hr) && attempt < SoundDeviceTries; ++attempt) {
+    const ULONGLONG until = GetTickCount64() + SoundDeviceWaitMs;
+    while (!renderer && MayBeRewritten(hr) && GetTickCount64() < until) {
         ++bind.Pauses;
         Sleep(SoundDevicePauseMs);
         hr = GetFriendlyNameFromDisplayName(displayName, renderer, friendlyName);

@@ -3,6 +3,7 @@
 // timer, keys, dropped files, docking, the poll and the file life.
 #include "ui/Control_Unit.h"
 #include "ui/Control_UnitCore.h"
+#include "ui/DisplayPanelCore.h"
 #include "ui/SnapShot_Unit.h"
 #include "ui/Video_Unit.h"
 
@@ -23,9 +24,11 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace pvltest;
@@ -495,20 +498,29 @@ TEST_F(Windows, MainWindowDocksIntoTheVideoWindowAndFloatsAgain)
     Control->SetBounds(10, 10, Control->Width(), Control->Height());
     Control->Show();
     Pump();
-    const TRect floating = WindowBounds(Control->Handle());
     const TRect client = ClientOnScreen(Video->Handle());
+    // The window is dragged by its display's title line with system input, from another thread
+    // while this one runs the move's loop.
+    const auto dragTo = [&](POINT to) {
+        const POINT from = ScreenPoint(Control->Handle(), 150, 16 + kDisplayLayout.Title.top + 4);
+        std::atomic<bool> done{false}, dragged{false};
+        std::thread hand([&] {
+            dragged = DragWindowBy(Control->Handle(), from, to);
+            done = true;
+        });
+        PumpUntil([&] { return done.load(); }, 20000);
+        hand.join();
+        Pump();
+        return dragged.load();
+    };
 
     // A move that ends in the middle of the picture does not dock.
-    SetCursorPos(client.left + 300, client.top + 150);
-    SendMessageA(Control->Handle(), WM_ENTERSIZEMOVE, 0, 0);
-    SendMessageA(Control->Handle(), WM_EXITSIZEMOVE, 0, 0);
+    ASSERT_TRUE(dragTo(POINT{client.left + 300, client.top + 150})) << LastUnreachable;
     EXPECT_TRUE(Control->Floating());
+    const TRect floating = WindowBounds(Control->Handle());
 
     // One that ends over the bottom strip docks.
-    SetCursorPos(client.left + 300, client.bottom - 20);
-    SendMessageA(Control->Handle(), WM_ENTERSIZEMOVE, 0, 0);
-    SendMessageA(Control->Handle(), WM_EXITSIZEMOVE, 0, 0);
-    Pump();
+    ASSERT_TRUE(dragTo(POINT{client.left + 300, client.bottom - 20})) << LastUnreachable;
     ASSERT_FALSE(Control->Floating());
     EXPECT_EQ(GetParent(Control->Handle()), Video->Handle());
     EXPECT_EQ(Control->Top() + Control->Height(), Video->ClientRect().Height()) << "along the bottom";
