@@ -76,17 +76,15 @@ run_ctest() {  # <dir> [ctest arguments...]
   if [ -n "$counts" ]; then
     read -r total fails <<<"$counts"
     passed=$((passed + total - fails)); failed=$((failed + fails))
-    # What failed, told again at the end, where a long log's tail shows it.
     if [ "$fails" -gt 0 ]; then
+      # What failed, told again at the end, where a long log's tail shows it.
       local line program
       while IFS= read -r line; do failures+=("$line"); done < <(failed_cases "$dir")
       for program in $(sed -nE 's/^[[:space:]]+[0-9]+ - ([^ ]+) \(.*/\1/p' "$log"); do
         grep -qs '<failure' "$dir/test-reports/$program.xml" ||
           failures+=("$program: ended with no failed case in its report (a watchdog, a crash or the time limit; its output is above)")
       done
-    fi
-    # One more try only for a test labelled with a known platform flake; it is counted apart.
-    if [ "$fails" -gt 0 ]; then
+      # One more try only for a test labelled with a known platform flake; it is counted apart.
       local flaky again
       flaky=$( (cd "$dir" && ctest -N -L platform_flake) | sed -nE 's/^ *Test +#[0-9]+: ([^ ]+).*/\1/p')
       again=$(sed -nE 's/^[[:space:]]+[0-9]+ - ([^ ]+) \(.*/\1/p' "$log" | grep -xF "$flaky" | paste -sd'|')

@@ -25,6 +25,7 @@ struct TDisplayLayout {
     TRect Progress{4, 71, 381, 79};        // PaintBox327
     int ButtonsTop = 83;
     int PanelHeight = 113;
+    int StripHeight = 16;                  // the caption strip (Panel4) above this panel
 };
 inline constexpr TDisplayLayout kDisplayLayout{};
 

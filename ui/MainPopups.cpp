@@ -1,6 +1,7 @@
 // The main window's caption strip, its popup menus and their handlers, the settings dialog's
 // road, the colour theme and the application's activation events.
 #include "ui/Control_Unit.h"
+#include "ui/DisplayPanelCore.h"
 
 #include "ui/MainPopupsCore.h"
 #include "ui/SettingsModel.h"
@@ -26,7 +27,7 @@ void TControlForm::CreateCaptionStrip()
 {
     Panel4 = NewComponent<TPanel>(this);
     Panel4->Name = "Panel4";
-    Panel4->SetBounds(0, 0, 385, 16);
+    Panel4->SetBounds(0, 0, 385, kDisplayLayout.StripHeight);
     Panel4->SetAlign(alTop);
     Panel4->SetColor(clBlack);
     Panel4->SetParent(this);

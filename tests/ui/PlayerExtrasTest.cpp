@@ -125,7 +125,7 @@ int WindowHeight(HWND wnd)
 // The main window's height with and without the extras panel (the face has no frame).
 int MainHeight(bool extras)
 {
-    return 16 + kDisplayLayout.PanelHeight + (extras ? kExtrasPanelHeight : 0);
+    return kDisplayLayout.StripHeight + kDisplayLayout.PanelHeight + (extras ? kExtrasPanelHeight : 0);
 }
 
 void WriteSetting(const std::string& section, const std::string& name, int value)

@@ -315,7 +315,7 @@ TEST_F(PlayerFaceStates, WindowIsDraggedByItsDisplay)
     PumpUntil([] { return false; }, 500);
     const TRect before = WindowOnScreen(main);
     // The title line of the display, below the 16-pixel caption strip.
-    const POINT from = ScreenPoint(main, 150, 16 + kDisplayLayout.Title.top + 4);
+    const POINT from = ScreenPoint(main, 150, kDisplayLayout.StripHeight + kDisplayLayout.Title.top + 4);
     MouseDrag(from, POINT{from.x + 40, from.y + 30});
     // The move starts with the first step of the drag: the rest of it moves the window.
     EXPECT_TRUE(PumpUntil([&] { return WindowOnScreen(main).left >= before.left + 20; }, 3000));

@@ -276,7 +276,7 @@ TEST_F(PlayerFace, TheFaceReplacesTheSystemCaption)
     RECT bounds;
     GetWindowRect(main, &bounds);
     // The caption strip (16), the face and the extras panel; the caption took the frame with it.
-    EXPECT_EQ(bounds.bottom - bounds.top, 16 + kDisplayLayout.PanelHeight + kExtrasPanelHeight);
+    EXPECT_EQ(bounds.bottom - bounds.top, kDisplayLayout.StripHeight + kDisplayLayout.PanelHeight + kExtrasPanelHeight);
     SaveScreenshot("main_face.jpg");
 
     // Its minimise button minimises the application.

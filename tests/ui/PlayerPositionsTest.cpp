@@ -4,6 +4,7 @@
 // and a play list docked into the video window.
 #include "tests/ui/PlayerHarness.h"
 #include "tests/ui/RealInput.h"
+#include "tests/ui/ScreenCapture.h"
 
 #include "ui/DisplayPanelCore.h"
 #include "ui/SettingsModel.h"
@@ -55,8 +56,6 @@ TRect MonitorOf(HWND wnd)
     GetMonitorInfoA(MonitorFromWindow(wnd, MONITOR_DEFAULTTONEAREST), &monitor);
     return TRect(monitor.rcMonitor);
 }
-
-constexpr int kFaceStrip = 16;  // the face's strip above the display panel
 
 // The record the player keeps for bounds on the only monitor.
 TWindowPosRecord RecordOf(const TRect& bounds, const TRect& monitor)
@@ -136,13 +135,7 @@ TEST_F(PlayerPositions, MainWindowDocksIntoTheVideoWindowByADragAndFloatsAgainBy
     ASSERT_NE(video, nullptr);
     const HWND main = Player.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
-    const auto title = [&] { return ScreenPoint(main, 150, kFaceStrip + kDisplayLayout.Title.top + 4); };
-    const auto picture = [&] {
-        RECT client{};
-        GetClientRect(video, &client);
-        MapWindowPoints(video, nullptr, reinterpret_cast<POINT*>(&client), 2);
-        return TRect(client);
-    };
+    const auto title = [&] { return ScreenPoint(main, 150, kDisplayLayout.StripHeight + kDisplayLayout.Title.top + 4); };
 
     // The clip's window is smaller than the face: it is made larger by its corner first, as a
     // person makes room for the face below the picture.
@@ -153,7 +146,7 @@ TEST_F(PlayerPositions, MainWindowDocksIntoTheVideoWindowByADragAndFloatsAgainBy
 
     // A drag that ends in the middle of the picture only moves the window.
     const TRect before = ScreenRect(main);
-    TRect client = picture();
+    TRect client = ClientOnScreen(video);
     ASSERT_TRUE(DragWindowBy(main, title(), POINT{client.left + client.Width() / 2, client.top + client.Height() / 3}))
         << LastUnreachable;
     const TRect floating = ScreenRect(main);
@@ -161,18 +154,18 @@ TEST_F(PlayerPositions, MainWindowDocksIntoTheVideoWindowByADragAndFloatsAgainBy
     EXPECT_EQ(GetAncestor(main, GA_PARENT), GetDesktopWindow()) << "and leaves it floating";
 
     // One that ends over the picture's bottom strip docks it there, along the bottom.
-    client = picture();
+    client = ClientOnScreen(video);
     ASSERT_TRUE(DragWindowBy(main, title(), POINT{client.left + client.Width() / 2, client.bottom - 20})) << LastUnreachable;
     ASSERT_TRUE(PumpUntil([&] { return GetParent(main) == video; }, 5000)) << "docked into the video window";
-    client = picture();
+    client = ClientOnScreen(video);
     EXPECT_EQ(ScreenRect(main).bottom, client.bottom) << "along the bottom";
 
     // A double click on the face's panel, where none of its controls lies, floats it at the
     // bounds it had.
-    const HWND face = ChildWindowFromPointEx(main, POINT{1, kFaceStrip + 1}, CWP_SKIPINVISIBLE);
+    const HWND face = ChildWindowFromPointEx(main, POINT{1, kDisplayLayout.StripHeight + 1}, CWP_SKIPINVISIBLE);
     ASSERT_TRUE(face && face != main) << "the face's panel";
     POINT empty{-1, -1};
-    for (int y = kFaceStrip + 2; y < kFaceStrip + kDisplayLayout.PanelHeight && empty.x < 0; y += 3)
+    for (int y = kDisplayLayout.StripHeight + 2; y < kDisplayLayout.StripHeight + kDisplayLayout.PanelHeight && empty.x < 0; y += 3)
         for (int x = 2; x < 380 && empty.x < 0; x += 3)
             if (WindowFromPoint(ScreenPoint(main, x, y)) == face)
                 empty = POINT{x, y};
@@ -239,15 +232,13 @@ TEST_F(PlayerPositions, PlaylistClosedDockedKeepsItsFloatingBounds)
     const TRect monitor = MonitorOf(playlist);
 
     // A drag of the window by its caption that ends over the video window's right edge docks it there.
-    RECT client{};
-    GetClientRect(video, &client);
-    MapWindowPoints(video, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const TRect client = ClientOnScreen(video);
     const POINT to{client.right - 30, (client.top + client.bottom) / 2};
     ASSERT_TRUE(DragByCaption(playlist, to)) << LastUnreachable;
     ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) == video; }, 5000))
         << "docked into the video window: the play list is at " << Describe(ScreenRect(playlist)) << " after a drag to "
         << to.x << "," << to.y << "; the video window is at " << Describe(ScreenRect(video)) << ", its client at "
-        << Describe(TRect(client));
+        << Describe(client);
     ASSERT_NE(ScreenRect(playlist), floating);
     ASSERT_EQ(Player.Close(), 0);
 

@@ -87,6 +87,17 @@ bool IsSelfOrChild(HWND wnd, HWND found)
     return found && (found == wnd || IsChild(wnd, found));
 }
 
+constexpr int kDragSteps = 8;
+
+// The pointer moved with the button held, in even steps a drag's loop sees one by one.
+void MoveInSteps(POINT from, POINT to)
+{
+    for (int i = 1; i <= kDragSteps; ++i) {
+        SendMouse(0, POINT{from.x + (to.x - from.x) * i / kDragSteps, from.y + (to.y - from.y) * i / kDragSteps});
+        Settle(30);
+    }
+}
+
 }  // namespace
 
 POINT ScreenCentre(HWND wnd)
@@ -166,15 +177,10 @@ void MouseDragVia(POINT from, const std::vector<POINT>& stops, const std::functi
     Settle(30);
     SendMouse(MOUSEEVENTF_LEFTDOWN, from);
     Settle(30);
-    constexpr int kSteps = 8;
     POINT at = from;
     for (size_t stop = 0; stop < stops.size(); ++stop) {
-        const POINT to = stops[stop];
-        for (int i = 1; i <= kSteps; ++i) {
-            SendMouse(0, POINT{at.x + (to.x - at.x) * i / kSteps, at.y + (to.y - at.y) * i / kSteps});
-            Settle(30);
-        }
-        at = to;
+        MoveInSteps(at, stops[stop]);
+        at = stops[stop];
         if (atStop) {
             Settle();
             atStop(stop);
@@ -226,8 +232,7 @@ bool DragWindowBy(HWND wnd, POINT grip, POINT to)
         info.cbSize = sizeof info;
         return GetGUIThreadInfo(GetWindowThreadProcessId(wnd, nullptr), &info) && (info.flags & GUI_INMOVESIZE) != 0;
     };
-    constexpr int kSteps = 8;
-    const POINT start{grip.x + (to.x - grip.x) / (kSteps * 4), grip.y + (to.y - grip.y) / (kSteps * 4)};
+    const POINT start{grip.x + (to.x - grip.x) / (kDragSteps * 4), grip.y + (to.y - grip.y) / (kDragSteps * 4)};
     SendMouse(0, grip);
     Settle(30);
     SendMouse(MOUSEEVENTF_LEFTDOWN, grip);
@@ -239,10 +244,7 @@ bool DragWindowBy(HWND wnd, POINT grip, POINT to)
         LastUnreachable = "the window's move did not start";
         return false;
     }
-    for (int i = 1; i <= kSteps; ++i) {
-        SendMouse(0, POINT{start.x + (to.x - start.x) * i / kSteps, start.y + (to.y - start.y) * i / kSteps});
-        Settle(30);
-    }
+    MoveInSteps(start, to);
     // The hand rests over the place before it lets go.
     Settle(300);
     SendMouse(MOUSEEVENTF_LEFTUP, to);

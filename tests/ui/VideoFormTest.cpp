@@ -502,7 +502,7 @@ TEST_F(Windows, MainWindowDocksIntoTheVideoWindowAndFloatsAgain)
     // The window is dragged by its display's title line with system input, from another thread
     // while this one runs the move's loop.
     const auto dragTo = [&](POINT to) {
-        const POINT from = ScreenPoint(Control->Handle(), 150, 16 + kDisplayLayout.Title.top + 4);
+        const POINT from = ScreenPoint(Control->Handle(), 150, kDisplayLayout.StripHeight + kDisplayLayout.Title.top + 4);
         std::atomic<bool> done{false}, dragged{false};
         std::thread hand([&] {
             dragged = DragWindowBy(Control->Handle(), from, to);

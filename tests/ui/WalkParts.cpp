@@ -3,6 +3,7 @@
 #include "tests/support/LayoutCheck.h"
 #include "tests/ui/RemoteControls.h"
 
+#include "ui/DisplayPanelCore.h"
 #include "ui/SettingsModel.h"
 
 #include "framework/Registry.h"
@@ -598,7 +599,6 @@ void PlayerWalk::StartWith(const std::vector<std::string>& clips)
 
 namespace {
 constexpr int kOpenUrlRow = 1;  // of the main menu
-constexpr int kCaptionStrip = 16;  // the face's strip above the display panel
 }  // namespace
 
 std::vector<HWND> TransportButtons(HWND main)
@@ -621,7 +621,7 @@ std::string Click(HWND main, TTransport button)
 
 POINT OnPanel(HWND main, int x, int y)
 {
-    return ScreenPoint(main, x, kCaptionStrip + y);
+    return ScreenPoint(main, x, kDisplayLayout.StripHeight + y);
 }
 
 
