@@ -120,6 +120,7 @@ HRESULT EnumAudioRenderers(const GUID& category, std::vector<TAudioDeviceItem>* 
     if (!list)
         return E_FAIL;
     list->clear();
+    const auto lock = LockDeviceKeys();
     ComPtr<IEnumMoniker> monikers;
     const HRESULT result = CategoryMonikers(category, monikers);
     if (result != S_OK)

@@ -190,8 +190,15 @@ bool SameDeviceName(const WideString& a, const WideString& b)
 
 }  // namespace
 
+std::unique_lock<std::mutex> LockDeviceKeys()
+{
+    static std::mutex keys;
+    return std::unique_lock<std::mutex>(keys);
+}
+
 HRESULT GetFriendlyNameFromDisplayName(const WideString& displayName, ComPtr<IBaseFilter>& filter, WideString& friendlyName)
 {
+    const auto lock = LockDeviceKeys();
     filter.Reset();
     friendlyName.clear();
     ComPtr<IBindCtx> context;
@@ -221,6 +228,7 @@ HRESULT CategoryMonikers(const GUID& category, ComPtr<IEnumMoniker>& monikers)
 
 HRESULT ListSoundDeviceNames(std::vector<WideString>& names)
 {
+    const auto lock = LockDeviceKeys();
     names.clear();
     ComPtr<IEnumMoniker> monikers;
     HRESULT hr = CategoryMonikers(CLSID_AudioRendererCategory, monikers);

@@ -8,6 +8,7 @@
 #include "framework/SysUtils.h"
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 // Binds the moniker named by displayName: the filter (left empty when binding fails) and its
@@ -20,10 +21,14 @@ struct TSoundDeviceBind {
     int Pauses = 0;
     bool Gone = false;
 };
-// The display names of the sound devices (audio renderers) the system lists; S_FALSE when it
-// lists none. The listing writes the devices' keys anew.
 // The monikers of a filter category; S_FALSE (and none) when the category is empty.
 HRESULT CategoryMonikers(const GUID& category, ComPtr<IEnumMoniker>& monikers);
+// Held by every listing of a device category in this process, from the enumerator to its last
+// read, and by every bind of a device by its name: a listing writes the devices' keys anew,
+// and another thread's bind or listing meanwhile finds them missing.
+std::unique_lock<std::mutex> LockDeviceKeys();
+// The display names of the sound devices (audio renderers) the system lists; S_FALSE when it
+// lists none. The listing writes the devices' keys anew.
 HRESULT ListSoundDeviceNames(std::vector<WideString>& names);
 // Binds the sound device (an audio renderer) of a display name. The platform writes the
 // devices' keys anew whenever a program lists them (a graph that renders a file does, in any

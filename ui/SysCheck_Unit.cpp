@@ -155,6 +155,7 @@ bool TProcessorMeasurement::Slow()
 namespace {
 void EnumerateAudioRenderers()
 {
+    const auto lock = LockDeviceKeys();
     ComPtr<IEnumMoniker> monikers;
     if (CategoryMonikers(CLSID_AudioRendererCategory, monikers) != S_OK)
         return;

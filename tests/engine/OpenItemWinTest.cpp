@@ -7,6 +7,7 @@
 #include "engine/GraphBuildCore.h"
 #include "engine/LocaleNames.h"
 #include "engine/MovieMemory.h"
+#include "engine/MyDSUtils.h"
 #include "playlist/ExtAviTag.h"
 #include "tests/engine/AudioChainFixture.h"
 #include "tests/support/ComDoubles.h"
@@ -324,19 +325,19 @@ TEST_F(OpenItemTest, FailureWhilePlayingIsAFailedOpenOfThePlayingEntry)
     EXPECT_TRUE(RenderResult.Results.empty()) << "no graph, nothing to report";
 }
 
+// The player lists the devices on threads of its own (the start's warm-up, the engine's listing
+// ahead of the first open, the settings dialog) while a file opens.
 TEST_F(OpenItemTest, DefaultSoundDeviceIsFoundWhileAnotherThreadListsTheDevices)
 {
     std::atomic<bool> quit{false};
     std::atomic<int> listings{0};
     std::thread lister([&] {
         const TComInit com;
-        ComPtr<ICreateDevEnum> devices;
-        if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devices))))
-            return;
         while (!quit) {
-            ComPtr<IEnumMoniker> monikers;
-            devices->CreateClassEnumerator(CLSID_AudioRendererCategory, &monikers, 0);
+            std::vector<WideString> names;
+            ListSoundDeviceNames(names);
             ++listings;
+            Sleep(1);  // the lock is not fair: the open gets its turn between listings
         }
     });
     TCommonModule& e = Engine();
