@@ -64,6 +64,13 @@ failed_cases() {  # <dir>: "Suite.Test: its first failure" for each failed test 
                    gsub(/&apos;/, "\047", m); gsub(/&amp;/, "\\&", m)
                    print c "." n ": " substr(m, 1, 300); told = 1 }'
 }
+unfinished_case() {  # <dir> <program>: where a program that ended without a failed case stopped
+  local running="$1/test-reports/$2.running"
+  if [ -f "$running" ]; then echo ", while running $(head -n1 "$running")"
+  elif [ -f "$1/test-reports/$2.xml" ]; then echo ", after its report was written: at its exit"
+  else echo ", before its first case"
+  fi
+}
 run_ctest() {  # <dir> [ctest arguments...]
   local dir=$1; shift
   local log; log=$(mktemp)
@@ -82,7 +89,7 @@ run_ctest() {  # <dir> [ctest arguments...]
       while IFS= read -r line; do failures+=("$line"); done < <(failed_cases "$dir")
       for program in $(sed -nE 's/^[[:space:]]+[0-9]+ - ([^ ]+) \(.*/\1/p' "$log"); do
         grep -qs '<failure' "$dir/test-reports/$program.xml" ||
-          failures+=("$program: ended with no failed case in its report (a watchdog, a crash or the time limit; its output is above)")
+          failures+=("$program: ended without a failed case (a watchdog, a crash or the time limit; its output is above)$(unfinished_case "$dir" "$program")")
       done
       # One more try only for a test labelled with a known platform flake; it is counted apart.
       local flaky again
