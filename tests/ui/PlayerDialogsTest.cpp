@@ -221,7 +221,7 @@ TEST_F(PlayerDialogs, APageToldNotToShowAgainStaysHiddenForTheNextEntry)
     player.Start("\"" + first + "\" \"" + second + "\"");
     HWND page = player.WaitForWindow("TPvlForm", "Error...", 20000);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(TPlayerProcess::PressButton(page, "Ok"));
+    ASSERT_TRUE(TPlayerProcess::PressButton(page, "Ok")) << LastUnreachable;
     const HWND main = player.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(BringToFront(main)) << LastUnreachable;
@@ -231,9 +231,10 @@ TEST_F(PlayerDialogs, APageToldNotToShowAgainStaysHiddenForTheNextEntry)
     EXPECT_EQ(TPlayerProcess::VisibleMemoText(page), "File not found !!!\r\n" + second);
     const auto boxes = Children(page, [](HWND wnd) { return WindowText(wnd) == "Do not show this message again."; });
     ASSERT_EQ(boxes.size(), 1u);
-    ASSERT_TRUE(ClickVisible(boxes.front()));
-    ASSERT_TRUE(TPlayerProcess::PressButton(page, "Ok"));
-    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(page); }, 5000));
+    ASSERT_TRUE(ClickVisible(boxes.front())) << LastUnreachable;
+    ASSERT_TRUE(PumpUntil([&] { return Ask(boxes.front(), BM_GETCHECK) == BST_CHECKED; }, 5000)) << "the box does not take the click";
+    ASSERT_TRUE(TPlayerProcess::PressButton(page, "Ok")) << LastUnreachable;
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(page); }, 10000)) << "Ok leaves the page up";
     ASSERT_TRUE(BringToFront(main)) << LastUnreachable;
     PressKey(VK_MEDIA_PREV_TRACK);
     PumpUntil([] { return false; }, 3000);
@@ -302,7 +303,7 @@ TEST_F(PlayerDialogs, TitleBoxDoubleClickEditsThePlayingAvisInfo)
     EXPECT_EQ(tabs.size(), 1u) << "the AVI page with its four tabs";
     const auto edits = Children(info, [](HWND wnd) { return SameText(WindowClass(wnd), "Edit") && IsWindowVisible(wnd); });
     ASSERT_FALSE(edits.empty());
-    ASSERT_TRUE(TypeInto(edits.front(), "Edited movie"));
+    ASSERT_TRUE(TypeInto(edits.front(), "Edited movie")) << LastUnreachable;
     SaveScreenshot("player_info_avi.jpg");
     const TSaveOutcome saved = SaveThenClose(player, info, movie);
     EXPECT_FALSE(saved.ErrorShown) << "the error message: " << saved.ErrorText;

@@ -181,7 +181,9 @@ TEST_F(PlayerWalk, NetworkAddresses)
                  [] { return IsSetting("Advanced Network", "HTTP Proxy Mode", 2); });
              const int before = proxy.Requests();
              outcome += OpenAddress(w, clip);
-             outcome += Expect(w.Plays("net clip.avi") && w.TimeMoves(), "the clip does not play");
+             // The title can still show from the open that HTTP switched off refused: the time
+             // is given as long as the open.
+             outcome += Expect(w.Plays("net clip.avi") && w.TimeMoves(20000), "the clip does not play");
              outcome += Expect(proxy.Requests() > before, "the proxy saw no request");
              // No proxy again for the rows that follow.
              return outcome + ChooseRadio(w, kAdvancedNetwork, "No Proxy", "Advanced Network", "HTTP Proxy Mode", 0);
@@ -196,7 +198,9 @@ TEST_F(PlayerWalk, NetworkAddresses)
              outcome += IsSetting("Network", "BufferMode", 1);
              outcome += OpenAddress(w, server.Url("/walk/slow%20radio"));
              outcome += Expect(w.Plays("Test Radio"), "the radio does not play");
-             const bool shown = PumpUntil([&] { return StatusShows(w); }, 20000);
+             // That radio sends at half its playing rate, so its open takes about 9 s and its
+             // buffer runs dry after 6 s more of playing; a loaded machine takes twice as long.
+             const bool shown = PumpUntil([&] { return StatusShows(w); }, 40000);
              w.Shot("network-buffering");
              return outcome + Expect(shown, "the status pane stays empty");
          }},

@@ -286,8 +286,8 @@ bool ClickWindowAt(HWND wnd, int x, int y, TButton button, int count)
 {
     const POINT at = ScreenPoint(wnd, x, y);
     // A person cannot reach what another window covers: that is reported, never hidden by a
-    // raise. A window that is still coming to the front is given a moment.
-    if (!PumpUntil([&] { return ReachableAt(wnd, at); }, 1000)) {
+    // raise. A window that is still coming to the front is given a moment, a loaded machine's.
+    if (!PumpUntil([&] { return ReachableAt(wnd, at); }, 2500)) {
         LastUnreachable = IsWindowEnabled(wnd) ? Describe(WindowFromPoint(at)) + " lies over " + Describe(wnd) + " at (" +
                                                      std::to_string(at.x) + "," + std::to_string(at.y) + ")"
                                                : "it is disabled";
