@@ -234,7 +234,10 @@ TEST_F(PlayerDialogs, APageToldNotToShowAgainStaysHiddenForTheNextEntry)
     ASSERT_TRUE(ClickVisible(boxes.front())) << LastUnreachable;
     ASSERT_TRUE(PumpUntil([&] { return Ask(boxes.front(), BM_GETCHECK) == BST_CHECKED; }, 5000)) << "the box does not take the click";
     ASSERT_TRUE(TPlayerProcess::PressButton(page, "Ok")) << LastUnreachable;
-    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(page); }, 10000)) << "Ok leaves the page up";
+    const bool gone = PumpUntil([&] { return !IsWindowVisible(page); }, 10000);
+    if (!gone)
+        SaveScreenshot("player_page_left_up.jpg");
+    ASSERT_TRUE(gone) << "Ok leaves the page up";
     ASSERT_TRUE(BringToFront(main)) << LastUnreachable;
     PressKey(VK_MEDIA_PREV_TRACK);
     PumpUntil([] { return false; }, 3000);

@@ -247,6 +247,12 @@ bool DragWindowBy(HWND wnd, POINT grip, POINT to)
     MoveInSteps(start, to);
     // The hand rests over the place before it lets go.
     Settle(300);
+    if (!moving()) {
+        SendMouse(MOUSEEVENTF_LEFTUP, to);
+        Settle();
+        LastUnreachable = "the window's move ended before the button was let go";
+        return false;
+    }
     SendMouse(MOUSEEVENTF_LEFTUP, to);
     if (!PumpUntil([&] { return !moving(); }, 5000)) {
         LastUnreachable = "the window's move did not end";
