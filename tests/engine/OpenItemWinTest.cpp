@@ -253,9 +253,10 @@ TEST_F(OpenItemTest, StartThatFailsAfterAGoodBuildShowsItsPageAndLeavesNoGraph)
         const char* Name;
         HRESULT Result;
         int32_t State;
+        const char* Files;  // a case's own: a graph whose stop was given up on a loaded machine holds the last case's
     } cases[] = {
-        {"an unknown failure", E_FAIL, static_cast<int32_t>(E_FAIL)},
-        {"a device not ready", HRESULT_FROM_WIN32(ERROR_NOT_READY), plsNotFound},
+        {"an unknown failure", E_FAIL, static_cast<int32_t>(E_FAIL), "unknown"},
+        {"a device not ready", HRESULT_FROM_WIN32(ERROR_NOT_READY), plsNotFound, "not ready"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -266,7 +267,7 @@ TEST_F(OpenItemTest, StartThatFailsAfterAGoodBuildShowsItsPageAndLeavesNoGraph)
         ASSERT_EQ(renderer->Result(), S_OK);
         TCommonModule& e = Engine();
         e.AudioRender = VideoRendererDevice;
-        const int index = Add({Wav("start.wav"), Wav("after.wav")});
+        const int index = Add({Wav(std::string(c.Files) + " start.wav"), Wav(std::string(c.Files) + " after.wav")});
         RenderResult.Results.clear();
         Log.Calls.clear();
         EXPECT_FALSE(e.PlayInList(index, true));
@@ -447,7 +448,7 @@ TEST_F(OpenItemTest, SurroundEffectGoesBeforeTheProcessorOrStaysOut)
         e.NoSRS = false;
         e.CSActive = e.TSActive = true;
         e.SpeakerType = c.SpeakerType;
-        const int index = Add({Wav("surround.wav", c.Channels)});
+        const int index = Add({Wav(std::string(c.Name) + ".wav", c.Channels)});  // a case's own, as above
         ASSERT_TRUE(e.PlayInList(index, true));
         EXPECT_EQ(RenderResult.Results.back(), S_OK);
         TExternalFilterCntl& effect = c.SpeakerType <= 2 ? static_cast<TExternalFilterCntl&>(*e.SRS_TS1) : *e.SRS_CS1;
