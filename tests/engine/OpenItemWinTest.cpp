@@ -253,7 +253,7 @@ TEST_F(OpenItemTest, StartThatFailsAfterAGoodBuildShowsItsPageAndLeavesNoGraph)
         const char* Name;
         HRESULT Result;
         int32_t State;
-        const char* Files;  // a case's own: a graph whose stop was given up on a loaded machine holds the last case's
+        const char* Files;  // a case's own: on a loaded machine the last case's graph could still hold its files
     } cases[] = {
         {"an unknown failure", E_FAIL, static_cast<int32_t>(E_FAIL), "unknown"},
         {"a device not ready", HRESULT_FROM_WIN32(ERROR_NOT_READY), plsNotFound, "not ready"},
