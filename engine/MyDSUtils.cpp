@@ -190,10 +190,10 @@ bool SameDeviceName(const WideString& a, const WideString& b)
 
 }  // namespace
 
-std::unique_lock<std::mutex> LockDeviceKeys()
+std::unique_lock<std::recursive_mutex> LockDeviceKeys()
 {
-    static std::mutex keys;
-    return std::unique_lock<std::mutex>(keys);
+    static std::recursive_mutex keys;
+    return std::unique_lock<std::recursive_mutex>(keys);
 }
 
 HRESULT GetFriendlyNameFromDisplayName(const WideString& displayName, ComPtr<IBaseFilter>& filter, WideString& friendlyName)

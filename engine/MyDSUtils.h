@@ -25,8 +25,9 @@ struct TSoundDeviceBind {
 HRESULT CategoryMonikers(const GUID& category, ComPtr<IEnumMoniker>& monikers);
 // Held by every listing of a device category in this process, from the enumerator to its last
 // read, and by every bind of a device by its name: a listing writes the devices' keys anew,
-// and another thread's bind or listing meanwhile finds them missing.
-std::unique_lock<std::mutex> LockDeviceKeys();
+// and another thread's bind or listing meanwhile finds them missing. The same thread may take
+// it again: a bind's call to another process lets the thread's messages run meanwhile.
+std::unique_lock<std::recursive_mutex> LockDeviceKeys();
 // The display names of the sound devices (audio renderers) the system lists; S_FALSE when it
 // lists none. The listing writes the devices' keys anew.
 HRESULT ListSoundDeviceNames(std::vector<WideString>& names);
