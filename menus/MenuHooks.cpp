@@ -65,14 +65,15 @@ bool IsKeyMessage(UINT message)
 enum THookAction { haPass, haStop, haZero };
 
 // A press outside the menus closes them, unless a menu or bar refuses: then the hook stops.
-THookAction MouseDownOutside(HWND target)
+// Where the press happened decides, not where the pointer is by the time the press is read.
+THookAction MouseDownOutside(const MSG& msg)
 {
-    FloatingPress(GetAncestor(target, GA_ROOT));
-    if (IsOverMenuWindow())
+    FloatingPress(GetAncestor(msg.hwnd, GA_ROOT));
+    if (IsOverMenuWindow(msg.pt))
         return haStop;
     if (IsMenuShowing()) {
         if (TPopupMenu2000Form* window = TopMenuWindow()) {
-            if (IsCustomising(window) && IsOverPropertyInspector())
+            if (IsCustomising(window) && IsOverPropertyInspector(msg.pt))
                 return haStop;
             if (window->BorderStyle != bsNone)
                 return haStop;  // a menu shown as a bordered window stays
@@ -131,7 +132,7 @@ bool IsActiveWindowIconic()
 THookAction GetMessageAction(MSG& msg)
 {
     if (IsMouseDown(msg.message)) {
-        return MouseDownOutside(msg.hwnd);
+        return MouseDownOutside(msg);
     } else if (msg.message == WM_MOUSEWHEEL) {
         if (IsMenuShowing())
             if (TPopupMenu2000Form* window = TopMenuWindow()) {
@@ -139,7 +140,7 @@ THookAction GetMessageAction(MSG& msg)
                 return haZero;
             }
     } else if (msg.message == WM_MOUSEMOVE) {
-        if (IsMenuShowing() && !IsOverMenuWindow())
+        if (IsMenuShowing() && !IsOverMenuWindow(msg.pt))
             if (TPopupMenu2000Form* window = TopMenuWindow())
                 SendMessageA(window->HandleOrNull(), CM_MOUSELEAVE, 0, 0);
         // Mouse moves go on to the later hooks: stopping them here would starve every hook set
@@ -466,6 +467,11 @@ bool IsOverMenuWindow()
 {
     POINT cursor{};
     GetCursorPos(&cursor);
+    return IsOverMenuWindow(cursor);
+}
+
+bool IsOverMenuWindow(POINT cursor)
+{
     TControl* control = FindDragTarget(TPoint(cursor), true);
     if (auto* bar = dynamic_cast<TMenuBar2000*>(control); bar && bar->HandleAllocated()) {
         POINT client = cursor;
@@ -480,6 +486,11 @@ bool IsOverPropertyInspector()
 {
     POINT cursor{};
     GetCursorPos(&cursor);
+    return IsOverPropertyInspector(cursor);
+}
+
+bool IsOverPropertyInspector(POINT cursor)
+{
     TControl* control = FindDragTarget(TPoint(cursor), true);
     while (control && control->Parent())
         control = control->Parent();

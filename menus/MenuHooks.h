@@ -49,6 +49,10 @@ void RegisterFamilyRefresh();
 bool IsMenuWindow(const TControl* control);
 bool IsOverMenuWindow();
 bool IsOverPropertyInspector();
+// The same for a screen point: a press or move is judged by where it happened, which a busy
+// thread reaches after the pointer has gone on elsewhere.
+bool IsOverMenuWindow(POINT at);
+bool IsOverPropertyInspector(POINT at);
 bool IsControlChainEnabled(const TControl* control);
 bool IsActiveWindowOf(const TControl* control);
 bool ControlOwnsWindow(HWND window, const TControl* control);

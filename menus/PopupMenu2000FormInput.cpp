@@ -241,6 +241,11 @@ void TPopupMenu2000Form::SelectStep(int target, int direction)
         return;
     }
     SelectRow(step.Row);
+    // The keys have the selection now: a pointer that rests where it is (a move the system
+    // makes up when the window shows or grows under it) takes nothing back; a real move does.
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    FMoveBox = MoveBoxAround(cursor.x, cursor.y);
 }
 
 // ---- Mouse ----

@@ -1237,3 +1237,46 @@ TEST_F(MenuInput, AnEmptyAttachedMenuSaysSoAsASubmenuButPopsUpEmptyOnItsOwn)
     EXPECT_EQ(plain->Items()->Count(), 0);
     CloseMenus();
 }
+
+// The window slides open over the resting pointer, and Up, pressed while it still grows, selects
+// the last row before the move the system makes up when the window comes under the pointer:
+// that move, at the frame where the pointer rests, takes nothing back.
+TEST_F(MenuInput, TheKeysSelectionOutlastsAMoveWhereThePointerRests)
+{
+    const auto app = ActiveApplication();
+    ASSERT_TRUE(app->Active()) << "the test form never became active";
+    Menu->Options().SetAnimation(anVertSlide);
+    MoveTo(101, 150);
+    Menu->ShowPopup(100, 100);  // its later steps wait in the queue, the keys behind them
+    ASSERT_TRUE(Window().State(TPopupMenu2000Form::wsAnimating));
+    ASSERT_LT(Window().Top() + Window().Height(), 150) << "the pointer is not under the first step";
+    Press(VK_UP);
+    Press(VK_UP, true);
+    ASSERT_TRUE(WaitFor([this] { return !Window().State(TPopupMenu2000Form::wsAnimating); }, 2000));
+    POINT rest{101, 150};
+    ScreenToClient(Window().HandleOrNull(), &rest);
+    ASSERT_EQ(Window().HitTest(rest.x, rest.y), -1) << "the pointer rests on the frame";
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Window().Selection(), Window().RowCount() - 1);
+    // A real move still takes the selection.
+    MoveTo(RowCentre(Window(), 0).x, RowCentre(Window(), 0).y);
+    EXPECT_TRUE(WaitFor([this] { return Window().Selection() == 0; }, 1000));
+}
+
+// A click on a row is read by a busy thread after the pointer has gone on: the press is judged
+// by where it happened, so the row runs instead of the menus closing as at a press outside.
+TEST_F(MenuInput, APressOnARowCountsWhereItHappenedThoughThePointerHasGoneOn)
+{
+    const auto app = ActiveApplication();  // the hook that closes menus at a press outside acts for it
+    ASSERT_TRUE(app->Active()) << "the test form never became active";
+    Open();
+    ASSERT_TRUE(Hover(Window(), 0));
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2);
+    EXPECT_TRUE(WaitFor([this] { return !Menu->IsShowing(); }, 2000));
+    WaitFor([] { return false; }, 50);
+    EXPECT_NE(std::find_if(Log.begin(), Log.end(), [](const std::string& line) { return line.rfind("click &Play", 0) == 0; }),
+              Log.end())
+        << "the row ran";
+}
