@@ -357,8 +357,10 @@ TEST_F(PlayerFaceStates, PresetPutsTheEqualiserThumbsAtTheirValuesWithNothingLef
         const double value = (static_cast<double>(Ask(band, TBM_GETPOS)) + 100) / 200;
         return lit > 4 && outside == 0 && std::abs(at - value) < 0.2;
     };
+    // The face paints its bands one after another: on a loaded machine the first look can come
+    // before the last band is drawn, so each is waited for.
     for (const HWND band : bands)
-        EXPECT_TRUE(thumbDrawnOnlyAtItsPlace(band)) << "at the start";
+        EXPECT_TRUE(PumpUntil([&] { return thumbDrawnOnlyAtItsPlace(band); }, 15000)) << "at the start";
 
     const std::vector<HWND> eq = Children(main, [](HWND wnd) { return WindowText(wnd) == "EQ"; });
     ASSERT_EQ(eq.size(), 1u);
@@ -370,12 +372,12 @@ TEST_F(PlayerFaceStates, PresetPutsTheEqualiserThumbsAtTheirValuesWithNothingLef
     ASSERT_TRUE(PumpUntil([&] { return LabelStarting(main, "Full Bass & Treble") != nullptr; }, 5000))
         << "the sixth preset, its name as it is";
     const int expected[10] = {-30, -20, 0, 30, 20, -10, -40, -50, -50, -50};
-    PumpUntil([] { return false; }, 500);
-    ShotOf(main, "face-preset.jpg");
     for (size_t b = 0; b < bands.size(); ++b) {
-        EXPECT_EQ(Ask(bands[b], TBM_GETPOS), expected[b]) << b;
-        EXPECT_TRUE(thumbDrawnOnlyAtItsPlace(bands[b])) << "band " << b;
+        EXPECT_TRUE(PumpUntil([&] { return Ask(bands[b], TBM_GETPOS) == expected[b]; }, 15000))
+            << "band " << b << " at " << Ask(bands[b], TBM_GETPOS) << ", not " << expected[b];
+        EXPECT_TRUE(PumpUntil([&] { return thumbDrawnOnlyAtItsPlace(bands[b]); }, 15000)) << "band " << b;
     }
+    ShotOf(main, "face-preset.jpg");
     EXPECT_EQ(Player.Close(), 0);
 }
 

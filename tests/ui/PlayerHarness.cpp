@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include <stdexcept>
@@ -237,7 +238,7 @@ std::string RemoteText(HWND wnd)
 LRESULT Ask(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(wnd, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
+    SendMessageTimeoutA(wnd, msg, wParam, lParam, SMTO_ABORTIFHUNG, 30000, &result);
     return static_cast<LRESULT>(result);
 }
 
@@ -362,6 +363,10 @@ HWND TPlayerProcess::WaitForWindow(const std::string& className, const std::stri
             return !Running();
         },
         timeoutMs);
+    DWORD code = 0;
+    if (!found && FProcess && !Running() && GetExitCodeProcess(FProcess.Get(), &code))
+        std::printf("the player ended (exit code %lu, 0x%08lx) before a window \"%s\" of class %s showed\n", code, code,
+                    caption.c_str(), className.c_str());
     return found;
 }
 
@@ -434,7 +439,18 @@ int TPlayerProcess::Close(DWORD timeoutMs)
 
 HWND TPlayerProcess::WaitForPopupMenu(DWORD timeoutMs) const
 {
-    return WaitForWindow("TPopupMenu2000Form", {}, timeoutMs);
+    HWND menu = nullptr;
+    PumpUntil(
+        [&] {
+            for (const HWND wnd : Windows())
+                if (IsWindowVisible(wnd) && WindowClass(wnd) == "TPopupMenu2000Form" && MenuOpen(wnd)) {
+                    menu = wnd;
+                    return true;
+                }
+            return !Running();
+        },
+        timeoutMs);
+    return menu;
 }
 
 HWND TPlayerProcess::OpenVideoMenu(HWND video) const
@@ -486,7 +502,7 @@ HWND TPlayerProcess::WaitForSubmenu(HWND menu, DWORD timeoutMs) const
     PumpUntil(
         [&] {
             for (const HWND wnd : Windows())
-                if (wnd != menu && IsWindowVisible(wnd) && WindowClass(wnd) == "TPopupMenu2000Form")
+                if (wnd != menu && IsWindowVisible(wnd) && WindowClass(wnd) == "TPopupMenu2000Form" && MenuOpen(wnd))
                     submenu = wnd;
             return submenu != nullptr;
         },
@@ -615,5 +631,36 @@ std::string SaveScreenshot(const std::string& name)
     const TRect screen(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     return SaveJpeg(CaptureScreen(screen), screen, name);
 }
+
+}  // namespace pvltest
+
+namespace pvltest {
+
+namespace {
+
+// The screen as it was at a test's first failure, beside the program ("failed-Suite.Case.jpg"):
+// a run on a loaded machine shows what the player showed when the check gave up.
+class TScreenAtFailure : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { FTaken = false; }
+    void OnTestPartResult(const ::testing::TestPartResult& result) override
+    {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        if (!result.failed() || FTaken || !test)
+            return;
+        FTaken = true;
+        std::string name = std::string("failed-") + test->test_suite_name() + "." + test->name() + ".jpg";
+        std::replace(name.begin(), name.end(), '/', '_');
+        const TRect screen(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        SaveJpeg(CaptureScreen(screen), screen, name);
+    }
+    bool FTaken = false;
+};
+
+const bool ScreenAtFailureListened = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TScreenAtFailure);
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace pvltest

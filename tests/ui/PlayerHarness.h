@@ -83,8 +83,9 @@ public:
     HWND AcceptFirstRunSettings(DWORD timeoutMs = 20000) const;
     // Closes the main window like its close box and waits for the process to end.
     int Close(DWORD timeoutMs = 20000);
-    // The skinned popup menu window that shows, or none within the time.
-    HWND WaitForPopupMenu(DWORD timeoutMs = 5000) const;
+    // The skinned popup menu window that shows, once it has opened (RemoteControls' MenuOpen),
+    // or none within the time.
+    HWND WaitForPopupMenu(DWORD timeoutMs = 20000) const;
     // Drops the main menu from the face's menu button, the pointer moved off where it shows;
     // its menu window, or none.
     HWND OpenMainMenu(HWND main) const;
@@ -94,8 +95,9 @@ public:
     static bool CloseMenu(HWND menu);
     // How many of the player's menu windows show.
     size_t ShownMenus() const;
-    // The menu window besides `menu` that shows (its open submenu), or none within the time.
-    HWND WaitForSubmenu(HWND menu, DWORD timeoutMs = 5000) const;
+    // The menu window besides `menu` that shows (its open submenu), once it has opened, or none
+    // within the time.
+    HWND WaitForSubmenu(HWND menu, DWORD timeoutMs = 20000) const;
     // True when one of the player's windows is the foreground one (and takes the keys).
     bool InFront() const;
     // A key pressed (with modifiers held) as a person would at the player: when none of its

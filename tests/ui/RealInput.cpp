@@ -293,7 +293,7 @@ bool ClickWindowAt(HWND wnd, int x, int y, TButton button, int count)
     const POINT at = ScreenPoint(wnd, x, y);
     // A person cannot reach what another window covers: that is reported, never hidden by a
     // raise. A window that is still coming to the front is given a moment, a loaded machine's.
-    if (!PumpUntil([&] { return ReachableAt(wnd, at); }, 2500)) {
+    if (!PumpUntil([&] { return ReachableAt(wnd, at); }, 10000)) {
         LastUnreachable = IsWindowEnabled(wnd) ? Describe(WindowFromPoint(at)) + " lies over " + Describe(wnd) + " at (" +
                                                      std::to_string(at.x) + "," + std::to_string(at.y) + ")"
                                                : "it is disabled";
@@ -378,7 +378,7 @@ bool TypeInto(HWND edit, const std::string& text)
             SendMessageTimeoutA(edit, WM_GETTEXT, sizeof got, reinterpret_cast<LPARAM>(got), SMTO_ABORTIFHUNG, 2000, &length);
             return text == got;
         },
-        2000);
+        10000);
 }
 
 }  // namespace pvltest

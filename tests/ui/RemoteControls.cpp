@@ -15,7 +15,8 @@ namespace pvltest {
 
 namespace {
 
-constexpr UINT kTimeoutMs = 5000;
+// A player on a loaded machine can take seconds to answer; one that never does is hung.
+constexpr UINT kTimeoutMs = 30000;
 // The skinned menu window's messages: a row's screen rectangle (wParam the row, lParam a RECT
 // of its process; 0 past the last row) and the selected item.
 constexpr UINT kMenuRowRect = 0x530, kMenuSelectedItem = 0x531;
@@ -323,5 +324,31 @@ std::vector<RECT> MenuRows(HWND menu)
 }
 
 uintptr_t MenuSelectedItem(HWND menu) { return static_cast<uintptr_t>(Send(menu, kMenuSelectedItem, 0, 0)); }
+
+bool MenuOpen(HWND menu)
+{
+    if (!IsWindowVisible(menu))
+        return false;
+    RECT window{};
+    GetWindowRect(menu, &window);
+    bool any = false;
+    for (const RECT& row : MenuRows(menu)) {
+        if (IsRectEmpty(&row))
+            continue;
+        any = true;
+        RECT shown{};
+        IntersectRect(&shown, &row, &window);
+        if (!EqualRect(&shown, &row))
+            return false;
+    }
+    if (!any)
+        return false;
+    // A menu that fades in is open once it is opaque.
+    BYTE alpha = 255;
+    DWORD flags = 0;
+    COLORREF key = 0;
+    return !(GetWindowLongA(menu, GWL_EXSTYLE) & WS_EX_LAYERED) || !GetLayeredWindowAttributes(menu, &key, &alpha, &flags) ||
+           !(flags & LWA_ALPHA) || alpha == 255;
+}
 
 }  // namespace pvltest

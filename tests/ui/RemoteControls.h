@@ -74,5 +74,9 @@ std::vector<RECT> MenuRows(HWND menu);
 // The skinned menu window's selected item as an address in its process, 0 for none: it tells
 // whether and when the selection moves, not where to.
 uintptr_t MenuSelectedItem(HWND menu);
+// True once a shown skinned menu window has opened: every row it tells lies on the window, and
+// one that fades in is opaque. A person reads and clicks a menu's rows only then; a point of a
+// row given while the window still slides open lies on whatever is under it.
+bool MenuOpen(HWND menu);
 
 }  // namespace pvltest

@@ -137,10 +137,11 @@ bool TWalk::ChooseMenuRow(HWND menu, const std::vector<int>& path) const
     std::vector<HWND> open{menu};
     HWND current = menu;
     for (size_t level = 0; level < path.size(); ++level) {
-        if (!current)
+        // A person reads a menu once it has opened, then clicks the row: once.
+        if (!current || !PumpUntil([&] { return MenuOpen(current); }, 20000)) {
+            std::printf("menu level %zu did not open\n", level);
             return false;
-        // The menu slides open first; a press during its animation is not a choice yet.
-        PumpUntil([] { return false; }, 700);
+        }
         const std::vector<RECT> rows = MenuRows(current);
         const int index = path[level] < 0 ? static_cast<int>(rows.size()) + path[level] : path[level];
         if (index < 0 || static_cast<size_t>(index) >= rows.size())
@@ -149,39 +150,11 @@ bool TWalk::ChooseMenuRow(HWND menu, const std::vector<int>& path) const
         const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         const bool last = level + 1 == path.size();
         HWND submenu = nullptr;
-        const auto done = [&] {
-            if (last)
-                return Player.ShownMenus() == 0;
-            return (submenu = NewMenuWindow(Player, open)) != nullptr;
-        };
-        // A person whose click went unnoticed clicks again; a row that took the click (it is
-        // selected) may take a while to run its command (a dialog that gathers its lists first).
-        // A submenu opens by itself when the pointer rests on its row.
-        for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
-            MouseMoveTo(at);
-            if (!last && PumpUntil(done, 800))
-                break;
-            PumpUntil([] { return false; }, 150);
-            if (attempt > 0)
-                ++Retries;
-            MouseClickAt(at);
-            bool taken = false;
-            PumpUntil(
-                [&] {
-                    if (done())
-                        return true;
-                    // A menu that no longer answers is running the command (a dialog that
-                    // gathers its lists first); one whose row is selected took the click.
-                    DWORD_PTR answer = 0;
-                    taken = !SendMessageTimeoutA(current, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 300, &answer) ||
-                            (IsWindowVisible(current) && MenuSelectedItem(current) != 0);
-                    return taken;
-                },
-                1500);
-            if (taken)
-                PumpUntil(done, 30000);
-        }
-        if (!done()) {
+        MouseClickAt(at);
+        // A command may take a while before the menu goes (a dialog that gathers its lists first).
+        const bool done = PumpUntil(
+            [&] { return last ? Player.ShownMenus() == 0 : (submenu = NewMenuWindow(Player, open)) != nullptr; }, 30000);
+        if (!done) {
             std::printf("menu row %d of %zu at %ld,%ld-%ld,%ld was not taken; the window under it: %s %p (the menu %p, %s)\n",
                         path[level], rows.size(), r.left, r.top, r.right, r.bottom, WindowClass(WindowFromPoint(at)).c_str(),
                         static_cast<void*>(WindowFromPoint(at)), static_cast<void*>(current),
@@ -628,26 +601,19 @@ POINT OnPanel(HWND main, int x, int y)
 // An address typed into the "Open URL" dialog and confirmed with Enter.
 std::string OpenAddress(const TWalk& w, const std::string& address)
 {
-    HWND dialog = nullptr;
-    for (int attempt = 0; attempt < 2 && !dialog; ++attempt) {
-        if (attempt > 0)
-            ++w.Retries;
-        const HWND menu = w.MainMenu();
-        const bool chosen = menu && w.ChooseMenuRow(menu, {kOpenUrlRow});
-        // A slow machine may show the dialog late, also when the choice seemed to miss.
-        dialog = w.WaitWindow("TPvlForm", "Open URL", chosen ? 10000 : 3000);
-        for (const HWND wnd : w.Player.Windows())
-            if (IsWindowVisible(wnd) && WindowClass(wnd) == "TPopupMenu2000Form")
-                TPlayerProcess::CloseMenu(wnd);
-    }
+    const HWND menu = w.MainMenu();
+    if (!menu)
+        return "the main menu does not drop";
+    if (!w.ChooseMenuRow(menu, {kOpenUrlRow}))
+        return "the row was not chosen";
+    const HWND dialog = w.WaitWindow("TPvlForm", "Open URL", 30000);
     if (!dialog)
-        return "the address dialog cannot be opened";
-    const HWND combo = dialog ? TWalk::Child(dialog, "ComboBox") : nullptr;
+        return "the address dialog does not show";
+    const HWND combo = TWalk::Child(dialog, "ComboBox");
     const HWND edit = combo ? GetWindow(combo, GW_CHILD) : nullptr;
     if (!edit)
         return "the address box cannot be reached";
-    // A second try when keys went astray while the last file was still settling.
-    if (!TypeInto(edit, address) && (++w.Retries, !TypeInto(edit, address)))
+    if (!TypeInto(edit, address))
         return "the address was not taken";
     PressKey(VK_RETURN);
     return {};
@@ -656,18 +622,15 @@ std::string OpenAddress(const TWalk& w, const std::string& address)
 void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
 {
     std::vector<std::string> outcomes(rows.size());
-    std::vector<int> retries(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].WhyNot)
             continue;
         walk.CurrentRow = i;
-        const int retriesBefore = walk.Retries;
         try {
             outcomes[i] = rows[i].Do(walk);
         } catch (const std::exception& e) {
             outcomes[i] = std::string("exception: ") + e.what();
         }
-        retries[i] = walk.Retries - retriesBefore;
         if (!outcomes[i].empty()) {
             walk.Shot(std::string(name) + "-row" + std::to_string(i + 1));
             // What the row left open does not stand in the next row's way.
@@ -682,14 +645,10 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
             outcomes[later.Row] = later.Check();
 
     std::string table;
-    int working = 0, failing = 0, cannot = 0, retried = 0;
+    int working = 0, failing = 0, cannot = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const TWalkRow& row = rows[i];
         std::string what = std::string(row.Window) + " / " + row.Control + ": " + row.Input + " -> " + row.Effect;
-        if (retries[i] > 0) {
-            retried += retries[i];
-            what += Format(" [an input given again %d time%s]", retries[i], retries[i] == 1 ? "" : "s");
-        }
         if (row.WhyNot) {
             ++cannot;
             table += "[cannot work here] " + what + " (" + row.WhyNot + ")\n";
@@ -702,8 +661,7 @@ void RunWalk(const char* name, TWalk& walk, const std::vector<TWalkRow>& rows)
             ADD_FAILURE() << "row " << i + 1 << ", " << what << ": " << outcomes[i];
         }
     }
-    table += Format("%d controls: %d work, %d fail, %d cannot work here; %d inputs given again\n", working + failing + cannot,
-                    working, failing, cannot, retried);
+    table += Format("%d controls: %d work, %d fail, %d cannot work here\n", working + failing + cannot, working, failing, cannot);
     // What the screenshots showed wrong in the windows' layout.
     table += Format("layout: %d faults\n", static_cast<int>(walk.Layout.size()));
     for (const std::string& fault : walk.Layout) {

@@ -69,10 +69,6 @@ struct TWalk {
     };
     std::vector<TDeferred> Deferred;
     size_t CurrentRow = 0;
-    // Inputs given a second time because the first went unnoticed (a menu row clicked again,
-    // a dialog opened again, an address typed again): each is a fault or a race to find, so
-    // the table says which rows needed them.
-    mutable int Retries = 0;
 };
 
 struct TWalkRow {

@@ -19,22 +19,13 @@ bool Checked(HWND button)
     return button && Ask(button, BM_GETCHECK) == BST_CHECKED;
 }
 
-// The settings dialog, opened from the main menu (a second time when a loaded machine let the
-// first choice miss).
+// The settings dialog, opened from the main menu.
 HWND OpenSettings(const TWalk& w)
 {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt > 0)
-            ++w.Retries;
-        const HWND menu = w.MainMenu();
-        if (menu && w.ChooseMenuRow(menu, {kSettingsRow}))
-            if (const HWND dialog = w.WaitWindow("TPvlForm", "Settings", 5000))
-                return dialog;
-        for (const HWND wnd : w.Player.Windows())
-            if (IsWindowVisible(wnd) && WindowClass(wnd) == "TPopupMenu2000Form")
-                TPlayerProcess::CloseMenu(wnd);
-    }
-    return nullptr;
+    const HWND menu = w.MainMenu();
+    if (!menu || !w.ChooseMenuRow(menu, {kSettingsRow}))
+        return nullptr;
+    return w.WaitWindow("TPvlForm", "Settings", 30000);
 }
 
 // A tree node by its captions from the top ("Advanced", "Network"), clicked as a person would.
