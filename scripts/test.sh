@@ -3,10 +3,12 @@
 # Windows program built in both forms (32-bit and 64-bit), whose tests run under Wine in the
 # form this machine runs, several programs side by side, each in a Wine session (an Xvfb and a
 # prefix) of its own.
-# Ends with each phase's time, the slowest test programs, and "N passed (M after a retry:
-# names), N failed; S skipped: names" (the retry and the skipped part only when there are
-# some); exits non-zero on any failure or build error.
-#   scripts/test.sh [ctest -R regex]
+# Ends with each phase's time, the slowest test programs, and "N passed, N failed; S skipped:
+# names" (the skipped part only when there are some); exits non-zero on any failure or build
+# error. No test is run twice: a failure is a failure.
+#   scripts/test.sh [--busy N] [ctest -R regex]
+#   --busy N runs N busy processes (each spinning a processor) beside the whole run and ends them
+#   after it, as on a machine where other work goes on.
 #   PVL_WINDOWS_FORM=win32|win64 picks the form whose tests run.
 #   PVL_WINE_SESSIONS=n sets how many Windows test programs run at once (default: three for
 #   every eight processors, at least 1, at most 4: the real-player tests keep their timings only
@@ -15,7 +17,24 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PVL_BUILD_DIR:-$root/build}
 jobs=${PVL_JOBS:-$(nproc 2>/dev/null || echo 2)}
+busy=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --busy) busy=${2:?--busy takes a count}; shift 2 ;;
+    --busy=*) busy=${1#--busy=}; shift ;;
+    *) break ;;
+  esac
+done
 filter=${1:-}
+# Other work beside the run: spinning processes of the same priority, ended however the run ends.
+busy_pids=()
+end_busy() { [ "${#busy_pids[@]}" -gt 0 ] && kill "${busy_pids[@]}" 2>/dev/null; busy_pids=(); }
+trap end_busy EXIT
+for _ in $(seq 1 "$busy"); do
+  sh -c 'while :; do :; done' </dev/null >/dev/null 2>&1 &
+  busy_pids+=($!)
+done
+[ "$busy" -gt 0 ] && echo "== $busy busy processes beside the run"
 sessions=${PVL_WINE_SESSIONS:-$(( jobs * 3 / 8 < 1 ? 1 : (jobs * 3 / 8 > 4 ? 4 : jobs * 3 / 8) ))}
 
 # Each phase's time, and every test program's, for the summary at the end.
@@ -46,7 +65,6 @@ configure_and_build() {  # <dir> <cmake args...>
   cmake --build "$dir" -j "$jobs" 2>&1 | grep -E 'error|warning: unused|FAILED' | head -n 60
   return "${PIPESTATUS[0]}"
 }
-retried=0; retried_names=()
 ctest_counts() {  # <log>: prints "total fails" of ctest's summary, nothing when there is none
   local summary
   summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
@@ -91,24 +109,6 @@ run_ctest() {  # <dir> [ctest arguments...]
         grep -qs '<failure' "$dir/test-reports/$program.xml" ||
           failures+=("$program: ended without a failed case (a watchdog, a crash or the time limit; its output is above)$(unfinished_case "$dir" "$program")")
       done
-      # One more try only for a test labelled with a known platform flake; it is counted apart.
-      local flaky again
-      flaky=$( (cd "$dir" && ctest -N -L platform_flake) | sed -nE 's/^ *Test +#[0-9]+: ([^ ]+).*/\1/p')
-      again=$(sed -nE 's/^[[:space:]]+[0-9]+ - ([^ ]+) \(.*/\1/p' "$log" | grep -xF "$flaky" | paste -sd'|')
-      if [ -n "$again" ] && [ -n "$flaky" ]; then
-        echo "== a second run of: ${again//|/, }"
-        ( cd "$dir" && ctest --output-on-failure -R "^($again)\$" ) 2>&1 | tee "$log"
-        counts=$(ctest_counts "$log")
-        if [ -n "$counts" ]; then
-          read -r total fails <<<"$counts"
-          passed=$((passed + total - fails)); failed=$((failed - total + fails)); retried=$((retried + total - fails))
-          local failed_again name
-          failed_again=$(sed -nE 's/^[[:space:]]+[0-9]+ - ([^ ]+) \(.*/\1/p' "$log")
-          for name in ${again//|/ }; do
-            grep -qxF "$name" <<<"$failed_again" || retried_names+=("$name")
-          done
-        fi
-      fi
     fi
   elif ! grep -q 'No tests were found' "$log"; then
     failed=$((failed + 1))
@@ -204,11 +204,10 @@ sort -rn "$times_log" | head -n 8 | awk '{ printf "%8.1f s  %s\n", $1, $2 }'
 rm -f "$times_log"
 
 summary="$passed passed"
-[ "$retried" -gt 0 ] && summary+=" ($retried after a retry: $(IFS=,; echo "${retried_names[*]}" | sed 's/,/, /g'))"
 summary+=", $failed failed"
 [ "${#skipped[@]}" -gt 0 ] && summary+="; ${#skipped[@]} skipped: $(IFS=,; echo "${skipped[*]}" | sed 's/,/, /g')"
 if [ "${#failures[@]}" -gt 0 ]; then
-  echo "== what failed (before any second run)"
+  echo "== what failed"
   printf '  %s\n' "${failures[@]}"
 fi
 echo "$summary"
