@@ -179,12 +179,10 @@ TEST(MenuCaptions, SplitterAndFirstShortCutWithEscapesOnAndOff)
         EXPECT_EQ(parts.Caption, c.Caption) << c.Text;
         EXPECT_EQ(parts.ShortCut, c.ShortCut) << c.Text;
         EXPECT_EQ(SplitCaptionLines(c.Text), c.Lines) << c.Text;
-        // Only a caption without a carriage return counts its "\n" breaks.
-        const bool mixed = std::string_view(c.Text).find('\r') != std::string_view::npos &&
-                           std::string_view(c.Text).find("\\n") != std::string_view::npos;
-        EXPECT_EQ(LineCount(c.Text), static_cast<int>(c.Lines.size()) - (mixed && c.Escapes ? 1 : 0)) << c.Text;
+        // A row is measured with as many lines as it paints.
+        EXPECT_EQ(LineCount(c.Text), static_cast<int>(c.Lines.size())) << c.Text;
     }
-    EXPECT_EQ(LineCount("A\r\\nB\\nC"), 2);  // one CR: the two "\n" do not count
+    EXPECT_EQ(LineCount("A\r\\nB\\nC"), 4);  // a carriage return and two "\n": four lines
     EXPECT_EQ(FirstShortCut("Ctrl+C ; Ctrl+Ins"), "Ctrl+C");
     EXPECT_EQ(FirstShortCut("F11"), "F11");
     EXPECT_EQ(FirstShortCut(""), "");
@@ -222,6 +220,11 @@ TEST(MenuShortCuts, ListContainsWholeEntriesOnly)
     EXPECT_FALSE(ShortcutListContains("Ctrl+I", "Ctrl+C;Ctrl+Ins"));
     EXPECT_FALSE(ShortcutListContains("Del", "Shift+Del"));
     EXPECT_FALSE(ShortcutListContains("", "Del"));
+    // A later entry counts even where the key's text first shows inside a longer one.
+    EXPECT_TRUE(ShortcutListContains("Ctrl+K", "Shift+Ctrl+K;Ctrl+K"));
+    EXPECT_TRUE(ShortcutListContains("F1", "F11;F1"));
+    EXPECT_TRUE(ShortcutListContains("F1", "F11;F12;F1"));
+    EXPECT_FALSE(ShortcutListContains("F1", "F11;F12"));
 }
 
 TEST(MenuGlyphStrips, FrameByStateForEightSixAndOtherCounts)
