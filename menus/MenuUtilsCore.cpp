@@ -52,6 +52,26 @@ void MakeBlendTable(int opacity, TBlendTable& table)
             table[f * 256 + b] = static_cast<uint8_t>(RoundEven(((f - b) * opacity + b * 100) / 100.0));
 }
 
+namespace {
+TBlendTable SharedTable;
+int SharedOpacity = 100;
+int TableBuilds = 0;
+}  // namespace
+
+const uint8_t* SharedBlendTable(int opacity)
+{
+    if (opacity == 100)
+        return nullptr;
+    if (!SharedTable || SharedOpacity != opacity) {
+        MakeBlendTable(opacity, SharedTable);
+        SharedOpacity = opacity;
+        ++TableBuilds;
+    }
+    return SharedTable.get();
+}
+
+int BlendTableBuilds() { return TableBuilds; }
+
 void BlendRow(const uint8_t* foreground, const uint8_t* background, uint8_t* dest, size_t destStart,
               size_t destEnd, const uint8_t* table)
 {

@@ -232,7 +232,7 @@ void TPopupMenu2000Form::SelectStep(int target, int direction)
     const TStepResult step =
         StepToSelectable(selectable, target, direction, State(wsHasHidden) && !State(wsHiddenShown));
     if (step.Expand) {
-        ExpandHidden();
+        ShowAgainWithHidden();  // as Ctrl+Down: closed and shown again with the hidden items
         return;
     }
     if (step.Row == FSelection) {
@@ -645,6 +645,10 @@ void TPopupMenu2000Form::OpenSubmenu(bool keyboard)
         }
         if (!HasSubItems(item))
             root = nullptr;
+        else if (auto* rootSkinned = dynamic_cast<TMenuItem2000*>(root))
+            handle = rootSkinned->ItemHandle();  // the owners hear WM_INITMENUPOPUP with it
+        else
+            handle = root->Handle();
     }
     // 3. A dragged item opens no submenu of its own.
     if ((!root && !handle) || (State(wsDragMode) && FPressedArea == row))
@@ -806,9 +810,8 @@ void TPopupMenu2000Form::CloseChain()
 
 void TPopupMenu2000Form::Execute(TMenuItem* item, bool fromRelease)
 {
-    // 1.
+    // 1. Opening the submenu raises the item's OnClick itself: once.
     if (HasSubItems(item)) {
-        item->Click();
         OpenSubmenu(false);
         return;
     }
@@ -821,7 +824,7 @@ void TPopupMenu2000Form::Execute(TMenuItem* item, bool fromRelease)
     BOOL systemFade = FALSE;
     if (FMenu && FMenu->SystemSelectionFade)
         SystemParametersInfoA(SPI_GETSELECTIONFADE, 0, &systemFade, 0);
-    if (!control && (IsAlphaKind(FKind) || systemFade) && FSelection >= 0) {
+    if (!control && (IsAlphaKind(ResolvedKind()) || systemFade) && FSelection >= 0) {
         const RECT screen = RowRect(FSelection);
         RECT source = screen;
         OffsetRect(&source, -ClientOrigin().x, -(ClientOrigin().y + BufferTop()));
@@ -1000,8 +1003,7 @@ void TPopupMenu2000Form::AcceleratorSearch(WORD key)
     if (!item)
         return;  // a native entry is only selected
     if (RowHasSubmenu(row)) {
-        item->Click();
-        OpenSubmenu(true);
+        OpenSubmenu(true);  // raises the item's OnClick
         return;
     }
     CloseSubmenu();

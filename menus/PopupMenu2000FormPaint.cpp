@@ -227,6 +227,9 @@ T_AM2000_its TPopupMenu2000Form::RowState(int row) const
         its |= ItsBit(isCtl3d);
     if (FPictures->HasBackground())
         its |= ItsBit(isGraphBack);
+    // The title band's side of a sunken row has no 3D edge to leave room for.
+    if (FLayoutInput.TitleVisible)
+        its |= ItsBit(FLayoutInput.TitlePosition == atLeft ? isNoLeftSunken : isNoRightSunken);
     return its;
 }
 
@@ -250,7 +253,7 @@ void TPopupMenu2000Form::Paint()
                        TitleBandRect(FLayoutInput, FBufferWidth, FBufferHeight), Color(C::Menu));
     const T_AM2000_MenuItemRect rect =
         MenuItemRect(FLayout, FLayoutInput, FBufferWidth, !ColorNone(C::Gutter), State(wsScroll));
-    if (FOptions.Draggable() && !FLayoutInput.Floating && (full || FSelection == -2 || FPrevSelection == -2)) {
+    if (FOptions.Draggable() && !FLayoutInput.Floating && (full || FSelection == -2 || FPaintedSelection == -2)) {
         const bool firstHidden = FFirstRow < RowCount() && (RowState(FFirstRow) & ItsBit(isHidden));
         const int rowsTop = FLayout.Rows.empty() ? FBufferHeight : FLayout.FirstTop;
         const TTearOffBar bar = TearOffBar(rect, FSelection == -2, firstHidden, rowsTop);
@@ -259,8 +262,8 @@ void TPopupMenu2000Form::Paint()
     }
     const bool wideSelection = FOptions.Flags() & FlagBit(mfNoSharpJoints);
     for (int row = FFirstRow; row <= FLastRow && row < RowCount(); ++row)
-        if (full || row == FSelection || row == FPrevSelection) {
-            if (!full && wideSelection && row == FPrevSelection && row != FSelection) {
+        if (full || row == FSelection || row == FPaintedSelection) {
+            if (!full && wideSelection && row == FPaintedSelection && row != FSelection) {
                 // The old selection reached over the border: the frame beside it comes back.
                 const int shift = ScrollShift(FLayout, FFirstRow);
                 const TMenuRow& r = FLayout.Rows[static_cast<size_t>(row)];
@@ -274,14 +277,14 @@ void TPopupMenu2000Form::Paint()
             }
             PaintRow(row);
         }
-    if (State(wsHasHidden) && (full || FSelection == -3 || FPrevSelection == -3))
+    if (State(wsHasHidden) && (full || FSelection == -3 || FPaintedSelection == -3))
         PaintExpandButton();
     if (State(wsScroll))
         PaintScrollBar();
     if (!State(wsAnimating) && Width() > 0 && HandleAllocated())
         CopyToScreen(nullptr);
     SetState(wsFullRepaint, false);
-    FPrevSelection = FSelection;
+    FPaintedSelection = FSelection;  // the input's previous selection stays as it was
 }
 
 void TPopupMenu2000Form::PaintFrame()
@@ -587,7 +590,7 @@ void TPopupMenu2000Form::PaintSeparator(const RECT& r, const std::string& captio
             run(y + 2);
     };
     if (!ColorNone(C::LineShadow))
-        line(1, 1, sharp ? 1 : 0, hidden ? HalfToWhite(Color(C::LineShadow)) : Color(C::LineShadow));
+        line(1, 1, sharp ? 1 : 0, Color(C::LineShadow));  // in a hidden row only the line is lightened
     if (!ColorNone(C::Line))
         line(0, 0, 0, hidden ? HalfToWhite(Color(C::Line)) : Color(C::Line));
     // A label after the run of separator characters.
@@ -743,6 +746,48 @@ void TPopupMenu2000Form::PaintScrollBar()
     }
 }
 
+bool TPopupMenu2000Form::BlendsWithDesktop(size_t bufferSize) const
+{
+    return !MenuLayeredWindows() && FOptions.Opacity() != 100 && FDesktopCopy.HasData() &&
+           FDesktopCopy.DataSize() == bufferSize;
+}
+
+bool TPopupMenu2000Form::StretchBlended(HDC dc, int w, int h)
+{
+    // The buffer is scaled into the visible size first, then blended with the desktop that
+    // lies under that part of the window's final place.
+    BITMAP b{};
+    if (!GetObjectA(FBuffer, sizeof b, &b) || w <= 0 || h <= 0 || w > b.bmWidth || h > b.bmHeight ||
+        !BlendsWithDesktop(static_cast<size_t>(b.bmWidthBytes) * static_cast<size_t>(b.bmHeight)))
+        return false;
+    void* bits = nullptr;
+    const HDC scaled = CreateCompatibleDC(dc);
+    const HBITMAP bitmap = CreateDIB24(scaled, w, h, bits);
+    if (!bitmap) {
+        DeleteDC(scaled);
+        return false;
+    }
+    const HGDIOBJ old = SelectObject(scaled, bitmap);
+    SetStretchBltMode(scaled, COLORONCOLOR);
+    StretchBlt(scaled, 0, 0, w, h, FBufferDC, 0, 0, FBufferWidth, FBufferHeight, SRCCOPY);
+    GdiFlush();
+    const uint8_t* table = SharedBlendTable(FOptions.Opacity());
+    const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t(3);
+    const int ox = State(wsOpensLeftwards) ? b.bmWidth - w : 0, oy = State(wsOpensUpwards) ? b.bmHeight - h : 0;
+    auto* rows = static_cast<uint8_t*>(bits);
+    for (int y = 0; y < h; ++y) {  // both pictures are stored bottom-up
+        uint8_t* row = rows + static_cast<size_t>(h - 1 - y) * stride;
+        const uint8_t* under = FDesktopCopy.Data() + static_cast<size_t>(b.bmHeight - 1 - (y + oy)) * static_cast<size_t>(b.bmWidthBytes) +
+                               static_cast<size_t>(ox) * 3;
+        BlendRow(row, under, row, 0, static_cast<size_t>(w) * 3, table);
+    }
+    BitBlt(dc, 0, 0, w, h, scaled, 0, 0, SRCCOPY);
+    SelectObject(scaled, old);
+    DeleteObject(bitmap);
+    DeleteDC(scaled);
+    return true;
+}
+
 void TPopupMenu2000Form::CopyToScreen(HDC dc)
 {
     if (!HandleAllocated() || !FBufferDC)
@@ -764,8 +809,10 @@ void TPopupMenu2000Form::CopyToScreen(HDC dc)
     int sx = 0, sy = 0;
     const bool animating = State(wsAnimating) && !State(wsAnimationDone);
     if (animating && IsStretchKind(FEffective)) {
-        SetStretchBltMode(dc, COLORONCOLOR);
-        StretchBlt(dc, 0, 0, w, h, FBufferDC, 0, 0, FBufferWidth, FBufferHeight, SRCCOPY);
+        if (!StretchBlended(dc, w, h)) {
+            SetStretchBltMode(dc, COLORONCOLOR);
+            StretchBlt(dc, 0, 0, w, h, FBufferDC, 0, 0, FBufferWidth, FBufferHeight, SRCCOPY);
+        }
     } else {
         if (animating && !IsRollKind(FEffective)) {
             // A slide shows the menu's far part first, as if it came out from under its anchor.
@@ -786,14 +833,11 @@ void TPopupMenu2000Form::CopyToScreen(HDC dc)
         const size_t bufferSize = static_cast<size_t>(b.bmWidthBytes) * static_cast<size_t>(b.bmHeight);
         if (FBlend.HasWorkBuffer() && FBlend.DataSize() == bufferSize) {
             image = FBlend.WorkBuffer();
-        } else if (!MenuLayeredWindows() && FOptions.Opacity() != 100 && FDesktopCopy.HasData() &&
-                   FDesktopCopy.DataSize() == bufferSize) {
-            TBlendTable table;
-            MakeBlendTable(FOptions.Opacity(), table);
+        } else if (BlendsWithDesktop(bufferSize)) {
             blended.resize(bufferSize);
             GdiFlush();
             BlendRow(static_cast<const uint8_t*>(b.bmBits), FDesktopCopy.Data(), blended.data(), 0, blended.size(),
-                     table.get());
+                     SharedBlendTable(FOptions.Opacity()));
             image = blended.data();
         }
         if (image) {

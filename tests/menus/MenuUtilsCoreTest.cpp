@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Restores the escape switch a test turns off.
@@ -211,6 +213,24 @@ TEST(MenuShortCuts, CanonicalListsAndErrors)
         EXPECT_STREQ(e.what(), "Invalid shortcut: 'Foo'");
     }
     EXPECT_THROW(CanonicalShortCutList("Ctrl+"), EMenuError);
+}
+
+TEST(MenuBlend, TheSharedTableIsBuiltOnlyWhenTheOpacityChanges)
+{
+    TBlendTable own;
+    MakeBlendTable(40, own);
+    const int builds = BlendTableBuilds();
+    const uint8_t* table = SharedBlendTable(40);
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(std::equal(table, table + 65536, own.get()));
+    EXPECT_EQ(SharedBlendTable(40), table);
+    EXPECT_EQ(SharedBlendTable(40)[200 * 256 + 100], own[200 * 256 + 100]);
+    EXPECT_LE(BlendTableBuilds(), builds + 1);
+    const int afterForty = BlendTableBuilds();
+    EXPECT_EQ(SharedBlendTable(100), nullptr);  // opaque: no table, the kept one stays
+    EXPECT_NE(SharedBlendTable(70), nullptr);
+    EXPECT_EQ(BlendTableBuilds(), afterForty + 1);
+    EXPECT_EQ(SharedBlendTable(70)[255 * 256], 178);  // 178.5, halves to even
 }
 
 TEST(MenuShortCuts, ListContainsWholeEntriesOnly)
