@@ -1023,6 +1023,38 @@ TEST_F(MenuWindow, WithoutLayeredWindowsOpacityAndFadeBlendByteWise)
     CloseMenus();
 }
 
+TEST_F(MenuWindow, WithoutLayeredWindowsAStretchOpeningIsBlendedWithTheDesktop)
+{
+    SetMenuLayeredWindows(false);
+    const TWhiteDesktop white;
+    Menu->Options().SetOpacity(50);
+    Menu->Options().SetAnimation(anVertStretch);
+    const int delay = AnimationStepDelay;
+    AnimationStepDelay = 60;  // frames that stay long enough to be read off the screen
+    Menu->ShowPopup(100, 100);
+    TPopupMenu2000Form& w = Window();
+    // The menu's grey (91) half way to the white under it is 173, in every frame of the growth.
+    int blendedFrames = 0, plainFrames = 0;
+    const DWORD end = GetTickCount() + 10000;
+    while (!w.State(TPopupMenu2000Form::wsAnimationDone) && static_cast<long>(end - GetTickCount()) > 0) {
+        MSG msg;  // one message at a time: each frame posts the next
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        RECT r{};
+        GetWindowRect(w.HandleOrNull(), &r);
+        if (r.bottom - r.top < 10 || r.bottom - r.top >= w.TargetHeight())
+            continue;
+        const int v = GetRValue(ScreenPixel(r.right - 8, (r.top + r.bottom) / 2));
+        blendedFrames += v == 173;
+        plainFrames += v == 91;
+    }
+    AnimationStepDelay = delay;
+    EXPECT_TRUE(w.State(TPopupMenu2000Form::wsAnimationDone));
+    EXPECT_GT(blendedFrames, 0);
+    EXPECT_EQ(plainFrames, 0);
+    CloseMenus();
+}
+
 TEST_F(MenuWindow, WithoutTheBitmapsABlendNeedsTheMenuStillOpensAndRunsItsCommands)
 {
     // The system refuses every bitmap of the menu's size: the byte-wise fade and the half-opaque
