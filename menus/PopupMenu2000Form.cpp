@@ -683,6 +683,7 @@ bool TPopupMenu2000Form::Show()
         SetState(wsAnimating, true);
         SetState(wsClosing, false);
         SetState(wsClosePending, false);  // showing again drops a close still waiting
+        SetState(wsRepaintSuspended, false);
         SetState(wsAnimationDone, false);
         FCancelled = true;
         // 2.

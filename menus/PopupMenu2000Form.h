@@ -112,6 +112,8 @@ public:
         wsBit32, wsOwnComponent, wsOpenedSubmenu,
         // A close came while the window animated: the family's timer closes it once the animation is over.
         wsClosePending,
+        // A command closes the window: it paints no more until it shows again.
+        wsRepaintSuspended,
         // Bit 24 (0x514 kind 6): a hot-tracking bar's drop-down closes a while after the pointer left.
         wsCloseOnLeave = wsBit24,
     };
@@ -245,6 +247,10 @@ private:
     TScrollBarGeometry ScrollBar() const;
     void CopyToScreen(HDC dc);
     bool BlendsWithDesktop(size_t bufferSize) const;
+    // The chain up to the top paints no more until it shows again (a command closes it).
+    void SuspendRepaint();
+    // Shows the window again where it opened (a submenu beside its row), measured anew.
+    void ShowAgain();
     // A stretch frame blended with the desktop (no layered windows, Opacity below 100).
     bool StretchBlended(HDC dc, int w, int h);
     // Frees the windows whose close asked them to, outside any window procedure; their owners

@@ -808,6 +808,12 @@ void TPopupMenu2000Form::CloseChain()
         top->CloseMenu();
 }
 
+void TPopupMenu2000Form::SuspendRepaint()
+{
+    for (TPopupMenu2000Form* w = this; w; w = w->FParentWindow)
+        w->SetState(wsRepaintSuspended, true);
+}
+
 void TPopupMenu2000Form::Execute(TMenuItem* item, bool fromRelease)
 {
     // 1. Opening the submenu raises the item's OnClick itself: once.
@@ -816,7 +822,12 @@ void TPopupMenu2000Form::Execute(TMenuItem* item, bool fromRelease)
         return;
     }
     // 2.
-    PromoteItem(item);
+    if (PromotionEnabled)
+        PromoteItem(item);
+    // 3. A window that closes after the command paints no more: what the command changes is not
+    // shown on its way out.
+    if (!TopWindow()->State(wsKeepOpen))
+        SuspendRepaint();
     // 4. The selection fade: a copy of the row fades out where it was.
     auto* skinned = dynamic_cast<TMenuItem2000*>(item);
     std::unique_ptr<T_AM2000_DragWindow> fade;
@@ -884,6 +895,8 @@ void TPopupMenu2000Form::NativeExecute(int row)
     const TNativeEntry e =
         ReadNativeEntry(FRootHandle, FSources[static_cast<size_t>(FLayout.Rows[static_cast<size_t>(row)].Item)].Native);
     StopMenuTimer();
+    if (!TopWindow()->State(wsKeepOpen))
+        SuspendRepaint();
     TCustomPopupMenu2000* menu = FMenu;
     TCustomForm* form = OwnerForm();
     const HWND target = FInitMenuOwner ? FInitMenuOwner : form && form->HandleAllocated() ? form->HandleOrNull() : nullptr;
@@ -1145,6 +1158,11 @@ void TPopupMenu2000Form::ShowAgainWithHidden()
     if (FChild && !State(wsAnimating) && Width() > 0)
         CloseSubmenu();
     SetState(wsHiddenShown, true);
+    ShowAgain();
+}
+
+void TPopupMenu2000Form::ShowAgain()
+{
     if (FParentWindow && FParentRow >= 0 && FParentRow < FParentWindow->RowCount()) {
         const POINT at = FParentWindow->SubmenuPoint(FParentRow);  // placed anew from its anchor
         SetBoundsNow(at.x, at.y, 0, 0);

@@ -357,7 +357,8 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
                 for (int row = 0; row < w->RowCount(); ++row)
                     if (w->FSources[static_cast<size_t>(w->FLayout.Rows[static_cast<size_t>(row)].Item)].Item == item) {
                         // A row scrolled out of view would be painted over the frame and bars.
-                        if (message.LParam == 0 && w->Width() > 0 && row >= w->FFirstRow && row <= w->FLastRow) {
+                        if (message.LParam == 0 && w->Width() > 0 && row >= w->FFirstRow && row <= w->FLastRow &&
+                            !w->State(wsRepaintSuspended)) {
                             w->PaintRow(row);
                             w->CopyToScreen(nullptr);
                         }
@@ -436,6 +437,9 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
         }
         if (grow)
             SendMessageA(HandleOrNull(), WM_AM2000_STEP, GetTickCount(), AnimationStepDelay);
+        // A hidden window comes back with its hidden items.
+        if (message.Msg == WM_AM2000_EXPAND && HandleAllocated() && !IsWindowVisible(HandleOrNull()))
+            ShowAgain();
         message.Result = 1;
         return;
     }

@@ -235,7 +235,7 @@ T_AM2000_its TPopupMenu2000Form::RowState(int row) const
 
 void TPopupMenu2000Form::Paint()
 {
-    if (!FBufferDC || (FLayout.Rows.empty() && !State(wsFullRepaint)))
+    if (!FBufferDC || (FLayout.Rows.empty() && !State(wsFullRepaint)) || State(wsRepaintSuspended))
         return;
     if (State(wsAnimating) && IsAlphaKind(FEffective) && !State(wsFullRepaint))
         return;

@@ -469,6 +469,30 @@ TEST_F(MenuInput, ThePreviousSelectionOutlastsThePaintThatShowsTheNewOne)
     EXPECT_EQ(Window().PreviousSelection(), 0);
 }
 
+TEST_F(MenuInput, AUsedHiddenItemIsPromotedOnlyWhileTheSwitchIsOn)
+{
+    Second->SetHidden(true);
+    Menu->Options().SetFlags(Menu->Options().Flags() | FlagBit(mfHiddenIsVisible));
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        TPopupMenu2000Form::PromotionEnabled = on;
+        HWND wnd = Open();
+        ASSERT_EQ(Window().ItemAtRow(5), Second);
+        SendMessageA(wnd, WM_AM2000_SELECTROW, 5, 0);
+        Key(wnd, VK_RETURN);  // Second has a submenu: opens it
+        ASSERT_TRUE(ChildOpen());
+        Key(wnd, 'G');  // Gamma, by its first letter
+        EXPECT_FALSE(Menu->IsShowing());
+        EXPECT_EQ(Second->GetHidden(), !on);
+        // The closed window paints no more until it shows again.
+        EXPECT_TRUE(Window().State(TPopupMenu2000Form::wsRepaintSuspended));
+        wnd = Open();
+        EXPECT_FALSE(Window().State(TPopupMenu2000Form::wsRepaintSuspended));
+        CloseMenus();
+    }
+    TPopupMenu2000Form::PromotionEnabled = true;
+}
+
 TEST_F(MenuInput, AutoCheckTogglesOnceByMouseAndByAccelerator)
 {
     Open();
@@ -1128,6 +1152,20 @@ TEST_F(MenuInput, CtrlDownShowsTheWindowAgainWithItsHiddenItems)
     EXPECT_FALSE(Window().State(TPopupMenu2000Form::wsOneOff));
     ASSERT_TRUE(WaitFor([this] { return !Window().State(TPopupMenu2000Form::wsAnimating); }, 2000));
     EXPECT_EQ(Window().Height(), Window().TargetHeight());
+}
+
+TEST_F(MenuInput, TheExpandMessageShowsAHiddenWindowAgainWithItsHiddenItems)
+{
+    Second->SetHidden(true);
+    const HWND wnd = Open();
+    ASSERT_EQ(Window().RowCount(), 6);
+    SendMessageA(wnd, WM_AM2000_HIDE, 0, 0);  // hidden at once
+    ASSERT_FALSE(IsWindowVisible(wnd));
+    SendMessageA(wnd, WM_AM2000_EXPAND, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(wnd) && Menu->IsShowing(); }, 2000));
+    EXPECT_EQ(Window().RowCount(), 7);
+    EXPECT_EQ(Window().Left(), 100);  // where it opened
+    EXPECT_EQ(Window().Top(), 100);
 }
 
 TEST_F(MenuInput, HoverPutsTheItemsHintIntoTheStatusBarAndTheApplication)
