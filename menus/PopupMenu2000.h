@@ -111,6 +111,7 @@ public:
     void SkinFreed(TCustomAnimatedSkin2000& skin) override;
     // What a stream keeps of the component: each property only where it differs from its default.
     void ListStoredProperties(std::vector<TStoredProperty>& list) override;
+    const T_AM2000_Options* LookOptions() const override { return &FOptions; }
 
 protected:
     void Notification(TComponent* component, bool removing) override;
