@@ -159,6 +159,8 @@ public:
     int Selection() const { return FSelection; }
     int FirstShownRow() const { return FFirstRow; }
     int LastShownRow() const { return FLastRow; }
+    // How often the title band was drawn anew into its cache (not copied from it).
+    int TitleBandRenders() const { return FTitleBandRenders; }
     // The state bits the row is painted with.
     T_AM2000_its RowState(int row) const;
     // The selection before the last change (the item drag's pressed row).
@@ -329,6 +331,17 @@ private:
     T_AM2000_MenuOptions FOptions;
     uint64_t FState = 0;
     const TMenuItem* FRemembered = nullptr;  // the item last selected from outside
+    // The title band as last drawn, with what it was drawn from.
+    struct TTitleBandCache {
+        HDC Dc = nullptr;
+        HBITMAP Bitmap = nullptr;
+        HGDIOBJ Old = nullptr;
+        std::string Key;
+        void Reset();
+        ~TTitleBandCache() { Reset(); }
+    } FTitleBand;
+    int FTitleBandRenders = 0;
+    void DrawTitleBand();
     int FSelection = -1, FPrevSelection = -1, FPaintedSelection = -1, FFirstRow = 0, FLastRow = -1, FPressedRow = -1;
     std::vector<TRowSource> FSources;
     std::vector<TMenuRowInput> FInputs;

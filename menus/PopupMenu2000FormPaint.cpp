@@ -249,8 +249,7 @@ void TPopupMenu2000Form::Paint()
     if (full)
         PaintFrame();
     if (full && FOptions.Title().Visible)
-        PaintTitleBand(FBufferDC, FOptions.Title(), FPictures->Title(),
-                       TitleBandRect(FLayoutInput, FBufferWidth, FBufferHeight), Color(C::Menu));
+        DrawTitleBand();
     const T_AM2000_MenuItemRect rect =
         MenuItemRect(FLayout, FLayoutInput, FBufferWidth, !ColorNone(C::Gutter), State(wsScroll));
     if (FOptions.Draggable() && !FLayoutInput.Floating && (full || FSelection == -2 || FPaintedSelection == -2)) {
@@ -271,8 +270,7 @@ void TPopupMenu2000Form::Paint()
                 IntersectClipRect(FBufferDC, 0, r.Top - shift, FBufferWidth, r.Top - shift + r.Height);
                 PaintFrame();
                 if (FOptions.Title().Visible)
-                    PaintTitleBand(FBufferDC, FOptions.Title(), FPictures->Title(),
-                                   TitleBandRect(FLayoutInput, FBufferWidth, FBufferHeight), Color(C::Menu));
+                    DrawTitleBand();
                 RestoreDC(FBufferDC, saved);
             }
             PaintRow(row);
@@ -285,6 +283,55 @@ void TPopupMenu2000Form::Paint()
         CopyToScreen(nullptr);
     SetState(wsFullRepaint, false);
     FPaintedSelection = FSelection;  // the input's previous selection stays as it was
+}
+
+void TPopupMenu2000Form::DrawTitleBand()
+{
+    // The band is drawn into its own bitmap only when the title, its picture, the menu colour or
+    // the band's size changed; every paint in between copies it.
+    const TRect band = TitleBandRect(FLayoutInput, FBufferWidth, FBufferHeight);
+    const int w = band.right - band.left, h = band.bottom - band.top;
+    if (w <= 0 || h <= 0)
+        return;
+    const T_AM2000_Title& title = FOptions.Title();
+    const T_AM2000_Font& f = title.Font();
+    std::string key = std::to_string(w) + "x" + std::to_string(h) + "|" + std::to_string(Color(C::Menu)) + "|" +
+                      std::to_string(title.Position) + "|" + std::to_string(title.Alignment) + "|" + title.Text +
+                      "|" + std::to_string(title.ColorBegin) + "|" + std::to_string(title.ColorEnd) + "|" +
+                      std::to_string(title.TextDirection) + "|" + std::to_string(title.Gradient) + "|" +
+                      std::to_string(title.GradientDirection) + "|" + f.Name + "|" + std::to_string(f.Height) + "|" +
+                      std::to_string(f.Color) + "|" + std::to_string(f.Style) + "|" +
+                      std::to_string(std::hash<std::string>{}(title.Bitmap));
+    if (!FTitleBand.Dc || key != FTitleBand.Key) {
+        FTitleBand.Reset();
+        void* bits = nullptr;
+        FTitleBand.Dc = CreateCompatibleDC(FBufferDC);
+        FTitleBand.Bitmap = CreateDIB24(FTitleBand.Dc, w, h, bits);
+        if (!FTitleBand.Bitmap) {  // no bitmap to keep it in: drawn straight into the buffer
+            FTitleBand.Reset();
+            PaintTitleBand(FBufferDC, title, FPictures->Title(), band, Color(C::Menu));
+            return;
+        }
+        FTitleBand.Old = SelectObject(FTitleBand.Dc, FTitleBand.Bitmap);
+        PaintTitleBand(FTitleBand.Dc, title, FPictures->Title(), TRect(0, 0, w, h), Color(C::Menu));
+        FTitleBand.Key = std::move(key);
+        ++FTitleBandRenders;
+    }
+    BitBlt(FBufferDC, band.left, band.top, w, h, FTitleBand.Dc, 0, 0, SRCCOPY);
+}
+
+void TPopupMenu2000Form::TTitleBandCache::Reset()
+{
+    if (Dc) {
+        SelectObject(Dc, Old);
+        DeleteDC(Dc);
+    }
+    if (Bitmap)
+        DeleteObject(Bitmap);
+    Dc = nullptr;
+    Bitmap = nullptr;
+    Old = nullptr;
+    Key.clear();
 }
 
 void TPopupMenu2000Form::PaintFrame()

@@ -1225,14 +1225,14 @@ TEST_F(MenuWindow, TitleBandShowsItsGradientAtItsSideAndMovesTheRows)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.position) << " " << int(c.gradient) << " " << c.text);
         T_AM2000_Title& title = Menu->Options().Title();
-        title.Visible = true;
-        title.Width = width;
-        title.Position = c.position;
-        title.Gradient = c.gradient;
-        title.GradientDirection = c.direction;
-        title.ColorBegin = c.begin;
-        title.ColorEnd = c.end;
-        title.Text = c.text;
+        title.SetVisible(true);
+        title.SetWidth(width);
+        title.SetPosition(c.position);
+        title.SetGradient(c.gradient);
+        title.SetGradientDirection(c.direction);
+        title.SetColorBegin(c.begin);
+        title.SetColorEnd(c.end);
+        title.SetText(c.text);
         const HWND wnd = Open(100, 100);
         const RECT w = WindowRect(wnd);
         SaveScreenshot(w, "menu_window_title.bmp");
@@ -1263,7 +1263,7 @@ TEST_F(MenuWindow, TitleBandShowsItsGradientAtItsSideAndMovesTheRows)
         EXPECT_EQ((its & ItsBit(isNoRightSunken)) != 0, c.position != atLeft);
         CloseMenus();
     }
-    Menu->Options().Title().Visible = false;
+    Menu->Options().Title().SetVisible(false);
     Open(100, 100);
     EXPECT_EQ(Window().RowState(0) & (ItsBit(isNoLeftSunken) | ItsBit(isNoRightSunken)), 0u);
 }
@@ -1325,12 +1325,13 @@ TEST_F(MenuWindow, SkinBackgroundFillsRowsAndTheHighlightPictureIsANinePartFrame
                    centre = RGB(20, 20, 220);
     T_AM2000_Skin& skin = Menu->Options().Skin();
     skin.Set(T_AM2000_Skin::Background, Solid(4, 4, back));
-    skin.BackgroundLayout = blTile;
+    skin.SetBackgroundLayout(blTile);
     skin.Set(T_AM2000_Skin::ItemBackgroundHighlight, Picture(9, 9, [&](int x, int y) {
         const bool xEnd = x < 3 || x >= 6, yEnd = y < 3 || y >= 6;
         return xEnd && yEnd ? corner : xEnd || yEnd ? edge : centre;
     }));
-    skin.ItemCornerWidth = skin.ItemCornerHeight = 3;
+    skin.SetItemCornerWidth(3);
+    skin.SetItemCornerHeight(3);
     const HWND wnd = Open(100, 100);
     const RECT w = WindowRect(wnd), first = Row(0), separator = Row(4);
     SaveScreenshot(w, "menu_window_skin_background.bmp");
@@ -1399,13 +1400,41 @@ TEST_F(MenuWindow, GlyphPicturesShowTheFrameOfTheItemsState)
     EXPECT_TRUE(RowHasColor(RECT{hide.left, hide.top, hide.left + 24, hide.bottom}, StripRed));
 }
 
+TEST_F(MenuWindow, TheTitleBandIsDrawnOnceAndCopiedUntilItChanges)
+{
+    T_AM2000_Title& title = Menu->Options().Title();
+    title.SetVisible(true);
+    title.SetWidth(30);
+    title.SetColorBegin(0xFF0000);
+    title.SetColorEnd(0x00FF00);
+    title.SetText("Parvolux");
+    Menu->Options().SetFlags(Menu->Options().Flags() | FlagBit(mfNoSharpJoints));  // repaints the band per move
+    const HWND wnd = Open(100, 100);
+    const int first = Window().TitleBandRenders();
+    EXPECT_GE(first, 1);
+    for (int row : {0, 1, 2, 3})
+        SendMessageA(wnd, WM_AM2000_SELECTROW, static_cast<WPARAM>(row), 0);
+    Window().Repaint();
+    Window().Repaint();
+    EXPECT_EQ(Window().TitleBandRenders(), first);
+    // A change of the title draws it anew.
+    title.SetText("");
+    title.SetColorBegin(0x0000FF);  // red
+    title.SetColorEnd(0x0000FF);
+    Pump(30);
+    EXPECT_GT(Window().TitleBandRenders(), first);
+    const RECT w = WindowRect(wnd);
+    EXPECT_EQ(ScreenPixel(w.left + 1 + 15, (w.top + w.bottom) / 2), RGB(255, 0, 0));
+}
+
 TEST_F(MenuWindow, TitleBitmapIsCentredInTheBand)
 {
     T_AM2000_Title& title = Menu->Options().Title();
-    title.Visible = true;
-    title.Width = 30;
-    title.ColorBegin = title.ColorEnd = 0xFF0000;  // blue
-    title.Bitmap = Solid(10, 12, RGB(0, 200, 0));
+    title.SetVisible(true);
+    title.SetWidth(30);
+    title.SetColorBegin(0xFF0000);  // blue
+    title.SetColorEnd(0xFF0000);
+    title.SetBitmap(Solid(10, 12, RGB(0, 200, 0)));
     const HWND wnd = Open(100, 100);
     const RECT w = WindowRect(wnd);
     SaveScreenshot(w, "menu_window_title_bitmap.bmp");
@@ -1539,14 +1568,14 @@ TEST_F(MenuWindow, AnExpandingBackgroundMakesTheMenuAtLeastItsSize)
     CloseMenus();
     const int pictureWidth = plain.right - plain.left + 40, pictureHeight = plain.bottom - plain.top + 60;
     Menu->Options().Skin().Set(T_AM2000_Skin::Background, Solid(pictureWidth, pictureHeight, RGB(0, 90, 0)));
-    Menu->Options().Skin().BackgroundLayout = blExpandMenu;
+    Menu->Options().Skin().SetBackgroundLayout(blExpandMenu);
     wnd = Open(100, 100);
     const RECT grown = WindowRect(wnd);
     EXPECT_GE(grown.right - grown.left, pictureWidth);
     EXPECT_GE(grown.bottom - grown.top, pictureHeight);
     // Tiled, the picture sizes nothing.
     CloseMenus();
-    Menu->Options().Skin().BackgroundLayout = blTile;
+    Menu->Options().Skin().SetBackgroundLayout(blTile);
     wnd = Open(100, 100);
     EXPECT_EQ(WindowRect(wnd).bottom - WindowRect(wnd).top, plain.bottom - plain.top);
 }
@@ -1596,7 +1625,8 @@ TEST_F(MenuWindow, NeighbouringHiddenItemsShareOneSunkenPicture)
         const bool xEnd = x < 3 || x >= 6, yEnd = y < 3 || y >= 57;
         return xEnd && yEnd ? corner : xEnd || yEnd ? edge : centre;
     }));
-    skin.ItemCornerWidth = skin.ItemCornerHeight = 3;
+    skin.SetItemCornerWidth(3);
+    skin.SetItemCornerHeight(3);
     for (int i : {1, 2})  // Stop and Previous
         static_cast<TMenuItem2000*>(Menu->Items()->Items(i))->SetHidden(true);
     Menu->Options().SetFlags(FlagBit(mfHiddenIsVisible));
@@ -1623,7 +1653,7 @@ TEST_F(MenuWindow, TearOffBarAndItsStripShowTheBackgroundPicture)
     const COLORREF back = RGB(30, 120, 200);
     Menu->Options().SetDraggable(true);
     Menu->Options().Skin().Set(T_AM2000_Skin::Background, Solid(4, 4, back));
-    Menu->Options().Skin().BackgroundLayout = blTile;
+    Menu->Options().Skin().SetBackgroundLayout(blTile);
     for (bool flat : {true, false}) {
         SCOPED_TRACE(flat);
         Menu->Options().SetFlags(flat ? FlagBit(mfXpControls) : 0);

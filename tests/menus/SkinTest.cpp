@@ -207,7 +207,7 @@ TEST(MoneySkin, SkinRoundTripsThroughTheWriter)
     TComponent window;
     auto* money = NewComponent<TMoney>(&window);
     money->SetOpacity(80);
-    money->Title().Text = "Parvolux";
+    money->Title().SetText("Parvolux");
     TMemoryStream stream;
     WriteResourceHeader(stream, "Copy", 0);
     const int64_t start = stream.Position();
