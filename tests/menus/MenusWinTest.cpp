@@ -153,6 +153,28 @@ TEST(MenusWinResources, ExeHoldsTheSkinGlyphStripsAndMarks)
     EXPECT_NE(SystemRadioItem(), nullptr);
 }
 
+TEST(MenusWinResources, SevenFurtherSkinsLoadWithLooksOfTheirOwn)
+{
+    MenuUnitStart();
+    const struct {
+        const char* Name;
+        TColor Menu;
+    } skins[] = {{"AM2000SKIN_SLATE", 0x6E5A4A},  {"AM2000SKIN_HARBOUR", 0x7A4A1E},   {"AM2000SKIN_MOSS", 0x3C5A3C},
+                 {"AM2000SKIN_EMBER", 0x1E2E6A},  {"am2000skin_Parchment", 0xD8ECF4}, {"AM2000SKIN_MIDNIGHT", 0x301414},
+                 {"AM2000SKIN_CHALK", 0xF0F0F0}};
+    for (const auto& s : skins) {
+        SCOPED_TRACE(s.Name);
+        const auto bytes = ExeResource(s.Name);
+        ASSERT_GT(bytes.size(), 40u);
+        EXPECT_EQ(bytes[0], 0xFF);
+        TAnimatedSkin2000 skin(nullptr);
+        ReadSkinResource(bytes.data(), bytes.size(), skin);
+        EXPECT_EQ(skin.Colors().Get(T_AM2000_Colors::Menu), s.Menu);
+        EXPECT_FALSE(skin.Ctl3D());
+        EXPECT_EQ(skin.Margins().Get(T_AM2000_Margins::Bevel), 1);
+    }
+}
+
 TEST(MenusWinResources, WindowStoredValuesWinOverTheLoadedMoneySkin)
 {
     MenuUnitStart();
