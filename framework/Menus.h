@@ -188,6 +188,9 @@ private:
     TMenuItem* FItems;
 };
 
+enum TPopupAlignment { paLeft, paRight, paCenter };
+enum TTrackButton { tbRightButton, tbLeftButton };
+
 class TPopupMenu : public TMenu {
 public:
     explicit TPopupMenu(TComponent* owner);
@@ -202,6 +205,11 @@ public:
     TNotifyEvent OnPopup;
     // The component on whose behalf the menu opens (not owned).
     TComponent* PopupComponent = nullptr;
+    // Where the menu stands against its point, whether a right click opens it on its own, and
+    // which button picks its items.
+    TPopupAlignment Alignment = paLeft;
+    bool AutoPopup = true;
+    TTrackButton TrackButton = tbRightButton;
 
 private:
     bool FShowing = false;

@@ -1,5 +1,7 @@
 #include "AnimatedSkinCore.h"
 
+#include "MenuLookCore.h"
+
 #include <algorithm>
 
 namespace {
@@ -131,23 +133,60 @@ void TCustomAnimatedSkin2000::Assign(const TPersistent& source)
             throw;
         }
         SetState(csLoading, (state & csLoading) != 0);
+    } else if (const auto* look = dynamic_cast<const T_AM2000_MenuLook*>(&source)) {
+        const unsigned state = ComponentState();
+        SetState(csLoading, true);
+        try {
+            FCtl3D = look->Ctl3D();
+            FSystemCtl3D = look->SystemCtl3D;
+            FSystemShadow = look->SystemShadow;
+            FSystemSelectionFade = look->SystemSelectionFade;
+            FParentFont = look->ParentFont();
+            FSystemFont = look->SystemFont();
+            if (const T_AM2000_Font* font = look->Font())
+                FFont.Assign(*font);
+            Images = look->Images;
+            DisabledImages = look->DisabledImages;
+            HotImages = look->HotImages;
+            if (const T_AM2000_Options* options = look->LookOptions())
+                AssignOptions(*options);
+        } catch (...) {
+            SetState(csLoading, (state & csLoading) != 0);
+            throw;
+        }
+        SetState(csLoading, (state & csLoading) != 0);
     } else if (const auto* o = dynamic_cast<const T_AM2000_Options*>(&source)) {
         const unsigned state = ComponentState();
         SetState(csLoading, true);
-        FOptions.SetOpacity(o->Opacity());
-        FOptions.SetFlags(o->Flags());
-        auto& from = const_cast<T_AM2000_Options&>(*o);
-        FOptions.SetMargins(from.HasPart(T_AM2000_Options::pkMargins) ? &from.Margins() : nullptr);
-        FOptions.SetTitle(from.HasPart(T_AM2000_Options::pkTitle) ? &from.Title() : nullptr);
-        FOptions.SetColors(from.HasPart(T_AM2000_Options::pkColors) ? &from.Colors() : nullptr);
-        FOptions.SetSkin(from.HasPart(T_AM2000_Options::pkSkin) ? &from.Skin() : nullptr);
-        if (const auto* m = dynamic_cast<const T_AM2000_MenuOptions*>(o))
-            FOptions.SetAnimation(m->Animation());
+        AssignOptions(*o);
         SetState(csLoading, (state & csLoading) != 0);
     } else {
         return T_AM2000_AnimatedSkin::Assign(source);
     }
     Changed();
+}
+
+void TCustomAnimatedSkin2000::AssignTo(TPersistent& dest) const
+{
+    if (auto* skin = dynamic_cast<TCustomAnimatedSkin2000*>(&dest))
+        skin->Assign(*this);
+    else if (auto* options = dynamic_cast<T_AM2000_Options*>(&dest))
+        AssignTo(*options);
+    else
+        T_AM2000_AnimatedSkin::AssignTo(dest);
+}
+
+void TCustomAnimatedSkin2000::AssignOptions(const T_AM2000_Options& source)
+{
+    auto& from = const_cast<T_AM2000_Options&>(source);  // reading a part creates it
+    FOptions.SetOpacity(from.Opacity());
+    FOptions.SetFlags(from.Flags());
+    FOptions.SetMargins(from.HasPart(T_AM2000_Options::pkMargins) ? &from.Margins() : nullptr);
+    FOptions.SetTitle(from.HasPart(T_AM2000_Options::pkTitle) ? &from.Title() : nullptr);
+    FOptions.SetColors(from.HasPart(T_AM2000_Options::pkColors) ? &from.Colors() : nullptr);
+    FOptions.SetSkin(from.HasPart(T_AM2000_Options::pkSkin) ? &from.Skin() : nullptr);
+    if (const auto* m = dynamic_cast<const T_AM2000_MenuOptions*>(&source))
+        FOptions.SetAnimation(m->Animation());
 }
 
 void TCustomAnimatedSkin2000::LoadSkin()

@@ -78,7 +78,10 @@ public:
     // The look into an options object: opacity, flags, animation for menu options, and each
     // part the skin stores (else that part's defaults).
     void AssignTo(T_AM2000_Options& target) const;
-    // From another skin: every property and part; from options their look. Then Changed.
+    // Another skin takes this one's look (a push to a skin); other targets as the class library.
+    void AssignTo(TPersistent& dest) const override;
+    // From another skin: every property and part; from options their look; from a menu (a
+    // popup menu's look) its 3D and system flags, fonts, image lists and options. Then Changed.
     void Assign(const TPersistent& source) override;
     virtual void LoadSkin();
     virtual bool IsDefault() const;
@@ -88,6 +91,7 @@ private:
     void OptionsChanged() override { Changed(); }
     bool OwnerLoadingOrDesigning() const override { return InState(csLoading | csReading) || Designing(); }
     void SetFlag(bool& field, bool value);
+    void AssignOptions(const T_AM2000_Options& from);  // opacity, flags, parts and animation
     T_AM2000_MenuOptions FOptions;
     T_AM2000_MenuBarOptions FMenuBar;
     T_AM2000_Font FFont;

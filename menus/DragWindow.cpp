@@ -36,7 +36,7 @@ std::vector<uint8_t> CopyBits(HDC source, int x, int y, int w, int h)
     if (source)
         BitBlt(dc, 0, 0, w, h, source, x, y, SRCCOPY);
     else
-        T_AM2000_Desktop::Instance().CopyRect(dc, x, y, w, h, false);
+        T_AM2000_Desktop::Instance().Peek(dc, x, y, w, h);
     GdiFlush();
     std::copy_n(static_cast<const uint8_t*>(bits), rows.size(), rows.begin());
     SelectObject(dc, old);
@@ -68,8 +68,11 @@ TDragDrawState MakeDrawState(TMenuItem* item, HDC source)
     state.Brush = state.NoBrush ? 0 : static_cast<COLORREF>(ResolveColor(brush));
     state.Text = static_cast<COLORREF>(ResolveColor(text));
     const HGDIOBJ font = source ? GetCurrentObject(source, OBJ_FONT) : nullptr;
-    if (!font || GetObjectA(font, sizeof state.Font, &state.Font) != sizeof state.Font)
-        GetObjectA(MenuFont(), sizeof state.Font, &state.Font);
+    if (!font || GetObjectA(font, sizeof state.Font, &state.Font) != sizeof state.Font) {
+        const HFONT menuFont = MenuFont();  // made for the reading only
+        GetObjectA(menuFont, sizeof state.Font, &state.Font);
+        DeleteObject(menuFont);
+    }
     return state;
 }
 
@@ -250,9 +253,7 @@ void T_AM2000_DragWindow::PaintTo(HDC dc)
     const std::vector<uint8_t> picture = Composed();
     std::vector<uint8_t> shown = picture;
     if (!MenuLayeredWindows() && FOpacity < 100 && FDesktop.size() == picture.size()) {
-        TBlendTable table;
-        MakeBlendTable(FOpacity, table);
-        BlendRow(picture.data(), FDesktop.data(), shown.data(), 0, shown.size(), table.get());
+        BlendRow(picture.data(), FDesktop.data(), shown.data(), 0, shown.size(), SharedBlendTable(FOpacity));
     }
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;

@@ -62,6 +62,25 @@ void T_AM2000_Desktop::CopyRect(HDC dest, int x, int y, int w, int h, bool keep)
         BitBlt(dest, 0, 0, w, h, shot.Dc, x - b.left, y - b.top, SRCCOPY);
 }
 
+void T_AM2000_Desktop::Peek(HDC dest, int x, int y, int w, int h)
+{
+    const int found = FList.Find(x, y, w, h);
+    if (found >= 0) {
+        const TRect& b = FList.At(found).Bounds;
+        BitBlt(dest, 0, 0, w, h, FShots[static_cast<size_t>(found)].Dc, x - b.left, y - b.top, SRCCOPY);
+        return;
+    }
+    const HDC screen = GetDC(nullptr);
+    BitBlt(dest, 0, 0, w, h, screen, x, y, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    ++FScreenCopies;
+    for (int i = 0; i < FList.Count(); ++i) {
+        const TRect& o = FList.At(i).Bounds;
+        BitBlt(dest, o.left - x, o.top - y, o.right - o.left, o.bottom - o.top, FShots[static_cast<size_t>(i)].Dc, 0, 0,
+               SRCCOPY);
+    }
+}
+
 void T_AM2000_Desktop::Invalidate(int x, int y, int w, int h) { FList.Invalidate(x, y, w, h); }
 
 void T_AM2000_Desktop::Release()
@@ -144,6 +163,8 @@ uint8_t* NewImage(HWND wnd, int w, int h, int& stride)
     FreeImage(wnd);
     TDIBSection section(w, h, 24);
     void* const bits = section.Bits();
+    if (!bits)
+        return nullptr;
     const HDC dc = CreateCompatibleDC(nullptr);
     const HBITMAP bitmap = section.Release();
     SetPropA(wnd, "AM2000Image", dc);
@@ -236,17 +257,19 @@ void T_AM2000_DropShadow::Place(int which)
     FPainted[which] = length;
     if (FLayered)
         Paint2000(which, w, h);
-    else
-        Paint98(which, w, h);
+    else if (!Paint98(which, w, h))
+        FPainted[which] = -1;  // tried again at the next placing
 }
 
-void T_AM2000_DropShadow::Paint98(int which, int w, int h)
+bool T_AM2000_DropShadow::Paint98(int which, int w, int h)
 {
     const HWND wnd = FWindows[which];
     RECT r;
     GetWindowRect(wnd, &r);
     int stride = 0;
     uint8_t* bits = NewImage(wnd, w, h, stride);
+    if (!bits)
+        return false;  // no picture could be made: the strip stays unpainted
     T_AM2000_Desktop::Instance().CopyRect(static_cast<HDC>(GetPropA(wnd, "AM2000Image")), r.left, r.top, w, h, false);
     GdiFlush();
     if (which == 0)
@@ -255,6 +278,7 @@ void T_AM2000_DropShadow::Paint98(int which, int w, int h)
         DarkenHorizontal98(bits, w, stride);
     InvalidateRect(wnd, nullptr, FALSE);
     UpdateWindow(wnd);
+    return true;
 }
 
 void T_AM2000_DropShadow::Paint2000(int which, int w, int h)

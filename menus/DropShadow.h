@@ -16,6 +16,9 @@ public:
     ~T_AM2000_Desktop();
     // Blits the screen's (x, y, w, h) as the cache knows it to dest at (0, 0) (none: only cached).
     void CopyRect(HDC dest, int x, int y, int w, int h, bool keep);
+    // The same picture without adding a snapshot: for a window that moves on (a drag), whose
+    // every place would otherwise stay in the cache.
+    void Peek(HDC dest, int x, int y, int w, int h);
     void Invalidate(int x, int y, int w, int h);
     // Frees every snapshot, unless held: then only the hold ends.
     void Release();
@@ -57,7 +60,7 @@ public:
 
 private:
     void Place(int which);
-    void Paint98(int which, int w, int h);
+    bool Paint98(int which, int w, int h);  // False when no picture could be made
     void Paint2000(int which, int w, int h);
     HWND FMenu;
     bool FLayered;

@@ -175,7 +175,9 @@ void TItemPainter::Paint(const TItemPaintInput& in)
         (RightToLeft() ? back.right : back.left) = RightToLeft() ? strip.left : strip.right;
     }
     const bool skinSelected = selected && FPictures->Has(T_AM2000_Skin::ItemBackgroundHighlight);
-    if (skin.OnPaintItemBackground) {
+    if (in.Caption.empty()) {
+        // An empty caption has no background of its own: the menu's shows.
+    } else if (skin.OnPaintItemBackground) {
         // The skin's painter takes the row in every state, over the menu's background.
         if (!graphBack)
             Fill(dc, back, Color(C::Menu));
@@ -236,8 +238,8 @@ void TItemPainter::Paint(const TItemPaintInput& in)
                             skin, box, its);
         else if (sunkenBox)
             FillSunken(dc, box);
-        else if (!highlight || (flags & FlagBit(mfNoBitmapRect)) || checked)
-            Fill(dc, box, boxColor);
+        else
+            Fill(dc, box, boxColor);  // a highlighted row's box too: its raised edge stands on it
         if ((its & ItsBit(isCtl3d)) && !(flags & FlagBit(mfNoBitmapRect))) {
             RECT edge = box;
             if (checked)

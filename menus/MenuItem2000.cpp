@@ -8,6 +8,8 @@
 #include "PopupMenu2000.h"
 #include "PopupMenu2000Form.h"
 
+#include <vector>
+
 void T_AM2000_MenuControl::Assign(const TPersistent& source)
 {
     const auto* c = dynamic_cast<const T_AM2000_MenuControl*>(&source);
@@ -408,6 +410,16 @@ void TMenuItem2000::Assign(const TPersistent& source)
     const auto* item = dynamic_cast<const TMenuItem*>(&source);
     if (!item)
         return TMenuItem::Assign(source);
+    if (item == this)
+        return;
+    // The children are copied first: from an ancestor, the copy would otherwise take in what it
+    // adds to itself (and never end), and its own fields as they are after the change.
+    std::vector<TMenuItem2000*> children;
+    for (int i = 0; i < item->Count(); ++i) {
+        auto* child = NewComponent<TMenuItem2000>(Owner());
+        child->Assign(*item->Items(i));
+        children.push_back(child);
+    }
     const auto* from = dynamic_cast<const TMenuItem2000*>(item);
     // The fields themselves: one notice at the end.
     TMenuItem::Caption = from ? from->GetCaption() : item->Caption;
@@ -461,11 +473,8 @@ void TMenuItem2000::Assign(const TPersistent& source)
         ShortCut = 0;
         FShortCutText = item->ShortCut ? ShortCutToText(item->ShortCut) : item->ShortCutText;
     }
-    for (int i = 0; i < item->Count(); ++i) {
-        auto* child = NewComponent<TMenuItem2000>(Owner());
-        child->Assign(*item->Items(i));
+    for (TMenuItem2000* child : children)
         TMenuItem::Add(child);
-    }
     Changed(3);
 }
 

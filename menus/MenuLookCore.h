@@ -19,6 +19,9 @@ public:
     explicit T_AM2000_MenuLook(TComponent*& menuImages) : Images(menuImages) {}
     T_AM2000_MenuLook(const T_AM2000_MenuLook&) = delete;
     T_AM2000_MenuLook& operator=(const T_AM2000_MenuLook&) = delete;
+    virtual ~T_AM2000_MenuLook() = default;
+    // The options that go with the look (a popup menu's own), for a skin that takes them.
+    virtual const T_AM2000_Options* LookOptions() const { return nullptr; }
 
     bool ParentFont() const { return FParentFont; }
     // True drops SystemFont and the own font.

@@ -52,6 +52,14 @@ protected:
         if (OnChange)
             OnChange();
     }
+    // A field's setter: a new value is a change of the part (its owner hears of it).
+    template <class T> void Write(T& field, const T& value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        Changed();
+    }
 };
 
 // A font described for streaming; the Win32 painters make the GDI font from it.
@@ -122,7 +130,19 @@ public:
     T_AM2000_Font& Font() { return FFont; }
     const T_AM2000_Font& Font() const { return FFont; }
     bool FontIsDefault() const;
-    // Setters through the table tell the owner; direct field writes are for the owner's own use.
+    // The setters tell the owner (an item's part stops following its menu's); the fields are
+    // read directly.
+    void SetPosition(T_AM2000_TitlePosition v) { Write(Position, v); }
+    void SetAlignment(TAlignment v) { Write(Alignment, v); }
+    void SetText(const std::string& v) { Write(Text, v); }
+    void SetColorBegin(TColor v) { Write(ColorBegin, v); }
+    void SetColorEnd(TColor v) { Write(ColorEnd, v); }
+    void SetWidth(int v) { Write(Width, v); }
+    void SetTextDirection(T_AM2000_TextDirection v) { Write(TextDirection, v); }
+    void SetVisible(bool v) { Write(Visible, v); }
+    void SetBitmap(const std::string& v) { Write(Bitmap, v); }
+    void SetGradient(T_AM2000_Gradient v) { Write(Gradient, v); }
+    void SetGradientDirection(T_AM2000_GradientDirection v) { Write(GradientDirection, v); }
     void Assign(const TPersistent& source) override;
     bool IsDefault() const;
     void ListStoredProperties(std::vector<TStoredProperty>& list) override;
@@ -141,6 +161,12 @@ public:
     void Set(Picture p, const std::string& data);  // empty frees the picture
     T_AM2000_BackgroundLayout BackgroundLayout = blDefault;
     int CornerWidth = 0, CornerHeight = 0, ItemCornerWidth = 0, ItemCornerHeight = 0;
+    // The setters tell the owner, as the title's do.
+    void SetBackgroundLayout(T_AM2000_BackgroundLayout v) { Write(BackgroundLayout, v); }
+    void SetCornerWidth(int v) { Write(CornerWidth, v); }
+    void SetCornerHeight(int v) { Write(CornerHeight, v); }
+    void SetItemCornerWidth(int v) { Write(ItemCornerWidth, v); }
+    void SetItemCornerHeight(int v) { Write(ItemCornerHeight, v); }
     // Painters in place of the pictures: the canvas (a device context), the rectangle and the
     // item's state bits (none for the menu's background).
     using TPaintEvent = std::function<void(void* canvas, const TRect& rect, T_AM2000_its state)>;

@@ -52,6 +52,26 @@ void MakeBlendTable(int opacity, TBlendTable& table)
             table[f * 256 + b] = static_cast<uint8_t>(RoundEven(((f - b) * opacity + b * 100) / 100.0));
 }
 
+namespace {
+TBlendTable SharedTable;
+int SharedOpacity = 100;
+int TableBuilds = 0;
+}  // namespace
+
+const uint8_t* SharedBlendTable(int opacity)
+{
+    if (opacity == 100)
+        return nullptr;
+    if (!SharedTable || SharedOpacity != opacity) {
+        MakeBlendTable(opacity, SharedTable);
+        SharedOpacity = opacity;
+        ++TableBuilds;
+    }
+    return SharedTable.get();
+}
+
+int BlendTableBuilds() { return TableBuilds; }
+
 void BlendRow(const uint8_t* foreground, const uint8_t* background, uint8_t* dest, size_t destStart,
               size_t destEnd, const uint8_t* table)
 {
@@ -242,12 +262,8 @@ std::vector<std::string> SplitCaptionLines(std::string_view text)
 
 int LineCount(std::string_view text)
 {
-    // Carriage returns break lines; only a caption without one breaks at "\n".
-    auto breaks = std::count(text.begin(), text.end(), '\r');
-    if (breaks == 0 && EscapesOn)
-        for (size_t at = text.find("\\n"); at != std::string_view::npos; at = text.find("\\n", at + 2))
-            ++breaks;
-    return 1 + static_cast<int>(breaks);
+    // Measured as painted: the same breaks as the painter's split.
+    return static_cast<int>(SplitCaptionLines(text).size());
 }
 
 std::string FirstShortCut(std::string_view text)
@@ -285,11 +301,13 @@ bool ShortcutListContains(std::string_view text, std::string_view list)
 {
     if (text.empty())
         return false;
-    const size_t at = list.find(text);
-    if (at == std::string_view::npos)
-        return false;
-    const size_t end = at + text.size();
-    return (at == 0 || list[at - 1] == ';') && (end == list.size() || list[end] == ';');
+    // The key's text can first show inside a longer entry ("F1" in "F11"): every place counts.
+    for (size_t at = list.find(text); at != std::string_view::npos; at = list.find(text, at + 1)) {
+        const size_t end = at + text.size();
+        if ((at == 0 || list[at - 1] == ';') && (end == list.size() || list[end] == ';'))
+            return true;
+    }
+    return false;
 }
 
 int StripFrameIndex(int frameCount, T_AM2000_its state)

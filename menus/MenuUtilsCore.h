@@ -25,6 +25,10 @@ using TBlendTable = std::unique_ptr<uint8_t[]>;
 // Opacity 100 frees the table; otherwise entry [F*256 + B] = Round(((F - B)*O + B*100) / 100),
 // ties to even.
 void MakeBlendTable(int opacity, TBlendTable& table);
+// The family's one table, kept for the opacity it was last asked for (none for 100): copies at
+// the same opacity do not build it again. BlendTableBuilds counts the builds.
+const uint8_t* SharedBlendTable(int opacity);
+int BlendTableBuilds();
 // dest[k] = table[fg[k]*256 + bg[k]] for k in [destStart, destEnd).
 void BlendRow(const uint8_t* foreground, const uint8_t* background, uint8_t* dest, size_t destStart,
               size_t destEnd, const uint8_t* table);

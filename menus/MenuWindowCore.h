@@ -160,9 +160,10 @@ struct TAnimationQuery {
 
 TAnimationChoice ResolveAnimation(T_AM2000_Animation kind, const TAnimationQuery& query);
 
-constexpr int AnimationSteps = 16;
-constexpr int AnimationStepDelay = 10;
-constexpr int AnimationStartDivisor = 10;
+// The family's animation values, public so that a program can tune them (GUI thread only).
+inline int AnimationSteps = 16;
+inline int AnimationStepDelay = 10;  // milliseconds
+inline int AnimationStartDivisor = 10;
 
 struct TAnimationStart {
     int HorzStep = 1, VertStep = 1;

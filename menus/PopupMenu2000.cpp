@@ -171,15 +171,29 @@ void TCustomPopupMenu2000::Popup(int x, int y)
 
 void TCustomPopupMenu2000::Assign(const TPersistent& source)
 {
-    const auto* menu = dynamic_cast<const TPopupMenu*>(&source);
-    if (!menu)
-        return TPopupMenu::Assign(source);
+    const auto* anyMenu = dynamic_cast<const TMenu*>(&source);
+    if (!anyMenu)
+        return TPopupMenu::Assign(source);  // the class library refuses it
+    if (anyMenu == this)
+        return;  // clearing the items first would empty the source
+    const auto* menu = dynamic_cast<const TPopupMenu*>(anyMenu);
     BeginMenuUpdate();
     try {
         Items()->Clear();
-        Items()->Assign(*menu->Items());
-        OnPopup = menu->OnPopup;
-        if (const auto* other = dynamic_cast<const TCustomPopupMenu2000*>(menu)) {
+        Items()->Assign(*anyMenu->Items());
+        AutoHotkeys = anyMenu->AutoHotkeys;
+        AutoLineReduction = anyMenu->AutoLineReduction;
+        BiDiMode = anyMenu->BiDiMode;
+        ParentBiDiMode = anyMenu->ParentBiDiMode;
+        OwnerDraw = anyMenu->OwnerDraw;
+        Images = anyMenu->Images;
+        if (menu) {
+            OnPopup = menu->OnPopup;
+            Alignment = menu->Alignment;
+            AutoPopup = menu->AutoPopup;
+            TrackButton = menu->TrackButton;
+        }
+        if (const auto* other = dynamic_cast<const TCustomPopupMenu2000*>(anyMenu)) {
             LoadedDone = other->LoadedDone;
             StatusBar = other->StatusBar;
             StatusBarIndex = other->StatusBarIndex;
@@ -243,10 +257,53 @@ void TCustomPopupMenu2000::ApplySkin(TCustomAnimatedSkin2000& skin)
     RefreshIfShowing();
 }
 
+void TCustomPopupMenu2000::ListStoredProperties(std::vector<TStoredProperty>& list)
+{
+    list.push_back(BoolProperty("SystemCtl3D", [this] { return SystemCtl3D; }, [this](bool v) { SystemCtl3D = v; },
+                                [this] { return SystemCtl3D; }));
+    list.push_back(BoolProperty("SystemShadow", [this] { return SystemShadow; }, [this](bool v) { SystemShadow = v; },
+                                [this] { return SystemShadow; }));
+    list.push_back(BoolProperty("SystemSelectionFade", [this] { return SystemSelectionFade; },
+                                [this](bool v) { SystemSelectionFade = v; }, [this] { return !SystemSelectionFade; }));
+    list.push_back(ReferenceProperty("StatusBar"));
+    list.push_back(IntProperty("StatusBarIndex", [this] { return int64_t(StatusBarIndex); },
+                               [this](int64_t v) { StatusBarIndex = static_cast<int>(v); },
+                               [this] { return StatusBarIndex != 0; }));
+    list.push_back(BoolProperty("ShowHint", [this] { return FShowHint; }, [this](bool v) { SetShowHint(v); },
+                                [this] { return !FParentShowHint; }));
+    list.push_back(BoolProperty("ParentShowHint", [this] { return FParentShowHint; },
+                                [this](bool v) { SetParentShowHint(v); }, [this] { return !FParentShowHint; }));
+    list.push_back(ObjectProperty(
+        "Font",
+        [this]() -> IStoredProperties* {
+            if (!Font()) {  // made on first use, as a read of "Font.Name" needs one
+                const T_AM2000_Font made("Tahoma", -11, clMenuText, 0);
+                SetFont(&made);
+            }
+            return Font();
+        },
+        [this] { return !ParentFont() && !SystemFont() && Font(); }));
+    list.push_back(BoolProperty("ParentFont", [this] { return ParentFont(); }, [this](bool v) { SetParentFont(v); },
+                                [this] { return ParentFont(); }));
+    list.push_back(BoolProperty("SystemFont", [this] { return SystemFont(); }, [this](bool v) { SetSystemFont(v); },
+                                [this] { return !SystemFont(); }));
+    list.push_back(ObjectProperty("Options", [this] { return &FOptions; }, [this] { return !FOptions.IsDefault(); }));
+    list.push_back(BoolProperty("Ctl3D", [this] { return Ctl3D(); }, [this](bool v) { SetCtl3D(v); },
+                                [this] { return !SystemCtl3D; }));
+    list.push_back(ReferenceProperty("DisabledImages"));
+    list.push_back(ReferenceProperty("HotImages"));
+    list.push_back(ReferenceProperty("AnimatedSkin"));
+    list.push_back(StringProperty("Version", [] { return Version(); }, [](const std::string&) {}, [] { return false; }));
+}
+
 void TCustomPopupMenu2000::SkinFreed(TCustomAnimatedSkin2000& skin)
 {
-    if (FAnimatedSkin == &skin)
-        FAnimatedSkin = nullptr;
+    if (FAnimatedSkin != &skin)
+        return;
+    // As when the link is set to none: the default look at once, not the freed skin's.
+    FAnimatedSkin = nullptr;
+    TAnimatedSkin2000 fresh(nullptr);
+    ApplySkin(fresh);
 }
 
 void TCustomPopupMenu2000::SetShowHint(bool value)

@@ -47,7 +47,8 @@ private:
     T* FValue = nullptr;
 };
 
-class TCustomPopupMenu2000 : public TPopupMenu, public T_AM2000_MenuLook, public IAM2000SkinClient, private IOptionsOwner {
+class TCustomPopupMenu2000 : public TPopupMenu, public T_AM2000_MenuLook, public IAM2000SkinClient,
+                             public IStoredProperties, private IOptionsOwner {
 public:
     explicit TCustomPopupMenu2000(TComponent* owner);
     ~TCustomPopupMenu2000() override;
@@ -108,6 +109,9 @@ public:
 
     void ApplySkin(TCustomAnimatedSkin2000& skin) override;
     void SkinFreed(TCustomAnimatedSkin2000& skin) override;
+    // What a stream keeps of the component: each property only where it differs from its default.
+    void ListStoredProperties(std::vector<TStoredProperty>& list) override;
+    const T_AM2000_Options* LookOptions() const override { return &FOptions; }
 
 protected:
     void Notification(TComponent* component, bool removing) override;

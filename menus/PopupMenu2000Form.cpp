@@ -298,6 +298,16 @@ void TPopupMenu2000Form::SetRoot(TMenuItem* item, HMENU handle)
 
 void TPopupMenu2000Form::SetAnimation(T_AM2000_Animation animation) { FKind = FSavedKind = animation; }
 
+T_AM2000_Animation TPopupMenu2000Form::ResolvedKind() const
+{
+    // The kind as the system's settings make it (the default one is a fade or a slide), whatever
+    // this showing itself ran.
+    TAnimationQuery query;
+    query.MenuAnimation = [] { return AskSpi(SPI_GETMENUANIMATION); };
+    query.MenuFade = [] { return AskSpi(SPI_GETMENUFADE); };
+    return ResolveAnimation(FKind, query).Stored;
+}
+
 void TPopupMenu2000Form::SetWindowOption(int kind, int value)
 {
     Perform(WM_AM2000_SETOPTION, static_cast<WPARAM>(kind), static_cast<LPARAM>(value));
@@ -461,6 +471,16 @@ void TPopupMenu2000Form::FillRows()
     FLayoutInput.Alignment = FOptions.Alignment();
     FLayoutInput.RightToLeft = Order().Mirrored;
     FLayoutInput.ScrollBarWidth = GetSystemMetrics(SM_CXVSCROLL);
+    // A background laid out to expand the menu makes it at least the picture's size.
+    FLayoutInput.BackgroundWidth = FLayoutInput.BackgroundHeight = 0;
+    if (FOptions.Skin().BackgroundLayout == blExpandMenu) {
+        FPictures->Update(FOptions.Skin(), FOptions.Title());
+        const TSkinPicture& background = FPictures->Get(T_AM2000_Skin::Background);
+        if (!background.Empty()) {
+            FLayoutInput.BackgroundWidth = background.Width();
+            FLayoutInput.BackgroundHeight = background.Height();
+        }
+    }
 
     const HFONT bold = MakeFont(true, 0);
     const HFONT tiny = (FOptions.Flags() & FlagBit(mfTinyShortCuts)) ? MakeFont(false, 2) : nullptr;
@@ -657,12 +677,13 @@ bool TPopupMenu2000Form::Show()
         FillRows();
         FHorzStep = FVertStep = 1;
         FFrame = 0;
-        FSelection = FPrevSelection = -1;
+        FSelection = FPrevSelection = FPaintedSelection = -1;
         // A pointer that rests where it rested when the window last showed still selects.
         FMoveBox = TRect();
         SetState(wsAnimating, true);
         SetState(wsClosing, false);
         SetState(wsClosePending, false);  // showing again drops a close still waiting
+        SetState(wsRepaintSuspended, false);
         SetState(wsAnimationDone, false);
         FCancelled = true;
         // 2.
@@ -782,11 +803,8 @@ bool TPopupMenu2000Form::Show()
             FBlend.Store(FBuffer, menu);
             uint8_t* first = FBlend.Data();
             const size_t size = FBlend.DataSize();
-            if (opacity != 100) {
-                TBlendTable table;
-                MakeBlendTable(opacity, table);
-                BlendRow(menu, desktop, first, 0, size, table.get());
-            }
+            if (opacity != 100)
+                BlendRow(menu, desktop, first, 0, size, SharedBlendTable(opacity));
             for (size_t i = 0; i < size; ++i)
                 first[i] = static_cast<uint8_t>(AlphaDelta(first[i], desktop[i]));
             std::copy_n(desktop, size, FBlend.WorkBuffer());

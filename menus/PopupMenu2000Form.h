@@ -112,6 +112,8 @@ public:
         wsBit32, wsOwnComponent, wsOpenedSubmenu,
         // A close came while the window animated: the family's timer closes it once the animation is over.
         wsClosePending,
+        // A command closes the window: it paints no more until it shows again.
+        wsRepaintSuspended,
         // Bit 24 (0x514 kind 6): a hot-tracking bar's drop-down closes a while after the pointer left.
         wsCloseOnLeave = wsBit24,
     };
@@ -156,11 +158,21 @@ public:
     void SetState(StateBit bit, bool on);
     int Selection() const { return FSelection; }
     int FirstShownRow() const { return FFirstRow; }
+    int LastShownRow() const { return FLastRow; }
+    // How often the title band was drawn anew into its cache (not copied from it).
+    int TitleBandRenders() const { return FTitleBandRenders; }
+    // The state bits the row is painted with.
+    T_AM2000_its RowState(int row) const;
+    // The selection before the last change (the item drag's pressed row).
+    int PreviousSelection() const { return FPrevSelection; }
     int RowCount() const { return static_cast<int>(FLayout.Rows.size()); }
     const TMenuLayout& Layout() const { return FLayout; }
     int LineHeight() const { return FLineHeight; }
     int TargetHeight() const { return FTargetHeight; }
     T_AM2000_Animation Kind() const { return FKind; }
+    T_AM2000_Animation ResolvedKind() const;
+    // Promotion of a used hidden item (on by default): a family switch.
+    static inline bool PromotionEnabled = true;
     T_AM2000_Animation EffectiveKind() const { return FEffective; }
     T_AM2000_MenuOptions& EffectiveOptions() { return FOptions; }
     TPopupMenu2000Form* ChildWindow() const { return FChild; }
@@ -236,6 +248,13 @@ private:
     // The scroll column of scroll mode, at the rows' right (left when mirrored).
     TScrollBarGeometry ScrollBar() const;
     void CopyToScreen(HDC dc);
+    bool BlendsWithDesktop(size_t bufferSize) const;
+    // The chain up to the top paints no more until it shows again (a command closes it).
+    void SuspendRepaint();
+    // Shows the window again where it opened (a submenu beside its row), measured anew.
+    void ShowAgain();
+    // A stretch frame blended with the desktop (no layered windows, Opacity below 100).
+    bool StretchBlended(HDC dc, int w, int h);
     // Frees the windows whose close asked them to, outside any window procedure; their owners
     // let go of them first.
     static void CALLBACK FreeClosedWindows(HWND, UINT, UINT_PTR timer, DWORD);
@@ -295,7 +314,6 @@ private:
     TPopupMenu2000Form* TopWindow();
     TCustomForm* OwnerForm() const;
     std::string RowCaption(int row, bool* isDefault = nullptr) const;
-    T_AM2000_its RowState(int row) const;
     HFONT MakeFont(bool bold, int pointsLess) const;
     // Columns, glyphs and arrows are mirrored (the menu reads right to left and aligns so).
     bool RightToLeft() const { return FLayoutInput.RightToLeft; }
@@ -312,7 +330,19 @@ private:
     TPopupMenu2000Form* FChild = nullptr;
     T_AM2000_MenuOptions FOptions;
     uint64_t FState = 0;
-    int FSelection = -1, FPrevSelection = -1, FFirstRow = 0, FLastRow = -1, FPressedRow = -1;
+    const TMenuItem* FRemembered = nullptr;  // the item last selected from outside
+    // The title band as last drawn, with what it was drawn from.
+    struct TTitleBandCache {
+        HDC Dc = nullptr;
+        HBITMAP Bitmap = nullptr;
+        HGDIOBJ Old = nullptr;
+        std::string Key;
+        void Reset();
+        ~TTitleBandCache() { Reset(); }
+    } FTitleBand;
+    int FTitleBandRenders = 0;
+    void DrawTitleBand();
+    int FSelection = -1, FPrevSelection = -1, FPaintedSelection = -1, FFirstRow = 0, FLastRow = -1, FPressedRow = -1;
     std::vector<TRowSource> FSources;
     std::vector<TMenuRowInput> FInputs;
     TMenuLayoutInput FLayoutInput;

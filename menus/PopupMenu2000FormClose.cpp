@@ -90,7 +90,7 @@ void TPopupMenu2000Form::CloseMenu(bool atOnce)
         root->OnExit(root);
     // 8.
     EndEditing();
-    FSelection = FPrevSelection = -1;
+    FSelection = FPrevSelection = FPaintedSelection = -1;
     SetState(wsOpenedSubmenu, false);
     FBlend.Reset();
     FDesktopCopy.Reset();
@@ -263,5 +263,7 @@ void TPopupMenu2000Form::Repaint()
     Paint();
     if (FChild)
         FChild->Repaint();
+    if (FRaised)
+        FRaised->Redraw();
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -119,7 +120,19 @@ void TPopupMenu2000Form::TearOff()
     const HMENU handle = FRootHandle;
     const int x = Left(), y = Top();
     TopWindow()->FCancelled = true;
-    CloseChain();
+    // The chain stops from here up to its top (a floating window that opened it stays): timer,
+    // close request, hide at once.
+    std::vector<HWND> chain;
+    for (TPopupMenu2000Form* w = this; w && !w->Floating(); w = w->FParentWindow)
+        if (w->HandleAllocated())
+            chain.push_back(w->HandleOrNull());
+    for (HWND wnd : chain) {
+        SendMessageA(wnd, WM_AM2000_STOPTIMER, 0, 0);
+        SendMessageA(wnd, WM_AM2000_CLOSE, 0, 0);
+        SendMessageA(wnd, WM_AM2000_HIDE, 0, 0);
+    }
+    if (!TopWindow()->Floating())
+        CloseMenus();  // a menu bar that opened it lets go too
     CreateTearOffWindow(menu, item, handle, x, y);
 }
 
@@ -153,7 +166,7 @@ void TPopupMenu2000Form::ShowFloating(int x, int y)
     FTargetHeight = WindowHeight();
     FFirstRow = 0;
     FLastRow = RowCount() - 1;
-    FSelection = FPrevSelection = -1;
+    FSelection = FPrevSelection = FPaintedSelection = -1;
     SetState(wsAnimating, false);
     SetState(wsClosing, false);
     SetState(wsAnimationDone, true);

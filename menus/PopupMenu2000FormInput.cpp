@@ -232,7 +232,7 @@ void TPopupMenu2000Form::SelectStep(int target, int direction)
     const TStepResult step =
         StepToSelectable(selectable, target, direction, State(wsHasHidden) && !State(wsHiddenShown));
     if (step.Expand) {
-        ExpandHidden();
+        ShowAgainWithHidden();  // as Ctrl+Down: closed and shown again with the hidden items
         return;
     }
     if (step.Row == FSelection) {
@@ -650,6 +650,10 @@ void TPopupMenu2000Form::OpenSubmenu(bool keyboard)
         }
         if (!HasSubItems(item))
             root = nullptr;
+        else if (auto* rootSkinned = dynamic_cast<TMenuItem2000*>(root))
+            handle = rootSkinned->ItemHandle();  // the owners hear WM_INITMENUPOPUP with it
+        else
+            handle = root->Handle();
     }
     // 3. A dragged item opens no submenu of its own.
     if ((!root && !handle) || (State(wsDragMode) && FPressedArea == row))
@@ -809,16 +813,26 @@ void TPopupMenu2000Form::CloseChain()
         top->CloseMenu();
 }
 
+void TPopupMenu2000Form::SuspendRepaint()
+{
+    for (TPopupMenu2000Form* w = this; w; w = w->FParentWindow)
+        w->SetState(wsRepaintSuspended, true);
+}
+
 void TPopupMenu2000Form::Execute(TMenuItem* item, bool fromRelease)
 {
-    // 1.
+    // 1. Opening the submenu raises the item's OnClick itself: once.
     if (HasSubItems(item)) {
-        item->Click();
         OpenSubmenu(false);
         return;
     }
     // 2.
-    PromoteItem(item);
+    if (PromotionEnabled)
+        PromoteItem(item);
+    // 3. A window that closes after the command paints no more: what the command changes is not
+    // shown on its way out.
+    if (!TopWindow()->State(wsKeepOpen))
+        SuspendRepaint();
     // 4. The selection fade: a copy of the row fades out where it was.
     auto* skinned = dynamic_cast<TMenuItem2000*>(item);
     std::unique_ptr<T_AM2000_DragWindow> fade;
@@ -826,7 +840,7 @@ void TPopupMenu2000Form::Execute(TMenuItem* item, bool fromRelease)
     BOOL systemFade = FALSE;
     if (FMenu && FMenu->SystemSelectionFade)
         SystemParametersInfoA(SPI_GETSELECTIONFADE, 0, &systemFade, 0);
-    if (!control && (IsAlphaKind(FKind) || systemFade) && FSelection >= 0) {
+    if (!control && (IsAlphaKind(ResolvedKind()) || systemFade) && FSelection >= 0) {
         const RECT screen = RowRect(FSelection);
         RECT source = screen;
         OffsetRect(&source, -ClientOrigin().x, -(ClientOrigin().y + BufferTop()));
@@ -886,6 +900,8 @@ void TPopupMenu2000Form::NativeExecute(int row)
     const TNativeEntry e =
         ReadNativeEntry(FRootHandle, FSources[static_cast<size_t>(FLayout.Rows[static_cast<size_t>(row)].Item)].Native);
     StopMenuTimer();
+    if (!TopWindow()->State(wsKeepOpen))
+        SuspendRepaint();
     TCustomPopupMenu2000* menu = FMenu;
     TCustomForm* form = OwnerForm();
     const HWND target = FInitMenuOwner ? FInitMenuOwner : form && form->HandleAllocated() ? form->HandleOrNull() : nullptr;
@@ -1005,8 +1021,7 @@ void TPopupMenu2000Form::AcceleratorSearch(WORD key)
     if (!item)
         return;  // a native entry is only selected
     if (RowHasSubmenu(row)) {
-        item->Click();
-        OpenSubmenu(true);
+        OpenSubmenu(true);  // raises the item's OnClick
         return;
     }
     CloseSubmenu();
@@ -1148,6 +1163,11 @@ void TPopupMenu2000Form::ShowAgainWithHidden()
     if (FChild && !State(wsAnimating) && Width() > 0)
         CloseSubmenu();
     SetState(wsHiddenShown, true);
+    ShowAgain();
+}
+
+void TPopupMenu2000Form::ShowAgain()
+{
     if (FParentWindow && FParentRow >= 0 && FParentRow < FParentWindow->RowCount()) {
         const POINT at = FParentWindow->SubmenuPoint(FParentRow);  // placed anew from its anchor
         SetBoundsNow(at.x, at.y, 0, 0);

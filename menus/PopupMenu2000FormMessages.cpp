@@ -2,6 +2,7 @@
 #include "PopupMenu2000Form.h"
 
 #include "MenuControls.h"
+#include "MenuHooks.h"
 #include "MenuItemCache.h"
 #include "MenuUtils.h"
 #include "PopupMenu2000FormParts.h"
@@ -48,7 +49,7 @@ void TPopupMenu2000Form::ForgetLevel()
     FSources.clear();
     FInputs.clear();
     FLayout = TMenuLayout{};
-    FSelection = FPrevSelection = FPressedRow = -1;
+    FSelection = FPrevSelection = FPaintedSelection = FPressedRow = -1;
     FFirstRow = 0;
     FLastRow = -1;
 }
@@ -113,7 +114,10 @@ void ForgetMenuItemInWindows(const TMenuItem* item)
             continue;
         const TMenuItem* root = w->Root();
         const bool submenu = w->ParentWindow() && w->ParentWindow()->ChildWindow() == w;
-        if (!w->IsShowing() || item->Parent() == root || (submenu && !HasSubItems(root) && !w->RootHandle()))
+        // A submenu of an item goes with the item's last child (its native handle is only the
+        // item's own mirror); one of a native menu alone while it has no handle.
+        const bool empty = root ? !HasSubItems(root) : !w->RootHandle();
+        if (!w->IsShowing() || item->Parent() == root || (submenu && empty))
             w->ForgetLevel();
         else
             w->RebuildItems();
@@ -121,6 +125,23 @@ void ForgetMenuItemInWindows(const TMenuItem* item)
 }
 
 // ---- Selection ----
+
+namespace {
+
+// Whether item lies in root's tree; item itself is only compared, never read.
+bool HoldsItem(const TMenuItem* root, const TMenuItem* item)
+{
+    if (!root)
+        return false;
+    if (root == item)
+        return true;
+    for (int i = 0; i < root->Count(); ++i)
+        if (HoldsItem(root->Items(i), item))
+            return true;
+    return false;
+}
+
+}  // namespace
 
 RECT TPopupMenu2000Form::RowRect(int row)
 {
@@ -138,6 +159,7 @@ RECT TPopupMenu2000Form::RowRect(int row)
 
 void TPopupMenu2000Form::SelectDownTo(const TMenuItem* item)
 {
+    FRemembered = item;
     for (TPopupMenu2000Form* window = this; window; window = window->ChildWindow()) {
         const TMenuItem* wanted = item;  // the item or its ancestor on this level
         while (wanted && wanted->Parent() != window->Root())
@@ -223,23 +245,22 @@ void TPopupMenu2000Form::MenuSelectNotice()
 void TPopupMenu2000Form::WheelTurn(int delta)
 {
     FWheelDelta += delta;
-    auto selectable = [this](int row) {
-        return !IsSeparatorCaption(FInputs[static_cast<size_t>(FLayout.Rows[static_cast<size_t>(row)].Item)].Caption);
-    };
+    bool moved = false;
     while (FWheelDelta >= 120 || FWheelDelta <= -120) {
         const int direction = FWheelDelta > 0 ? -1 : 1;  // a positive turn moves up
         FWheelDelta += direction * 120;
-        int row = FSelection;
-        for (;;) {
-            const int next = row < 0 ? (direction > 0 ? 0 : RowCount() - 1) : row + direction;
-            if (next < 0 || next >= RowCount())
-                break;
-            row = next;
-            if (selectable(row))
-                break;
-        }
-        if (row >= 0 && selectable(row))
+        // As the Up and Down keys, but without wrapping at either end.
+        int row = FSelection < 0 ? (direction > 0 ? 0 : RowCount() - 1) : FSelection + direction;
+        while (row >= 0 && row < RowCount() && !RowSelectable(row))
+            row += direction;
+        if (row >= 0 && row < RowCount() && row != FSelection) {
             SelectRow(row);
+            moved = true;
+        }
+    }
+    if (moved && IsShowing()) {
+        ShowMenuHint("");
+        ShowItemHint(RowItem(FSelection), nullptr);
     }
 }
 
@@ -335,7 +356,9 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
             if (item && item->Parent() == w->FRoot) {
                 for (int row = 0; row < w->RowCount(); ++row)
                     if (w->FSources[static_cast<size_t>(w->FLayout.Rows[static_cast<size_t>(row)].Item)].Item == item) {
-                        if (message.LParam == 0 && w->Width() > 0) {
+                        // A row scrolled out of view would be painted over the frame and bars.
+                        if (message.LParam == 0 && w->Width() > 0 && row >= w->FFirstRow && row <= w->FLastRow &&
+                            !w->State(wsRepaintSuspended)) {
                             w->PaintRow(row);
                             w->CopyToScreen(nullptr);
                         }
@@ -414,6 +437,9 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
         }
         if (grow)
             SendMessageA(HandleOrNull(), WM_AM2000_STEP, GetTickCount(), AnimationStepDelay);
+        // A hidden window comes back with its hidden items.
+        if (message.Msg == WM_AM2000_EXPAND && HandleAllocated() && !IsWindowVisible(HandleOrNull()))
+            ShowAgain();
         message.Result = 1;
         return;
     }
@@ -435,10 +461,12 @@ void TPopupMenu2000Form::WndProc(TMessage& message)
         return;
     }
     case WM_AM2000_SELECTEDITEM:
-        message.Result = FSelection >= 0
-                             ? reinterpret_cast<LRESULT>(
-                                   FSources[static_cast<size_t>(FLayout.Rows[static_cast<size_t>(FSelection)].Item)].Item)
-                             : 0;
+        // The highlighted item, else the one last given from outside while it is still in the tree.
+        if (FSelection >= 0)
+            message.Result = reinterpret_cast<LRESULT>(
+                FSources[static_cast<size_t>(FLayout.Rows[static_cast<size_t>(FSelection)].Item)].Item);
+        else
+            message.Result = FRemembered && HoldsItem(FRoot, FRemembered) ? reinterpret_cast<LRESULT>(FRemembered) : 0;
         return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:

@@ -227,12 +227,15 @@ T_AM2000_its TPopupMenu2000Form::RowState(int row) const
         its |= ItsBit(isCtl3d);
     if (FPictures->HasBackground())
         its |= ItsBit(isGraphBack);
+    // The title band's side of a sunken row has no 3D edge to leave room for.
+    if (FLayoutInput.TitleVisible)
+        its |= ItsBit(FLayoutInput.TitlePosition == atLeft ? isNoLeftSunken : isNoRightSunken);
     return its;
 }
 
 void TPopupMenu2000Form::Paint()
 {
-    if (!FBufferDC || (FLayout.Rows.empty() && !State(wsFullRepaint)))
+    if (!FBufferDC || (FLayout.Rows.empty() && !State(wsFullRepaint)) || State(wsRepaintSuspended))
         return;
     if (State(wsAnimating) && IsAlphaKind(FEffective) && !State(wsFullRepaint))
         return;
@@ -246,11 +249,10 @@ void TPopupMenu2000Form::Paint()
     if (full)
         PaintFrame();
     if (full && FOptions.Title().Visible)
-        PaintTitleBand(FBufferDC, FOptions.Title(), FPictures->Title(),
-                       TitleBandRect(FLayoutInput, FBufferWidth, FBufferHeight), Color(C::Menu));
+        DrawTitleBand();
     const T_AM2000_MenuItemRect rect =
         MenuItemRect(FLayout, FLayoutInput, FBufferWidth, !ColorNone(C::Gutter), State(wsScroll));
-    if (FOptions.Draggable() && !FLayoutInput.Floating && (full || FSelection == -2 || FPrevSelection == -2)) {
+    if (FOptions.Draggable() && !FLayoutInput.Floating && (full || FSelection == -2 || FPaintedSelection == -2)) {
         const bool firstHidden = FFirstRow < RowCount() && (RowState(FFirstRow) & ItsBit(isHidden));
         const int rowsTop = FLayout.Rows.empty() ? FBufferHeight : FLayout.FirstTop;
         const TTearOffBar bar = TearOffBar(rect, FSelection == -2, firstHidden, rowsTop);
@@ -259,8 +261,8 @@ void TPopupMenu2000Form::Paint()
     }
     const bool wideSelection = FOptions.Flags() & FlagBit(mfNoSharpJoints);
     for (int row = FFirstRow; row <= FLastRow && row < RowCount(); ++row)
-        if (full || row == FSelection || row == FPrevSelection) {
-            if (!full && wideSelection && row == FPrevSelection && row != FSelection) {
+        if (full || row == FSelection || row == FPaintedSelection) {
+            if (!full && wideSelection && row == FPaintedSelection && row != FSelection) {
                 // The old selection reached over the border: the frame beside it comes back.
                 const int shift = ScrollShift(FLayout, FFirstRow);
                 const TMenuRow& r = FLayout.Rows[static_cast<size_t>(row)];
@@ -268,20 +270,68 @@ void TPopupMenu2000Form::Paint()
                 IntersectClipRect(FBufferDC, 0, r.Top - shift, FBufferWidth, r.Top - shift + r.Height);
                 PaintFrame();
                 if (FOptions.Title().Visible)
-                    PaintTitleBand(FBufferDC, FOptions.Title(), FPictures->Title(),
-                                   TitleBandRect(FLayoutInput, FBufferWidth, FBufferHeight), Color(C::Menu));
+                    DrawTitleBand();
                 RestoreDC(FBufferDC, saved);
             }
             PaintRow(row);
         }
-    if (State(wsHasHidden) && (full || FSelection == -3 || FPrevSelection == -3))
+    if (State(wsHasHidden) && (full || FSelection == -3 || FPaintedSelection == -3))
         PaintExpandButton();
     if (State(wsScroll))
         PaintScrollBar();
     if (!State(wsAnimating) && Width() > 0 && HandleAllocated())
         CopyToScreen(nullptr);
     SetState(wsFullRepaint, false);
-    FPrevSelection = FSelection;
+    FPaintedSelection = FSelection;  // the input's previous selection stays as it was
+}
+
+void TPopupMenu2000Form::DrawTitleBand()
+{
+    // The band is drawn into its own bitmap only when the title, its picture, the menu colour or
+    // the band's size changed; every paint in between copies it.
+    const TRect band = TitleBandRect(FLayoutInput, FBufferWidth, FBufferHeight);
+    const int w = band.right - band.left, h = band.bottom - band.top;
+    if (w <= 0 || h <= 0)
+        return;
+    const T_AM2000_Title& title = FOptions.Title();
+    const T_AM2000_Font& f = title.Font();
+    std::string key = std::to_string(w) + "x" + std::to_string(h) + "|" + std::to_string(Color(C::Menu)) + "|" +
+                      std::to_string(title.Position) + "|" + std::to_string(title.Alignment) + "|" + title.Text +
+                      "|" + std::to_string(title.ColorBegin) + "|" + std::to_string(title.ColorEnd) + "|" +
+                      std::to_string(title.TextDirection) + "|" + std::to_string(title.Gradient) + "|" +
+                      std::to_string(title.GradientDirection) + "|" + f.Name + "|" + std::to_string(f.Height) + "|" +
+                      std::to_string(f.Color) + "|" + std::to_string(f.Style) + "|" +
+                      std::to_string(std::hash<std::string>{}(title.Bitmap));
+    if (!FTitleBand.Dc || key != FTitleBand.Key) {
+        FTitleBand.Reset();
+        void* bits = nullptr;
+        FTitleBand.Dc = CreateCompatibleDC(FBufferDC);
+        FTitleBand.Bitmap = CreateDIB24(FTitleBand.Dc, w, h, bits);
+        if (!FTitleBand.Bitmap) {  // no bitmap to keep it in: drawn straight into the buffer
+            FTitleBand.Reset();
+            PaintTitleBand(FBufferDC, title, FPictures->Title(), band, Color(C::Menu));
+            return;
+        }
+        FTitleBand.Old = SelectObject(FTitleBand.Dc, FTitleBand.Bitmap);
+        PaintTitleBand(FTitleBand.Dc, title, FPictures->Title(), TRect(0, 0, w, h), Color(C::Menu));
+        FTitleBand.Key = std::move(key);
+        ++FTitleBandRenders;
+    }
+    BitBlt(FBufferDC, band.left, band.top, w, h, FTitleBand.Dc, 0, 0, SRCCOPY);
+}
+
+void TPopupMenu2000Form::TTitleBandCache::Reset()
+{
+    if (Dc) {
+        SelectObject(Dc, Old);
+        DeleteDC(Dc);
+    }
+    if (Bitmap)
+        DeleteObject(Bitmap);
+    Dc = nullptr;
+    Bitmap = nullptr;
+    Old = nullptr;
+    Key.clear();
 }
 
 void TPopupMenu2000Form::PaintFrame()
@@ -587,7 +637,7 @@ void TPopupMenu2000Form::PaintSeparator(const RECT& r, const std::string& captio
             run(y + 2);
     };
     if (!ColorNone(C::LineShadow))
-        line(1, 1, sharp ? 1 : 0, hidden ? HalfToWhite(Color(C::LineShadow)) : Color(C::LineShadow));
+        line(1, 1, sharp ? 1 : 0, Color(C::LineShadow));  // in a hidden row only the line is lightened
     if (!ColorNone(C::Line))
         line(0, 0, 0, hidden ? HalfToWhite(Color(C::Line)) : Color(C::Line));
     // A label after the run of separator characters.
@@ -743,6 +793,48 @@ void TPopupMenu2000Form::PaintScrollBar()
     }
 }
 
+bool TPopupMenu2000Form::BlendsWithDesktop(size_t bufferSize) const
+{
+    return !MenuLayeredWindows() && FOptions.Opacity() != 100 && FDesktopCopy.HasData() &&
+           FDesktopCopy.DataSize() == bufferSize;
+}
+
+bool TPopupMenu2000Form::StretchBlended(HDC dc, int w, int h)
+{
+    // The buffer is scaled into the visible size first, then blended with the desktop that
+    // lies under that part of the window's final place.
+    BITMAP b{};
+    if (!GetObjectA(FBuffer, sizeof b, &b) || w <= 0 || h <= 0 || w > b.bmWidth || h > b.bmHeight ||
+        !BlendsWithDesktop(static_cast<size_t>(b.bmWidthBytes) * static_cast<size_t>(b.bmHeight)))
+        return false;
+    void* bits = nullptr;
+    const HDC scaled = CreateCompatibleDC(dc);
+    const HBITMAP bitmap = CreateDIB24(scaled, w, h, bits);
+    if (!bitmap) {
+        DeleteDC(scaled);
+        return false;
+    }
+    const HGDIOBJ old = SelectObject(scaled, bitmap);
+    SetStretchBltMode(scaled, COLORONCOLOR);
+    StretchBlt(scaled, 0, 0, w, h, FBufferDC, 0, 0, FBufferWidth, FBufferHeight, SRCCOPY);
+    GdiFlush();
+    const uint8_t* table = SharedBlendTable(FOptions.Opacity());
+    const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t(3);
+    const int ox = State(wsOpensLeftwards) ? b.bmWidth - w : 0, oy = State(wsOpensUpwards) ? b.bmHeight - h : 0;
+    auto* rows = static_cast<uint8_t*>(bits);
+    for (int y = 0; y < h; ++y) {  // both pictures are stored bottom-up
+        uint8_t* row = rows + static_cast<size_t>(h - 1 - y) * stride;
+        const uint8_t* under = FDesktopCopy.Data() + static_cast<size_t>(b.bmHeight - 1 - (y + oy)) * static_cast<size_t>(b.bmWidthBytes) +
+                               static_cast<size_t>(ox) * 3;
+        BlendRow(row, under, row, 0, static_cast<size_t>(w) * 3, table);
+    }
+    BitBlt(dc, 0, 0, w, h, scaled, 0, 0, SRCCOPY);
+    SelectObject(scaled, old);
+    DeleteObject(bitmap);
+    DeleteDC(scaled);
+    return true;
+}
+
 void TPopupMenu2000Form::CopyToScreen(HDC dc)
 {
     if (!HandleAllocated() || !FBufferDC)
@@ -764,8 +856,10 @@ void TPopupMenu2000Form::CopyToScreen(HDC dc)
     int sx = 0, sy = 0;
     const bool animating = State(wsAnimating) && !State(wsAnimationDone);
     if (animating && IsStretchKind(FEffective)) {
-        SetStretchBltMode(dc, COLORONCOLOR);
-        StretchBlt(dc, 0, 0, w, h, FBufferDC, 0, 0, FBufferWidth, FBufferHeight, SRCCOPY);
+        if (!StretchBlended(dc, w, h)) {
+            SetStretchBltMode(dc, COLORONCOLOR);
+            StretchBlt(dc, 0, 0, w, h, FBufferDC, 0, 0, FBufferWidth, FBufferHeight, SRCCOPY);
+        }
     } else {
         if (animating && !IsRollKind(FEffective)) {
             // A slide shows the menu's far part first, as if it came out from under its anchor.
@@ -786,14 +880,11 @@ void TPopupMenu2000Form::CopyToScreen(HDC dc)
         const size_t bufferSize = static_cast<size_t>(b.bmWidthBytes) * static_cast<size_t>(b.bmHeight);
         if (FBlend.HasWorkBuffer() && FBlend.DataSize() == bufferSize) {
             image = FBlend.WorkBuffer();
-        } else if (!MenuLayeredWindows() && FOptions.Opacity() != 100 && FDesktopCopy.HasData() &&
-                   FDesktopCopy.DataSize() == bufferSize) {
-            TBlendTable table;
-            MakeBlendTable(FOptions.Opacity(), table);
+        } else if (BlendsWithDesktop(bufferSize)) {
             blended.resize(bufferSize);
             GdiFlush();
             BlendRow(static_cast<const uint8_t*>(b.bmBits), FDesktopCopy.Data(), blended.data(), 0, blended.size(),
-                     table.get());
+                     SharedBlendTable(FOptions.Opacity()));
             image = blended.data();
         }
         if (image) {

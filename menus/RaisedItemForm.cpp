@@ -93,6 +93,14 @@ void T_AM2000_RaisedItemForm::ShowItem()
     PumpPaint();
 }
 
+void T_AM2000_RaisedItemForm::Redraw()
+{
+    if (!Showing())
+        return;
+    InvalidateRect(HandleOrNull(), nullptr, FALSE);
+    UpdateWindow(HandleOrNull());
+}
+
 void T_AM2000_RaisedItemForm::HideItem()
 {
     if (FShadow)

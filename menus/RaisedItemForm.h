@@ -31,6 +31,8 @@ public:
     void ShowItem();
     void HideItem();
     bool Showing() const;
+    // Paints a shown item again at once.
+    void Redraw();
     T_AM2000_DropShadow* DropShadow() const { return FShadow.get(); }
     int FrameWidth() const;
 

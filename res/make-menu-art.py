@@ -4,7 +4,8 @@ component stream), the standard-command glyph strips and the check and radio mar
 
     make-menu-art.py <output folder>
 
-Writes money.skin, menuitemcache0.bmp, menuitemcache1.bmp, checkmark.bmp and radioitem.bmp.
+Writes money.skin, seven further skins (slate.skin ... chalk.skin), menuitemcache0.bmp,
+menuitemcache1.bmp, checkmark.bmp and radioitem.bmp.
 The value-type codes are read from framework/ComponentStream.h, where they are fixed.
 """
 import os
@@ -34,6 +35,29 @@ MONEY = [
     ("Margins.Bevel", 1), ("Margins.Border", 0),
     ("Ctl3D", False), ("Flags", ["mfNoBitmapRect"]),
 ]
+
+
+# Seven further skins in the same format (our own looks; no window of the player uses them):
+# name, menu, text, highlight, highlight text, border, line, and a flag or two of their own.
+FURTHER_SKINS = [
+    ("Slate", 0x6E5A4A, "clWhite", 0x8C7460, 0xFFFFFF, 0x4A3C30, 0x9A8878, ["mfSoftColors"]),
+    ("Harbour", 0x7A4A1E, 0xF0E6D8, 0xB07030, 0xFFFFFF, 0x5A3410, 0xA07850, ["mfNoBitmapRect"]),
+    ("Moss", 0x3C5A3C, 0xE0F0E0, 0x58805A, 0xFFFFFF, 0x284028, 0x70907A, []),
+    ("Ember", 0x1E2E6A, 0xD8E8FF, 0x2848B0, 0x80F0FF, 0x101C48, 0x4060A0, ["mfRaiseBitmaps"]),
+    ("Parchment", 0xD8ECF4, 0x203040, 0x90C8E0, 0x101820, 0x8AA8B8, 0xA0B8C4, ["mfSoftColors", "mfNoBitmapRect"]),
+    ("Midnight", 0x301414, 0xE0D0D0, 0x603030, 0xFFE0C0, 0x200808, 0x704848, ["mfXpControls"]),
+    ("Chalk", 0xF0F0F0, 0x303030, 0xC8C8C8, 0x000000, 0xA0A0A0, 0xB8B8B8, ["mfLongSeparators"]),
+]
+
+
+def further_skin(menu, text, highlight, highlight_text, border, line, flags):
+    return [
+        ("Colors.Menu", menu), ("Colors.MenuText", text), ("Colors.Highlight", highlight),
+        ("Colors.HighlightText", highlight_text), ("Colors.Pressed", highlight),
+        ("Colors.PressedText", highlight_text), ("Colors.Border", border), ("Colors.Line", line),
+        ("Colors.Bevel", border), ("Colors.BevelShadow", border), ("Margins.Bevel", 1), ("Margins.Border", 0),
+        ("Ctl3D", False),
+    ] + ([("Flags", flags)] if flags else [])
 
 
 def short_string(text):
@@ -217,6 +241,9 @@ def main():
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "money.skin"), "wb") as f:
         f.write(skin_resource("TAnimatedSkin2000", "Money", MONEY))
+    for name, *look in FURTHER_SKINS:
+        with open(os.path.join(out, name.lower() + ".skin"), "wb") as f:
+            f.write(skin_resource("TAnimatedSkin2000", name, further_skin(*look)))
     captions = glyph_rows()
     assert len(captions) == 198, len(captions)
     write_strip(os.path.join(out, "menuitemcache0.bmp"), captions[:GLYPH_ROWS_FIRST_STRIP], 0)

@@ -4,10 +4,14 @@
 #include "menus/MenuUtils.h"
 #include "menus/PopupMenu2000.h"
 #include "tests/menus/BarTestParts.h"
+#include "tests/menus/ImportPatch.h"
+#include "menus/DropShadow.h"
+#include "menus/PopupMenu2000Form.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -56,6 +60,26 @@ COLORREF ShownPixel(const T_AM2000_DragWindow& drag, int x, int y)
     const COLORREF c = GetPixel(dc, x, y);
     ReleaseDC(drag.HandleOrNull(), dc);
     return c;
+}
+
+// The fonts made through CreateFontIndirectA and not deleted yet.
+std::set<HGDIOBJ> LiveFonts;
+using TCreateFont = HFONT(WINAPI*)(const LOGFONTA*);
+using TDeleteObject = BOOL(WINAPI*)(HGDIOBJ);
+TCreateFont RealCreateFont = nullptr;
+TDeleteObject RealDeleteObject = nullptr;
+
+HFONT WINAPI CountedCreateFont(const LOGFONTA* font)
+{
+    const HFONT made = RealCreateFont(font);
+    LiveFonts.insert(made);
+    return made;
+}
+
+BOOL WINAPI CountedDeleteObject(HGDIOBJ object)
+{
+    LiveFonts.erase(object);
+    return RealDeleteObject(object);
 }
 
 const COLORREF Green = RGB(0, 128, 0), Red = RGB(255, 0, 0), Blue = RGB(0, 0, 255), Yellow = RGB(255, 255, 0);
@@ -138,4 +162,45 @@ TEST_F(DragWindow, TheShownPictureFollowsItsDrawingState)
     drag.SetDrawState(state);
     EXPECT_EQ(ShownPixel(drag, 41, 1), Green);
     drag.HideWindow();
+}
+
+TEST_F(DragWindow, ASourceWithoutAFontLeavesNoMenuFontBehind)
+{
+    { T_AM2000_DragWindow warm(Item, nullptr, Row); }  // what the class library makes once
+    RealCreateFont = reinterpret_cast<TCreateFont>(
+        ReplaceImport("gdi32.dll", "CreateFontIndirectA", reinterpret_cast<void*>(CountedCreateFont)));
+    RealDeleteObject = reinterpret_cast<TDeleteObject>(
+        ReplaceImport("gdi32.dll", "DeleteObject", reinterpret_cast<void*>(CountedDeleteObject)));
+    ASSERT_NE(RealCreateFont, nullptr);
+    ASSERT_NE(RealDeleteObject, nullptr);
+    LiveFonts.clear();
+    bool menuFont = false;
+    for (int i = 0; i < 3; ++i) {
+        T_AM2000_DragWindow drag(Item, nullptr, Row);  // no picture, no font: the menu font's face
+        menuFont = menuFont || drag.DrawState().Font.lfHeight != 0;
+    }
+    const size_t left = LiveFonts.size();
+    ReplaceImport("gdi32.dll", "CreateFontIndirectA", reinterpret_cast<void*>(RealCreateFont));
+    ReplaceImport("gdi32.dll", "DeleteObject", reinterpret_cast<void*>(RealDeleteObject));
+    EXPECT_TRUE(menuFont);
+    EXPECT_EQ(left, 0u);
+}
+
+TEST_F(DragWindow, MovesWithoutLayeredWindowsAddNoDesktopSnapshots)
+{
+    SetMenuLayeredWindows(false);
+    T_AM2000_Desktop& desktop = T_AM2000_Desktop::Instance();
+    desktop.Held = false;
+    desktop.Release();
+    {
+        T_AM2000_DragWindow drag(Item, Source.Dc, Row);
+        drag.SetOpacity(50);
+        for (int step = 0; step < 10; ++step)
+            drag.PlaceAt(100 + 60 * step, 100 + 40 * step);
+        drag.ShowAt();
+        EXPECT_EQ(desktop.SnapshotCount(), 0);
+        drag.HideWindow();
+    }
+    desktop.Release();
+    SetMenuLayeredWindows(true);
 }

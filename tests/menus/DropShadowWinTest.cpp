@@ -2,42 +2,13 @@
 // UpdateLayeredWindow, and no bitmap selected into a device context is given to SetDIBits.
 #include "menus/DropShadow.h"
 #include "menus/PopupMenu2000Form.h"
+#include "tests/menus/ImportPatch.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 namespace {
-
-// Points the program's import of a system function at another one; answers the old one, or
-// none when the program does not import it.
-void* ReplaceImport(const char* dll, const char* function, void* replacement)
-{
-    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
-        if (_stricmp(reinterpret_cast<const char*>(base + d->Name), dll) != 0)
-            continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0)
-                continue;
-            DWORD protection = 0;
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-            void* old = reinterpret_cast<void*>(slots->u1.Function);
-            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-            return old;
-        }
-    }
-    return nullptr;
-}
 
 using TSetDIBits = int(WINAPI*)(HDC, HBITMAP, UINT, UINT, const void*, const BITMAPINFO*, UINT);
 using TUpdateLayered = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
@@ -69,7 +40,50 @@ BOOL WINAPI RecordingUpdateLayered(HWND wnd, HDC screen, POINT* pos, SIZE* size,
     return Calls.UpdateLayered(wnd, screen, pos, size, source, from, key, blend, flags);
 }
 
+using TCreateDIBSection = HBITMAP(WINAPI*)(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD);
+TCreateDIBSection RealCreateDIBSection = nullptr;
+bool RefuseDibs = false;
+
+HBITMAP WINAPI RefusingCreateDIBSection(HDC dc, const BITMAPINFO* info, UINT use, void** bits, HANDLE section,
+                                        DWORD offset)
+{
+    if (RefuseDibs) {
+        if (bits)
+            *bits = nullptr;
+        return nullptr;
+    }
+    return RealCreateDIBSection(dc, info, use, bits, section, offset);
+}
+
 }  // namespace
+
+TEST(DropShadow, ADesktopShadowWithoutAPictureStaysUnpaintedUntilOneCanBeMade)
+{
+    SetMenuLayeredWindows(false);
+    RealCreateDIBSection = reinterpret_cast<TCreateDIBSection>(
+        ReplaceImport("gdi32.dll", "CreateDIBSection", reinterpret_cast<void*>(RefusingCreateDIBSection)));
+    ASSERT_NE(RealCreateDIBSection, nullptr);
+    const HWND menu = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_VISIBLE, 100, 100, 120, 80, nullptr,
+                                      nullptr, GetModuleHandleA(nullptr), nullptr);
+    {
+        T_AM2000_DropShadow shadow(menu);
+        ASSERT_FALSE(shadow.Layered());
+        RefuseDibs = true;
+        shadow.Show(nullptr);  // the system refuses the strips' pictures: nothing is written
+        EXPECT_EQ(GetPropA(shadow.Vertical(), "AM2000Image"), nullptr);
+        EXPECT_EQ(GetPropA(shadow.Horizontal(), "AM2000Image"), nullptr);
+        shadow.Hide();
+        RefuseDibs = false;
+        shadow.Show(nullptr);  // the same place again: now they are made
+        EXPECT_NE(GetPropA(shadow.Vertical(), "AM2000Image"), nullptr);
+        EXPECT_NE(GetPropA(shadow.Horizontal(), "AM2000Image"), nullptr);
+        shadow.Hide();
+    }
+    RefuseDibs = false;
+    ReplaceImport("gdi32.dll", "CreateDIBSection", reinterpret_cast<void*>(RealCreateDIBSection));
+    DestroyWindow(menu);
+    SetMenuLayeredWindows(true);
+}
 
 TEST(DropShadow, LayeredStripsReachTheWindowsWithoutSetDIBitsOnASelectedBitmap)
 {

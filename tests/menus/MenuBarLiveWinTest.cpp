@@ -343,6 +343,16 @@ TEST_F(LiveBar, ASubmenusParentRowIsRaisedBesideIt)
         const RECT r = WindowRect(wnd);
         EXPECT_EQ(FrameColor, static_cast<TColor>(PixelOf(wnd, (r.right - r.left) / 2, 0)));
         EXPECT_EQ(MenuColor, static_cast<TColor>(PixelOf(wnd, 0, (r.bottom - r.top) / 2)));
+        // A repaint of the window paints its raised row too.
+        int raisedPaints = 0;
+        const auto painter = raised->ItemPainter;
+        raised->ItemPainter = [&raisedPaints, painter](HDC dc, const RECT& rect) {
+            ++raisedPaints;
+            painter(dc, rect);
+        };
+        top->Repaint();
+        raised->ItemPainter = painter;
+        EXPECT_EQ(raisedPaints, 1);
         // Left in the submenu closes it and lowers the row again.
         PostMessageA(top->ChildWindow()->HandleOrNull(), WM_KEYDOWN, VK_LEFT, 0);
         ASSERT_TRUE(PumpUntil([top] { return !top->ChildWindow() || !top->ChildWindow()->IsShowing(); }));

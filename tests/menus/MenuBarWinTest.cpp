@@ -417,7 +417,8 @@ TEST_F(MenuBar, HotItemsShowTheSkinsPicturesAndTheLastHitItemIsFramed)
     T_AM2000_Skin& skin = Menu->Options().Skin();
     skin.Set(T_AM2000_Skin::ItemBackgroundHighlight, solid(high));
     skin.Set(T_AM2000_Skin::ItemBackgroundPressed, solid(pressed));
-    skin.ItemCornerWidth = skin.ItemCornerHeight = 2;
+    skin.SetItemCornerWidth(2);
+    skin.SetItemCornerHeight(2);
     Bar->UpdateBar();
     const auto rect = [this](int k) { return Bar->ItemRects()[static_cast<size_t>(k)].Rect; };
     const auto centre = [&](int k) {

@@ -175,8 +175,18 @@ TEST_F(MenuComponent, TheOwnerFormHearsWMInitMenuPopupForAnItemMenu)
     EXPECT_EQ(InitMenus[0], Menu->Items()->ItemHandle());
     // The native menu mirrors the visible items.
     EXPECT_EQ(GetMenuItemCount(InitMenus[0]), 3);
+    // A submenu of items is heard with its item's handle, and shows the same rows.
+    const HWND wnd = Window().HandleOrNull();
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 1, 0);
+    PostMessageA(wnd, WM_KEYDOWN, VK_RIGHT, 0);
+    ASSERT_TRUE(pvltest::PumpUntil([this] { return Window().ChildWindow() && Window().ChildWindow()->IsShowing(); }, 5000));
+    ASSERT_EQ(InitMenus.size(), 2u);
+    EXPECT_EQ(InitMenus[1], Speed->ItemHandle());
+    EXPECT_EQ(GetMenuItemCount(InitMenus[1]), 2);
+    EXPECT_EQ(Window().ChildWindow()->RowCount(), 2);
     CloseMenus();
     Pump(30);
+    InitMenus.erase(InitMenus.begin() + 1);
 
     // A native handle of the item's own is the one the owners hear.
     const HMENU own = CreatePopupMenu();

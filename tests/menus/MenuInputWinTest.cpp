@@ -430,9 +430,10 @@ TEST_F(MenuInput, AcceleratorsEscAndAltCloseOrBeep)
     EXPECT_EQ(SendMessageA(wnd, WM_KEYDOWN, 'Q', 0), 1);
     EXPECT_EQ(Log, std::vector<std::string>{"beep"});
     EXPECT_TRUE(Menu->IsShowing());
-    Key(wnd, 'M');  // "Sub&menu" opens at its first row
+    Key(wnd, 'M');  // "Sub&menu" opens at its first row, its OnClick raised once
     ASSERT_TRUE(ChildOpen());
     EXPECT_EQ(Child()->Selection(), 0);
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), "click Sub&menu open"), 1);
     Key(wnd, 'B');  // the first letter of "Beta", in the submenu
     EXPECT_FALSE(Menu->IsShowing());
     EXPECT_EQ(Log.back(), "click Beta closed");
@@ -449,6 +450,47 @@ TEST_F(MenuInput, AcceleratorsEscAndAltCloseOrBeep)
     wnd = Open();
     Key(wnd, VK_MENU, WM_SYSKEYDOWN);
     EXPECT_FALSE(Menu->IsShowing());
+
+    // Enter on a submenu row opens it with one OnClick too.
+    wnd = Open();
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 2, 0);
+    Log.clear();
+    Key(wnd, VK_RETURN);
+    ASSERT_TRUE(ChildOpen());
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), "click Sub&menu open"), 1);
+}
+
+TEST_F(MenuInput, ThePreviousSelectionOutlastsThePaintThatShowsTheNewOne)
+{
+    Open();
+    ASSERT_TRUE(Hover(Window(), 0));
+    ASSERT_TRUE(Hover(Window(), 1));
+    WaitFor([] { return false; }, 30);  // painted meanwhile
+    EXPECT_EQ(Window().PreviousSelection(), 0);
+}
+
+TEST_F(MenuInput, AUsedHiddenItemIsPromotedOnlyWhileTheSwitchIsOn)
+{
+    Second->SetHidden(true);
+    Menu->Options().SetFlags(Menu->Options().Flags() | FlagBit(mfHiddenIsVisible));
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        TPopupMenu2000Form::PromotionEnabled = on;
+        HWND wnd = Open();
+        ASSERT_EQ(Window().ItemAtRow(5), Second);
+        SendMessageA(wnd, WM_AM2000_SELECTROW, 5, 0);
+        Key(wnd, VK_RETURN);  // Second has a submenu: opens it
+        ASSERT_TRUE(ChildOpen());
+        Key(wnd, 'G');  // Gamma, by its first letter
+        EXPECT_FALSE(Menu->IsShowing());
+        EXPECT_EQ(Second->GetHidden(), !on);
+        // The closed window paints no more until it shows again.
+        EXPECT_TRUE(Window().State(TPopupMenu2000Form::wsRepaintSuspended));
+        wnd = Open();
+        EXPECT_FALSE(Window().State(TPopupMenu2000Form::wsRepaintSuspended));
+        CloseMenus();
+    }
+    TPopupMenu2000Form::PromotionEnabled = true;
 }
 
 TEST_F(MenuInput, AutoCheckTogglesOnceByMouseAndByAccelerator)
@@ -518,6 +560,52 @@ TEST_F(MenuInput, TheSelectionFadeIsALayeredCopyOfTheRowInTenSteps)
     }
     EXPECT_EQ(Log, (std::vector<std::string>{"sound MenuCommand", "command after 10", "click Stop closed"}));
     EXPECT_EQ(CurrentDragWindow(), nullptr);
+}
+
+TEST_F(MenuInput, TheDefaultAnimationFadesTheChosenRowWhereTheSystemFadesMenus)
+{
+    int fadeSteps = 0;
+    SetMenuFadeObserver([&](HWND) { ++fadeSteps; });
+    // Not through the selection-fade setting: through the kind the default animation takes.
+    Menu->SystemSelectionFade = false;
+    Menu->Options().SetAnimation(anDefault);
+    const TSpiSetting animation(SPI_GETMENUANIMATION, SPI_SETMENUANIMATION, true);
+    const TSpiSetting fade(SPI_GETMENUFADE, SPI_SETMENUFADE, true);
+    BOOL on = FALSE;
+    SystemParametersInfoA(SPI_GETMENUFADE, 0, &on, 0);
+    ASSERT_TRUE(on) << "the system's menu fade cannot be set here";
+    Open();
+    ASSERT_TRUE(WaitFor([this] { return !Window().State(TPopupMenu2000Form::wsAnimating); }, 2000));
+    ASSERT_TRUE(Hover(Window(), 1));
+    ClickHere();
+    ASSERT_TRUE(WaitFor([this] { return !Log.empty() && Log.back() == "click Stop closed"; }, 2000));
+    EXPECT_EQ(fadeSteps, 10);
+}
+
+TEST_F(MenuInput, TheWheelSkipsWhatTheKeysSkipAndShowsTheNewItemsHint)
+{
+    const auto app = ActiveApplication();
+    ASSERT_TRUE(app->Active()) << "the test form never became active";
+    Menu->Options().SetFlags(Menu->Options().Flags() | FlagBit(mfNoHighDisabled));
+    Menu->Items()->Items(1)->SetEnabled(false);  // Stop
+    Sub->SetHint("More to choose");
+    Open();
+    ASSERT_TRUE(Hover(Window(), 0));
+    app->SetHint("");
+    // One notch down, over the form that has the focus: past the disabled row.
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    in.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
+    SendInput(1, &in, sizeof in);
+    EXPECT_TRUE(WaitFor([this] { return Window().Selection() != 0; }, 2000));
+    EXPECT_EQ(Window().Selection(), 2);
+    EXPECT_EQ(app->Hint(), "More to choose");
+    // And back up: the disabled row is skipped again.
+    in.mi.mouseData = static_cast<DWORD>(WHEEL_DELTA);
+    SendInput(1, &in, sizeof in);
+    EXPECT_TRUE(WaitFor([this] { return Window().Selection() != 2; }, 2000));
+    EXPECT_EQ(Window().Selection(), 0);
 }
 
 TEST_F(MenuInput, AnItemDragWithCustomizableFollowsThePointer)
@@ -672,11 +760,12 @@ TEST_F(MenuInput, ExpandedHiddenItemsGrowTheWindowOnceFromItsHeightLessTheExpand
     Second->SetHidden(true);
     const auto app = ActiveApplication();
     ASSERT_TRUE(app->Active()) << "the test form never became active";
-    const HWND wnd = Open();
+    Open();
     const int before = Window().Height();
-    SendMessageA(wnd, WM_AM2000_SELECTROW, 5, 0);
-    Press(VK_DOWN);  // past the last row
-    Press(VK_DOWN, true);
+    POINT button{};
+    ASSERT_TRUE(FindArea(Window(), -3, button));
+    MoveTo(button.x, button.y);
+    ClickHere();  // the expand button
     // Message by message, the heights the window takes.
     std::vector<int> heights;
     const DWORD end = GetTickCount() + 3000;
@@ -832,6 +921,17 @@ TEST_F(MenuInput, AnItemSelectedFromOutsideOpensItsSubmenuOrClosesTheOpenOne)
     EXPECT_EQ(Window().Selection(), 0);
     EXPECT_FALSE(ChildOpen());
     EXPECT_TRUE(Menu->IsShowing());
+    // With no row selected any more, the window still answers the item it was given.
+    const HWND wnd = Window().HandleOrNull();
+    SendMessageA(wnd, WM_AM2000_SELECTROW, static_cast<WPARAM>(-1), 0);
+    ASSERT_EQ(Window().Selection(), -1);
+    EXPECT_EQ(reinterpret_cast<TMenuItem*>(SendMessageA(wnd, WM_AM2000_SELECTEDITEM, 0, 0)), Play);
+    // An item that is gone is not answered.
+    auto* late = Add(Menu->Items(), "Late");
+    Window().SelectDownTo(late);
+    SendMessageA(wnd, WM_AM2000_SELECTROW, static_cast<WPARAM>(-1), 0);
+    delete late;
+    EXPECT_EQ(SendMessageA(wnd, WM_AM2000_SELECTEDITEM, 0, 0), 0);
 }
 
 TEST_F(MenuInput, ARightReleaseOnAnItemOpensItsContextMenuBesideIt)
@@ -1038,6 +1138,34 @@ TEST_F(MenuInput, CtrlDownShowsTheWindowAgainWithItsHiddenItems)
     EXPECT_TRUE(Menu->IsShowing());
     ASSERT_TRUE(WaitFor([this] { return !Window().State(TPopupMenu2000Form::wsAnimating); }, 2000));
     EXPECT_EQ(Window().Height(), Window().TargetHeight());
+
+    // Down past the last row does the same.
+    CloseMenus();
+    Menu->Options().SetFlags(Menu->Options().Flags() & ~FlagBit(mfHiddenIsVisible));
+    WinEvents.clear();
+    Open();
+    ASSERT_EQ(Window().RowCount(), 7);
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 6, 0);
+    Tap(VK_DOWN);
+    EXPECT_TRUE(WaitFor([this] { return Window().RowCount() == 10; }, 1000));
+    EXPECT_EQ(Events(EVENT_OBJECT_SHOW, wnd), 2);  // shown again
+    EXPECT_FALSE(Window().State(TPopupMenu2000Form::wsOneOff));
+    ASSERT_TRUE(WaitFor([this] { return !Window().State(TPopupMenu2000Form::wsAnimating); }, 2000));
+    EXPECT_EQ(Window().Height(), Window().TargetHeight());
+}
+
+TEST_F(MenuInput, TheExpandMessageShowsAHiddenWindowAgainWithItsHiddenItems)
+{
+    Second->SetHidden(true);
+    const HWND wnd = Open();
+    ASSERT_EQ(Window().RowCount(), 6);
+    SendMessageA(wnd, WM_AM2000_HIDE, 0, 0);  // hidden at once
+    ASSERT_FALSE(IsWindowVisible(wnd));
+    SendMessageA(wnd, WM_AM2000_EXPAND, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(wnd) && Menu->IsShowing(); }, 2000));
+    EXPECT_EQ(Window().RowCount(), 7);
+    EXPECT_EQ(Window().Left(), 100);  // where it opened
+    EXPECT_EQ(Window().Top(), 100);
 }
 
 TEST_F(MenuInput, HoverPutsTheItemsHintIntoTheStatusBarAndTheApplication)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 struct TOwnerDouble : IOptionsOwner {
@@ -50,10 +53,54 @@ TEST(MenuOptions, ItemPartsInheritUntilChangedAndDefaultWritesInheritAgain)
 
     const int before = owner.Changes;
     BeginMenuUpdate();
-    options.Title().Visible = true;
+    options.Title().SetVisible(true);
     options.SetFlags(FlagBit(mfSoftColors));
     EXPECT_EQ(owner.Changes, before);  // under the update lock the owner is not asked
     EndMenuUpdate();
+}
+
+TEST(MenuOptions, TitleAndSkinSettersTakeThePartOffTheMenusAndTellTheOwner)
+{
+    const std::vector<std::function<void(T_AM2000_Title&)>> titleWrites = {
+        [](T_AM2000_Title& t) { t.SetPosition(atTop); },
+        [](T_AM2000_Title& t) { t.SetAlignment(taCenter); },
+        [](T_AM2000_Title& t) { t.SetText("Parvolux"); },
+        [](T_AM2000_Title& t) { t.SetColorBegin(0x123456); },
+        [](T_AM2000_Title& t) { t.SetColorEnd(0x654321); },
+        [](T_AM2000_Title& t) { t.SetWidth(30); },
+        [](T_AM2000_Title& t) { t.SetTextDirection(tdBackward); },
+        [](T_AM2000_Title& t) { t.SetVisible(true); },
+        [](T_AM2000_Title& t) { t.SetBitmap("BM"); },
+        [](T_AM2000_Title& t) { t.SetGradient(grDiamond); },
+        [](T_AM2000_Title& t) { t.SetGradientDirection(gdHorizontal); },
+    };
+    for (size_t i = 0; i < titleWrites.size(); ++i) {
+        TOwnerDouble owner;
+        T_AM2000_ItemOptions options(&owner);
+        options.Title();
+        ASSERT_TRUE(options.ParentTitle);
+        titleWrites[i](options.Title());
+        EXPECT_FALSE(options.ParentTitle) << i;
+        EXPECT_EQ(owner.Changes, 1) << i;
+        titleWrites[i](options.Title());  // the same value again is no change
+        EXPECT_EQ(owner.Changes, 1) << i;
+    }
+    const std::vector<std::function<void(T_AM2000_Skin&)>> skinWrites = {
+        [](T_AM2000_Skin& s) { s.SetBackgroundLayout(blTile); },
+        [](T_AM2000_Skin& s) { s.SetCornerWidth(4); },
+        [](T_AM2000_Skin& s) { s.SetCornerHeight(4); },
+        [](T_AM2000_Skin& s) { s.SetItemCornerWidth(3); },
+        [](T_AM2000_Skin& s) { s.SetItemCornerHeight(3); },
+    };
+    for (size_t i = 0; i < skinWrites.size(); ++i) {
+        TOwnerDouble owner;
+        T_AM2000_ItemOptions options(&owner);
+        options.Skin();
+        ASSERT_TRUE(options.ParentSkin);
+        skinWrites[i](options.Skin());
+        EXPECT_FALSE(options.ParentSkin) << i;
+        EXPECT_EQ(owner.Changes, 1) << i;
+    }
 }
 
 TEST(MenuOptions, StoredRules)
@@ -128,7 +175,7 @@ TEST(MenuOptions, ColorsDeriveOncePerSet)
 TEST(MenuOptions, TitleFontIsStoredOnlyWhenItDiffers)
 {
     T_AM2000_MenuOptions options;
-    options.Title().Visible = true;
+    options.Title().SetVisible(true);
     EXPECT_EQ(StoredNames(options).find("Title.Font"), std::string::npos);
     EXPECT_NE(StoredNames(options).find("Title.Visible"), std::string::npos);
     options.Title().Font().Height = -20;

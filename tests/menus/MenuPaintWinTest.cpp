@@ -107,9 +107,19 @@ TEST_F(MenuPaint, XpMarksAreDrawnTicksAndRadioCirclesInTheirBoxes)
 TEST_F(MenuPaint, SystemMarksWithoutTheXpLookUseNoDrawnTick)
 {
     Open();
-    RECT r = Row(0);
-    r.right = r.left + 24;
-    EXPECT_LT(CountColor(r, Ink), 4);  // the system's check picture, not the menu text colour
+    const auto column = [this](int row) {
+        RECT r = Row(row);
+        r.right = r.left + 24;
+        return r;
+    };
+    const COLORREF black = RGB(0, 0, 0);  // the system's check and radio pictures
+    // The checked row shows the system's check picture, not a tick in the menu text colour.
+    EXPECT_GE(CountColor(column(0), black), 10);
+    EXPECT_LT(CountColor(column(0), Ink), 4);
+    EXPECT_GE(CountColor(column(1), black), 10);  // the radio item that is on: the radio picture
+    EXPECT_LT(CountColor(column(1), Ink), 4);
+    EXPECT_EQ(CountColor(column(2), black), 0);  // the one that is off: no mark
+    EXPECT_EQ(CountColor(column(4), black), 0);  // a plain item: none
 }
 
 TEST_F(MenuPaint, TheGutterRunsThroughTheBandsUnderTheRowsAndBesideTheExpandButton)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Restores the escape switch a test turns off.
@@ -179,12 +181,10 @@ TEST(MenuCaptions, SplitterAndFirstShortCutWithEscapesOnAndOff)
         EXPECT_EQ(parts.Caption, c.Caption) << c.Text;
         EXPECT_EQ(parts.ShortCut, c.ShortCut) << c.Text;
         EXPECT_EQ(SplitCaptionLines(c.Text), c.Lines) << c.Text;
-        // Only a caption without a carriage return counts its "\n" breaks.
-        const bool mixed = std::string_view(c.Text).find('\r') != std::string_view::npos &&
-                           std::string_view(c.Text).find("\\n") != std::string_view::npos;
-        EXPECT_EQ(LineCount(c.Text), static_cast<int>(c.Lines.size()) - (mixed && c.Escapes ? 1 : 0)) << c.Text;
+        // A row is measured with as many lines as it paints.
+        EXPECT_EQ(LineCount(c.Text), static_cast<int>(c.Lines.size())) << c.Text;
     }
-    EXPECT_EQ(LineCount("A\r\\nB\\nC"), 2);  // one CR: the two "\n" do not count
+    EXPECT_EQ(LineCount("A\r\\nB\\nC"), 4);  // a carriage return and two "\n": four lines
     EXPECT_EQ(FirstShortCut("Ctrl+C ; Ctrl+Ins"), "Ctrl+C");
     EXPECT_EQ(FirstShortCut("F11"), "F11");
     EXPECT_EQ(FirstShortCut(""), "");
@@ -215,6 +215,24 @@ TEST(MenuShortCuts, CanonicalListsAndErrors)
     EXPECT_THROW(CanonicalShortCutList("Ctrl+"), EMenuError);
 }
 
+TEST(MenuBlend, TheSharedTableIsBuiltOnlyWhenTheOpacityChanges)
+{
+    TBlendTable own;
+    MakeBlendTable(40, own);
+    const int builds = BlendTableBuilds();
+    const uint8_t* table = SharedBlendTable(40);
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(std::equal(table, table + 65536, own.get()));
+    EXPECT_EQ(SharedBlendTable(40), table);
+    EXPECT_EQ(SharedBlendTable(40)[200 * 256 + 100], own[200 * 256 + 100]);
+    EXPECT_LE(BlendTableBuilds(), builds + 1);
+    const int afterForty = BlendTableBuilds();
+    EXPECT_EQ(SharedBlendTable(100), nullptr);  // opaque: no table, the kept one stays
+    EXPECT_NE(SharedBlendTable(70), nullptr);
+    EXPECT_EQ(BlendTableBuilds(), afterForty + 1);
+    EXPECT_EQ(SharedBlendTable(70)[255 * 256], 178);  // 178.5, halves to even
+}
+
 TEST(MenuShortCuts, ListContainsWholeEntriesOnly)
 {
     EXPECT_TRUE(ShortcutListContains("Ctrl+C", "Ctrl+C;Ctrl+Ins"));
@@ -222,6 +240,11 @@ TEST(MenuShortCuts, ListContainsWholeEntriesOnly)
     EXPECT_FALSE(ShortcutListContains("Ctrl+I", "Ctrl+C;Ctrl+Ins"));
     EXPECT_FALSE(ShortcutListContains("Del", "Shift+Del"));
     EXPECT_FALSE(ShortcutListContains("", "Del"));
+    // A later entry counts even where the key's text first shows inside a longer one.
+    EXPECT_TRUE(ShortcutListContains("Ctrl+K", "Shift+Ctrl+K;Ctrl+K"));
+    EXPECT_TRUE(ShortcutListContains("F1", "F11;F1"));
+    EXPECT_TRUE(ShortcutListContains("F1", "F11;F12;F1"));
+    EXPECT_FALSE(ShortcutListContains("F1", "F11;F12"));
 }
 
 TEST(MenuGlyphStrips, FrameByStateForEightSixAndOtherCounts)

@@ -409,6 +409,19 @@ TEST(MenuAnimation, SlideGrowsBySteadyStepsThenTakesTheFullHeight)
     EXPECT_EQ(none.Height, 20);
 }
 
+TEST(MenuAnimation, TheFamilysStepsAndStartDivisorAreTakenAsTheyStand)
+{
+    const int steps = AnimationSteps, divisor = AnimationStartDivisor;
+    AnimationSteps = 10;
+    AnimationStartDivisor = 2;
+    const TAnimationStart s = AnimationStart(anVertSlide, 150, 300);
+    AnimationSteps = steps;
+    AnimationStartDivisor = divisor;
+    EXPECT_EQ(s.VertStep, 30);
+    EXPECT_EQ(s.Height, 150 - 30);
+    EXPECT_EQ(AnimationStart(anVertSlide, 150, 300).VertStep, 18);  // the defaults again
+}
+
 TEST(MenuAnimation, AlphaStopsAtTheOpacityFrame)
 {
     int frames = 0;

@@ -1023,6 +1023,38 @@ TEST_F(MenuWindow, WithoutLayeredWindowsOpacityAndFadeBlendByteWise)
     CloseMenus();
 }
 
+TEST_F(MenuWindow, WithoutLayeredWindowsAStretchOpeningIsBlendedWithTheDesktop)
+{
+    SetMenuLayeredWindows(false);
+    const TWhiteDesktop white;
+    Menu->Options().SetOpacity(50);
+    Menu->Options().SetAnimation(anVertStretch);
+    const int delay = AnimationStepDelay;
+    AnimationStepDelay = 60;  // frames that stay long enough to be read off the screen
+    Menu->ShowPopup(100, 100);
+    TPopupMenu2000Form& w = Window();
+    // The menu's grey (91) half way to the white under it is 173, in every frame of the growth.
+    int blendedFrames = 0, plainFrames = 0;
+    const DWORD end = GetTickCount() + 10000;
+    while (!w.State(TPopupMenu2000Form::wsAnimationDone) && static_cast<long>(end - GetTickCount()) > 0) {
+        MSG msg;  // one message at a time: each frame posts the next
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        RECT r{};
+        GetWindowRect(w.HandleOrNull(), &r);
+        if (r.bottom - r.top < 10 || r.bottom - r.top >= w.TargetHeight())
+            continue;
+        const int v = GetRValue(ScreenPixel(r.right - 8, (r.top + r.bottom) / 2));
+        blendedFrames += v == 173;
+        plainFrames += v == 91;
+    }
+    AnimationStepDelay = delay;
+    EXPECT_TRUE(w.State(TPopupMenu2000Form::wsAnimationDone));
+    EXPECT_GT(blendedFrames, 0);
+    EXPECT_EQ(plainFrames, 0);
+    CloseMenus();
+}
+
 TEST_F(MenuWindow, WithoutTheBitmapsABlendNeedsTheMenuStillOpensAndRunsItsCommands)
 {
     // The system refuses every bitmap of the menu's size: the byte-wise fade and the half-opaque
@@ -1193,14 +1225,14 @@ TEST_F(MenuWindow, TitleBandShowsItsGradientAtItsSideAndMovesTheRows)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.position) << " " << int(c.gradient) << " " << c.text);
         T_AM2000_Title& title = Menu->Options().Title();
-        title.Visible = true;
-        title.Width = width;
-        title.Position = c.position;
-        title.Gradient = c.gradient;
-        title.GradientDirection = c.direction;
-        title.ColorBegin = c.begin;
-        title.ColorEnd = c.end;
-        title.Text = c.text;
+        title.SetVisible(true);
+        title.SetWidth(width);
+        title.SetPosition(c.position);
+        title.SetGradient(c.gradient);
+        title.SetGradientDirection(c.direction);
+        title.SetColorBegin(c.begin);
+        title.SetColorEnd(c.end);
+        title.SetText(c.text);
         const HWND wnd = Open(100, 100);
         const RECT w = WindowRect(wnd);
         SaveScreenshot(w, "menu_window_title.bmp");
@@ -1224,8 +1256,16 @@ TEST_F(MenuWindow, TitleBandShowsItsGradientAtItsSideAndMovesTheRows)
         const RECT first = Row(0);
         EXPECT_EQ(first.top - w.top, frame + (c.position == atTop ? width : 0));
         EXPECT_EQ(w.bottom - Row(Window().RowCount() - 1).bottom, frame + (c.position == atBottom ? width : 0));
+        // A sunken row leaves out its 3D edge on the band's side (the right one for a band above
+        // or below the rows).
+        const T_AM2000_its its = Window().RowState(0);
+        EXPECT_EQ((its & ItsBit(isNoLeftSunken)) != 0, c.position == atLeft);
+        EXPECT_EQ((its & ItsBit(isNoRightSunken)) != 0, c.position != atLeft);
         CloseMenus();
     }
+    Menu->Options().Title().SetVisible(false);
+    Open(100, 100);
+    EXPECT_EQ(Window().RowState(0) & (ItsBit(isNoLeftSunken) | ItsBit(isNoRightSunken)), 0u);
 }
 
 TEST_F(MenuWindow, SelectedRowGetsAThreeDFrameThatNoSharpJointsStretchesOverTheBorder)
@@ -1285,12 +1325,13 @@ TEST_F(MenuWindow, SkinBackgroundFillsRowsAndTheHighlightPictureIsANinePartFrame
                    centre = RGB(20, 20, 220);
     T_AM2000_Skin& skin = Menu->Options().Skin();
     skin.Set(T_AM2000_Skin::Background, Solid(4, 4, back));
-    skin.BackgroundLayout = blTile;
+    skin.SetBackgroundLayout(blTile);
     skin.Set(T_AM2000_Skin::ItemBackgroundHighlight, Picture(9, 9, [&](int x, int y) {
         const bool xEnd = x < 3 || x >= 6, yEnd = y < 3 || y >= 6;
         return xEnd && yEnd ? corner : xEnd || yEnd ? edge : centre;
     }));
-    skin.ItemCornerWidth = skin.ItemCornerHeight = 3;
+    skin.SetItemCornerWidth(3);
+    skin.SetItemCornerHeight(3);
     const HWND wnd = Open(100, 100);
     const RECT w = WindowRect(wnd), first = Row(0), separator = Row(4);
     SaveScreenshot(w, "menu_window_skin_background.bmp");
@@ -1359,13 +1400,41 @@ TEST_F(MenuWindow, GlyphPicturesShowTheFrameOfTheItemsState)
     EXPECT_TRUE(RowHasColor(RECT{hide.left, hide.top, hide.left + 24, hide.bottom}, StripRed));
 }
 
+TEST_F(MenuWindow, TheTitleBandIsDrawnOnceAndCopiedUntilItChanges)
+{
+    T_AM2000_Title& title = Menu->Options().Title();
+    title.SetVisible(true);
+    title.SetWidth(30);
+    title.SetColorBegin(0xFF0000);
+    title.SetColorEnd(0x00FF00);
+    title.SetText("Parvolux");
+    Menu->Options().SetFlags(Menu->Options().Flags() | FlagBit(mfNoSharpJoints));  // repaints the band per move
+    const HWND wnd = Open(100, 100);
+    const int first = Window().TitleBandRenders();
+    EXPECT_GE(first, 1);
+    for (int row : {0, 1, 2, 3})
+        SendMessageA(wnd, WM_AM2000_SELECTROW, static_cast<WPARAM>(row), 0);
+    Window().Repaint();
+    Window().Repaint();
+    EXPECT_EQ(Window().TitleBandRenders(), first);
+    // A change of the title draws it anew.
+    title.SetText("");
+    title.SetColorBegin(0x0000FF);  // red
+    title.SetColorEnd(0x0000FF);
+    Pump(30);
+    EXPECT_GT(Window().TitleBandRenders(), first);
+    const RECT w = WindowRect(wnd);
+    EXPECT_EQ(ScreenPixel(w.left + 1 + 15, (w.top + w.bottom) / 2), RGB(255, 0, 0));
+}
+
 TEST_F(MenuWindow, TitleBitmapIsCentredInTheBand)
 {
     T_AM2000_Title& title = Menu->Options().Title();
-    title.Visible = true;
-    title.Width = 30;
-    title.ColorBegin = title.ColorEnd = 0xFF0000;  // blue
-    title.Bitmap = Solid(10, 12, RGB(0, 200, 0));
+    title.SetVisible(true);
+    title.SetWidth(30);
+    title.SetColorBegin(0xFF0000);  // blue
+    title.SetColorEnd(0xFF0000);
+    title.SetBitmap(Solid(10, 12, RGB(0, 200, 0)));
     const HWND wnd = Open(100, 100);
     const RECT w = WindowRect(wnd);
     SaveScreenshot(w, "menu_window_title_bitmap.bmp");
@@ -1454,6 +1523,63 @@ TEST_F(MenuWindow, TearOffBarIsAGripOrACaptionBarAboveTheRows)
     }
 }
 
+// The pixels of a rectangle of the screen, row by row.
+std::vector<COLORREF> ScreenPixels(const RECT& r)
+{
+    std::vector<COLORREF> pixels;
+    const HDC dc = GetDC(nullptr);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    ReleaseDC(nullptr, dc);
+    return pixels;
+}
+
+TEST_F(MenuWindow, ACheckChangeOfARowOutOfViewPaintsNothing)
+{
+    Menu->Items()->Clear();
+    std::vector<TMenuItem2000*> items;
+    for (int i = 0; i < 100; ++i)
+        Menu->Items()->Add(items.emplace_back(NewItem2000(Menu, "Item " + std::to_string(i), 0, false, true, nullptr, 0, "")));
+    const HWND wnd = Open(100, 50);
+    ASSERT_TRUE(Window().State(TPopupMenu2000Form::wsScroll));
+    const int below = Window().LastShownRow() + 1;
+    ASSERT_LT(below, 100);
+    const RECT w = WindowRect(wnd);
+    const std::vector<COLORREF> before = ScreenPixels(w);
+    // The first row below the view and one far below it: the frame, the gap and the bar stay.
+    items[static_cast<size_t>(below)]->SetChecked(true);
+    items[99]->SetChecked(true);
+    Pump(30);
+    SaveScreenshot(w, "menu_window_check_out_of_view.bmp");
+    EXPECT_TRUE(ScreenPixels(w) == before);
+    // A shown row still paints its mark.
+    items[0]->SetChecked(true);
+    Pump(30);
+    EXPECT_FALSE(ScreenPixels(w) == before);
+}
+
+TEST_F(MenuWindow, AnExpandingBackgroundMakesTheMenuAtLeastItsSize)
+{
+    Menu->Items()->Clear();
+    Menu->Items()->Add(NewItem2000(Menu, "Only", 0, false, true, nullptr, 0, ""));
+    HWND wnd = Open(100, 100);
+    const RECT plain = WindowRect(wnd);
+    CloseMenus();
+    const int pictureWidth = plain.right - plain.left + 40, pictureHeight = plain.bottom - plain.top + 60;
+    Menu->Options().Skin().Set(T_AM2000_Skin::Background, Solid(pictureWidth, pictureHeight, RGB(0, 90, 0)));
+    Menu->Options().Skin().SetBackgroundLayout(blExpandMenu);
+    wnd = Open(100, 100);
+    const RECT grown = WindowRect(wnd);
+    EXPECT_GE(grown.right - grown.left, pictureWidth);
+    EXPECT_GE(grown.bottom - grown.top, pictureHeight);
+    // Tiled, the picture sizes nothing.
+    CloseMenus();
+    Menu->Options().Skin().SetBackgroundLayout(blTile);
+    wnd = Open(100, 100);
+    EXPECT_EQ(WindowRect(wnd).bottom - WindowRect(wnd).top, plain.bottom - plain.top);
+}
+
 TEST_F(MenuWindow, ARightToLeftMenuScrollsWithItsBarAtTheLeft)
 {
     Menu->Items()->Clear();
@@ -1499,7 +1625,8 @@ TEST_F(MenuWindow, NeighbouringHiddenItemsShareOneSunkenPicture)
         const bool xEnd = x < 3 || x >= 6, yEnd = y < 3 || y >= 57;
         return xEnd && yEnd ? corner : xEnd || yEnd ? edge : centre;
     }));
-    skin.ItemCornerWidth = skin.ItemCornerHeight = 3;
+    skin.SetItemCornerWidth(3);
+    skin.SetItemCornerHeight(3);
     for (int i : {1, 2})  // Stop and Previous
         static_cast<TMenuItem2000*>(Menu->Items()->Items(i))->SetHidden(true);
     Menu->Options().SetFlags(FlagBit(mfHiddenIsVisible));
@@ -1526,7 +1653,7 @@ TEST_F(MenuWindow, TearOffBarAndItsStripShowTheBackgroundPicture)
     const COLORREF back = RGB(30, 120, 200);
     Menu->Options().SetDraggable(true);
     Menu->Options().Skin().Set(T_AM2000_Skin::Background, Solid(4, 4, back));
-    Menu->Options().Skin().BackgroundLayout = blTile;
+    Menu->Options().Skin().SetBackgroundLayout(blTile);
     for (bool flat : {true, false}) {
         SCOPED_TRACE(flat);
         Menu->Options().SetFlags(flat ? FlagBit(mfXpControls) : 0);
@@ -1554,6 +1681,17 @@ TEST_F(MenuWindow, TearOffBarAndItsStripShowTheBackgroundPicture)
     }
 }
 
+// The family's stop, close and hide messages a window heard, in order.
+std::vector<UINT> ChainMessages;
+WNDPROC ChainProc = nullptr;
+
+LRESULT CALLBACK HearChainMessages(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_AM2000_STOPTIMER || msg == WM_AM2000_CLOSE || msg == WM_AM2000_HIDE)
+        ChainMessages.push_back(msg);
+    return CallWindowProcA(ChainProc, wnd, msg, wParam, lParam);
+}
+
 TEST_F(MenuWindow, APressOnTheTearOffBarLeavesAFloatingMenuThatKeepsWorking)
 {
     Menu->Options().SetDraggable(true);
@@ -1561,9 +1699,16 @@ TEST_F(MenuWindow, APressOnTheTearOffBarLeavesAFloatingMenuThatKeepsWorking)
     Menu->Items()->Items(11)->OnClick = [&clicks](TObject*) { ++clicks; };  // Stay On Top
     const HWND wnd = Open(100, 100);
     const RECT popup = WindowRect(wnd);
+    ChainMessages.clear();
+    ChainProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HearChainMessages)));
     PostMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((popup.right - popup.left) / 2, 3));
     PostMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM((popup.right - popup.left) / 2, 3));
     Pump(50);
+    SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ChainProc));
+    // The chain was stopped through the family's messages: timer, close request, hide.
+    ASSERT_GE(ChainMessages.size(), 3u);
+    EXPECT_EQ(std::vector<UINT>(ChainMessages.begin(), ChainMessages.begin() + 3),
+              (std::vector<UINT>{WM_AM2000_STOPTIMER, WM_AM2000_CLOSE, WM_AM2000_HIDE}));
     EXPECT_FALSE(Window().IsShowing());
     ASSERT_EQ(FloatingMenuWindows().size(), 1u);
     TPopupMenu2000Form& floating = *FloatingMenuWindows()[0];
@@ -1705,4 +1850,46 @@ TEST_F(MenuWindow, HiddenRowsWithoutASunkenColourShowTheSunkenPattern)
     }
     EXPECT_EQ(ScreenPixel(midX, w.top + 1), highlight);  // the border band above the hidden first row
     EXPECT_EQ(ScreenPixel(shown.right - 3, (shown.top + shown.bottom) / 2), menu);
+}
+
+TEST_F(MenuWindow, AHiddenSeparatorLightensItsLineButNotItsShadow)
+{
+    const COLORREF line = RGB(0, 0, 200), shadow = RGB(200, 0, 0);
+    Menu->Options().Colors().Set(T_AM2000_Colors::Line, line);
+    Menu->Options().Colors().Set(T_AM2000_Colors::LineShadow, shadow);
+    for (int i : {3, 4, 6})  // Next, the separator and Subtitles
+        static_cast<TMenuItem2000*>(Menu->Items()->Items(i))->SetHidden(true);
+    Menu->Options().SetFlags(FlagBit(mfHiddenIsVisible));
+    const HWND wnd = Open(100, 100);
+    SaveScreenshot(WindowRect(wnd), "menu_window_hidden_separator.bmp");
+    const RECT separator = Row(4);
+    const int x = (separator.left + separator.right) / 2, y = (separator.top + separator.bottom) / 2;
+    const COLORREF drawn = ScreenPixel(x, y);
+    EXPECT_NE(drawn, line);
+    EXPECT_GT(GetRValue(drawn), 100);  // half way to white
+    EXPECT_GT(GetBValue(drawn), 200);
+    EXPECT_EQ(ScreenPixel(x + 1, y + 1), shadow);
+}
+
+TEST_F(MenuWindow, AnEmptyCaptionGetsNoBackgroundAndAHighlightedGlyphBoxIsFilled)
+{
+    const COLORREF highlight = RGB(0, 0, 210), menu = RGB(0, 120, 0);
+    Menu->SetAnimatedSkin(nullptr);  // the plain look: no pictures over the rows
+    Menu->Options().Colors().Set(T_AM2000_Colors::Highlight, highlight);
+    Menu->Options().Colors().Set(T_AM2000_Colors::Menu, menu);
+    Menu->Options().Colors().Set(T_AM2000_Colors::Gutter, clNone);
+    Menu->Items()->Items(0)->SetCaption("");
+    Menu->Items()->Items(1)->SetBitmap(RingedSquare(16));  // Stop, unchecked, with a glyph
+    const HWND wnd = Open(100, 100);
+    const RECT empty = Row(0);
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 0, 0);
+    Pump(20);
+    EXPECT_EQ(menutest::CountColor(empty, highlight), 0);  // selected, still no background of its own
+    SendMessageA(wnd, WM_AM2000_SELECTROW, 1, 0);
+    Pump(20);
+    SaveScreenshot(WindowRect(wnd), "menu_window_glyph_box.bmp");
+    const RECT stop = Row(1);
+    // The glyph box left of the glyph keeps the menu's colour; the caption's part is highlighted.
+    EXPECT_EQ(ScreenPixel(stop.left + 2, (stop.top + stop.bottom) / 2), menu);
+    EXPECT_EQ(ScreenPixel(stop.right - 5, (stop.top + stop.bottom) / 2), highlight);
 }

@@ -7,6 +7,7 @@
 #include "menus/ThemeSupport.h"
 #include "framework/Forms.h"
 #include "framework/Graphics.h"
+#include "framework/MainMenu.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -150,6 +151,28 @@ TEST(MenusWinResources, ExeHoldsTheSkinGlyphStripsAndMarks)
     EXPECT_EQ(cells, MenuItemCache().GlyphCount());
     EXPECT_NE(SystemCheckMark(), nullptr);
     EXPECT_NE(SystemRadioItem(), nullptr);
+}
+
+TEST(MenusWinResources, SevenFurtherSkinsLoadWithLooksOfTheirOwn)
+{
+    MenuUnitStart();
+    const struct {
+        const char* Name;
+        TColor Menu;
+    } skins[] = {{"AM2000SKIN_SLATE", 0x6E5A4A},  {"AM2000SKIN_HARBOUR", 0x7A4A1E},   {"AM2000SKIN_MOSS", 0x3C5A3C},
+                 {"AM2000SKIN_EMBER", 0x1E2E6A},  {"am2000skin_Parchment", 0xD8ECF4}, {"AM2000SKIN_MIDNIGHT", 0x301414},
+                 {"AM2000SKIN_CHALK", 0xF0F0F0}};
+    for (const auto& s : skins) {
+        SCOPED_TRACE(s.Name);
+        const auto bytes = ExeResource(s.Name);
+        ASSERT_GT(bytes.size(), 40u);
+        EXPECT_EQ(bytes[0], 0xFF);
+        TAnimatedSkin2000 skin(nullptr);
+        ReadSkinResource(bytes.data(), bytes.size(), skin);
+        EXPECT_EQ(skin.Colors().Get(T_AM2000_Colors::Menu), s.Menu);
+        EXPECT_FALSE(skin.Ctl3D());
+        EXPECT_EQ(skin.Margins().Get(T_AM2000_Margins::Bevel), 1);
+    }
 }
 
 TEST(MenusWinResources, WindowStoredValuesWinOverTheLoadedMoneySkin)
@@ -468,12 +491,20 @@ TEST_F(MenusWin, ClickRunsTheControlThenOnClickAndStampsTheUsage)
 {
     TComponent form;
     auto* item = NewComponent<TMenuItem2000>(&form);
-    int clicks = 0;
-    item->OnClick = [&](TObject*) { ++clicks; };
+    std::vector<bool> downAtClick;  // the hosted button's state as each OnClick saw it
+    item->OnClick = [&](TObject*) { downAtClick.push_back(item->AsButton().Down()); };
     item->SetControl(ctlButton);
+    ASSERT_FALSE(item->AsButton().Down());
+    const uint32_t before = MenuUsageClock();
     item->Click();
-    EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(item->LastTimeUsed, MenuUsageClock());
+    const uint32_t after = MenuUsageClock();
+    // The button was pressed before OnClick ran, and OnClick ran once.
+    EXPECT_EQ(downAtClick, std::vector<bool>{true});
+    EXPECT_TRUE(item->AsButton().Down());
+    // Stamped with the clock of the click (which may tick over a second meanwhile).
+    EXPECT_GE(item->LastTimeUsed, before);
+    EXPECT_LE(item->LastTimeUsed, after);
+    EXPECT_NE(item->LastTimeUsed, 0u);
     TMenuItem plain(nullptr);
     EXPECT_THROW(StoreMenuItem(&plain), EMenuError);
 }
@@ -570,8 +601,11 @@ TEST_F(MenusWin, FontFlagsAndSkinLinks)
     EXPECT_EQ(menu->RawOptions().Opacity(), 100);
     EXPECT_EQ(menu->RawOptions().Colors().Get(T_AM2000_Colors::Menu), clMenu);
     menu->SetAnimatedSkin(skin);
-    delete skin;  // freeing the skin clears the link
+    ASSERT_EQ(menu->RawOptions().Opacity(), 70);
+    delete skin;  // freeing the skin clears the link and gives the default look
     EXPECT_EQ(menu->AnimatedSkin(), nullptr);
+    EXPECT_EQ(menu->RawOptions().Opacity(), 100);
+    EXPECT_EQ(menu->RawOptions().Colors().Get(T_AM2000_Colors::Menu), clMenu);
     EXPECT_EQ(menu->Version(), TCustomAnimatedSkin2000::Version());
 
     // A different ShowHint drops ParentShowHint; ParentShowHint takes the owner control's value.
@@ -596,7 +630,15 @@ TEST_F(MenusWin, AssignTakesAPlainPopupsItemsAsSkinnedItems)
     file->AddNew("-");
     auto* menu = NewComponent<TPopupMenu2000>(&form);
     menu->Items()->Add(NewComponent<TMenuItem2000>(&form));  // replaced
+    plain.Alignment = paRight;
+    plain.AutoPopup = false;
+    plain.TrackButton = tbLeftButton;
+    plain.BiDiMode = bdRightToLeft;
     menu->Assign(plain);
+    EXPECT_EQ(menu->Alignment, paRight);
+    EXPECT_FALSE(menu->AutoPopup);
+    EXPECT_EQ(menu->TrackButton, tbLeftButton);
+    EXPECT_EQ(menu->BiDiMode, bdRightToLeft);
     ASSERT_EQ(menu->Items()->Count(), 1);
     TMenuItem2000* copied = menu->Items()->Items(0);
     ASSERT_NE(copied, nullptr);
@@ -612,6 +654,98 @@ TEST_F(MenusWin, AssignTakesAPlainPopupsItemsAsSkinnedItems)
     EXPECT_EQ(second->RawOptions().Animation(), anHorzRoll);
     EXPECT_FALSE(second->Ctl3D());
     EXPECT_EQ(second->Items()->Items(0)->Items(0)->Origin, copied->Items(0));
+    EXPECT_EQ(second->Alignment, paRight);
+
+    // A main menu gives its items; what is no menu is refused with the class library's message.
+    TMainMenu bar(nullptr);
+    bar.Items()->AddNew("&View");
+    second->Assign(bar);
+    ASSERT_EQ(second->Items()->Count(), 1);
+    EXPECT_EQ(second->Items()->Items(0)->GetCaption(), "&View");
+    TComponent other(nullptr);
+    try {
+        second->Assign(other);
+        ADD_FAILURE() << "a component that is no menu was taken";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "Cannot assign");
+    }
+    EXPECT_EQ(second->Items()->Count(), 1);
+}
+
+TEST_F(MenusWin, AStreamKeepsOnlyWhatDiffersFromTheDefaultsAndReadsItBack)
+{
+    TComponent form;
+    auto* menu = NewComponent<TPopupMenu2000>(&form);
+    const auto stored = [](TCustomPopupMenu2000& m) {
+        TMemoryStream stream;
+        WriteComponentStream(stream, "TPopupMenu2000", "Menu", m);
+        const auto& b = stream.Bytes();
+        return std::string(b.begin(), b.end());
+    };
+    const std::string fresh = stored(*menu);
+    for (const char* name : {"SystemCtl3D", "SystemShadow", "SystemSelectionFade", "StatusBarIndex", "ShowHint",
+                             "ParentShowHint", "Font", "ParentFont", "SystemFont", "Options", "Version"})
+        EXPECT_EQ(fresh.find(name), std::string::npos) << name;
+    EXPECT_NE(fresh.find("Ctl3D"), std::string::npos);  // stored while SystemCtl3D is False
+
+    menu->SystemShadow = true;
+    menu->SystemSelectionFade = false;
+    menu->StatusBarIndex = 2;
+    menu->SetShowHint(true);  // no longer the owner's
+    const T_AM2000_Font font("Verdana", -13, clBlack, 1);
+    menu->SetSystemFont(false);
+    menu->SetFont(&font);
+    menu->RawOptions().SetOpacity(80);
+    menu->SystemCtl3D = true;
+    const std::string changed = stored(*menu);
+    EXPECT_EQ(changed.find("Version"), std::string::npos);
+
+    auto* copy = NewComponent<TPopupMenu2000>(&form);
+    ReadComponentStream(reinterpret_cast<const uint8_t*>(changed.data()), changed.size(), *copy, copy);
+    EXPECT_TRUE(copy->SystemShadow);
+    EXPECT_FALSE(copy->SystemSelectionFade);
+    EXPECT_EQ(copy->StatusBarIndex, 2);
+    EXPECT_TRUE(copy->ShowHint());
+    EXPECT_FALSE(copy->ParentShowHint());
+    EXPECT_FALSE(copy->SystemFont());
+    ASSERT_NE(copy->Font(), nullptr);
+    EXPECT_EQ(copy->Font()->Name, "Verdana");
+    EXPECT_EQ(copy->RawOptions().Opacity(), 80);
+    EXPECT_TRUE(copy->SystemCtl3D);
+}
+
+TEST_F(MenusWin, AssignFromItselfOrAnAncestorEndsWithTheSourcesItems)
+{
+    TComponent form;
+    auto* menu = NewComponent<TPopupMenu2000>(&form);
+    const auto add = [&](TMenuItem* parent, const char* caption) {
+        auto* i = NewComponent<TMenuItem2000>(&form);
+        i->Caption = caption;
+        parent->Add(i);
+        return i;
+    };
+    auto* file = add(menu->Items(), "File");
+    auto* open = add(file, "Open");
+    add(open, "Recent");
+    add(menu->Items(), "Exit");
+
+    file->Assign(*file);  // from itself: nothing changes
+    ASSERT_EQ(file->Count(), 1);
+    EXPECT_EQ(file->Items(0), open);
+
+    // From its parent: the item takes what the parent held before the copy began.
+    open->Assign(*file);
+    EXPECT_EQ(open->GetCaption(), "File");
+    ASSERT_EQ(open->Count(), 2);
+    EXPECT_EQ(open->Items(0)->GetCaption(), "Recent");
+    EXPECT_EQ(open->Items(1)->GetCaption(), "Open");
+    ASSERT_EQ(open->Items(1)->Count(), 1);
+    EXPECT_EQ(open->Items(1)->Items(0)->GetCaption(), "Recent");
+
+    menu->Assign(*menu);  // a popup from itself keeps its items
+    ASSERT_EQ(menu->Items()->Count(), 2);
+    EXPECT_EQ(menu->Items()->Items(0), file);
+    EXPECT_EQ(menu->Items()->Items(1)->GetCaption(), "Exit");
 }
 
 TEST_F(MenusWin, ActionsDriveTheirItemsAndEveryChangeReachesTheOpenWindow)

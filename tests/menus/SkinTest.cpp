@@ -207,7 +207,7 @@ TEST(MoneySkin, SkinRoundTripsThroughTheWriter)
     TComponent window;
     auto* money = NewComponent<TMoney>(&window);
     money->SetOpacity(80);
-    money->Title().Text = "Parvolux";
+    money->Title().SetText("Parvolux");
     TMemoryStream stream;
     WriteResourceHeader(stream, "Copy", 0);
     const int64_t start = stream.Position();
@@ -327,4 +327,52 @@ TEST(MenuLook, FontChoicesExcludeEachOtherAndSkinsPushTheirLook)
     EXPECT_EQ(nullptr, client.Look.Font());
     EXPECT_TRUE(client.Look.Ctl3D());
     EXPECT_EQ(nullptr, client.Look.HotImages);
+}
+
+namespace {
+
+// A menu's look with options of its own, as a popup menu holds them.
+struct TMenuLookDouble : TPersistent, T_AM2000_MenuLook {
+    T_AM2000_MenuOptions Options;
+    const T_AM2000_Options* LookOptions() const override { return &Options; }
+};
+
+}  // namespace
+
+TEST(MoneySkin, ASkinTakesAMenusLookAndPushesItselfToAnotherSkin)
+{
+    TMenuLookDouble menu;
+    menu.SetCtl3D(false);
+    menu.SystemShadow = true;
+    menu.SystemSelectionFade = false;
+    const T_AM2000_Font font("Verdana", -13, clBlack, 1);
+    menu.SetSystemFont(false);
+    menu.SetFont(&font);
+    menu.Options.SetOpacity(70);
+    menu.Options.SetAnimation(anVertRoll);
+    menu.Options.Colors().Set(T_AM2000_Colors::Menu, 0x102030);
+
+    TAnimatedSkin2000 skin(nullptr);
+    skin.Assign(menu);
+    EXPECT_FALSE(skin.Ctl3D());
+    EXPECT_TRUE(skin.SystemShadow());
+    EXPECT_FALSE(skin.SystemSelectionFade());
+    EXPECT_FALSE(skin.SystemFont());
+    EXPECT_EQ(skin.Font().Name, "Verdana");
+    EXPECT_EQ(skin.Opacity(), 70);
+    EXPECT_EQ(skin.Animation(), anVertRoll);
+    EXPECT_EQ(skin.Colors().Get(T_AM2000_Colors::Menu), 0x102030);
+
+    // Pushed to another skin, that one takes the look and passes it to its own clients.
+    TAnimatedSkin2000 other(nullptr);
+    TClientDouble client;
+    other.AddClient(&client);
+    const int pushes = client.Pushes;
+    static_cast<const TPersistent&>(skin).AssignTo(other);
+    EXPECT_EQ(other.Opacity(), 70);
+    EXPECT_FALSE(other.Ctl3D());
+    EXPECT_EQ(other.Font().Name, "Verdana");
+    EXPECT_EQ(client.Pushes, pushes + 1);
+    EXPECT_EQ(client.Options.Opacity(), 70);
+    other.RemoveClient(&client);
 }
