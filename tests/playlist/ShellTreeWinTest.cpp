@@ -89,9 +89,13 @@ TEST_F(ShellTreeTest, ComputerItemHasNoPath)
 {
     TShellTree& tree = *Dialog->ShellTree1;
     ASSERT_TRUE(tree.SetSelectedPath("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"));
-    // The root, the desktop, is selected from the start.
+    // The computer item is selected: it has a name, but no folder of the file system.
     EXPECT_FALSE(tree.SelectedText().empty());
+    EXPECT_EQ(tree.SelectedPath(), "");
+    // Ok adds nothing, also once a search it might have started in the background has ended.
     Playlist->AddDirectoryResult(mrOk);
+    while (Playlist->List()->FindFile().Busy())
+        CheckSynchronize(10);
     EXPECT_EQ(Playlist->List()->ItemCount(), 0);
 }
 
