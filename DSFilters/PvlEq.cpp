@@ -321,8 +321,9 @@ HRESULT TPvlSPFilter::CheckInputType(const AM_MEDIA_TYPE* type)
         FNotified = FStream;
         FSavedType.Set(*type);
     }
+    // The callback gets a copy: another thread may take a format, or a block its size, meanwhile.
     if (changed)
-        WithCallBack([&](IPvlSPFilterPCMCallBack* callBack) { callBack->MediaTypeChanged(&FStream); });
+        WithCallBack([&](IPvlSPFilterPCMCallBack* callBack) { callBack->MediaTypeChanged(&parsed); });
     return S_OK;
 }
 
@@ -453,7 +454,8 @@ HRESULT TPvlSPFilter::Transform(IMediaSample* sample)
     if (!current.SPDIF && !current.DTS) {
         WithCallBack([&](IPvlSPFilterPCMCallBack* callBack) {
             int32_t newSize = static_cast<int32_t>(length);
-            callBack->PCMDataCallBack(buffer, static_cast<int32_t>(length), &newSize, &FStream);
+            TDSStream described = current;  // a copy, as above
+            callBack->PCMDataCallBack(buffer, static_cast<int32_t>(length), &newSize, &described);
             if (newSize != length)
                 newSize = ClampNewSize(newSize, static_cast<int32_t>(sample->GetSize()), FrameBytes(current));
             if (newSize != length) {

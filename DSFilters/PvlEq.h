@@ -151,7 +151,7 @@ private:
 
     TPvlSPChain FChain;
     mutable std::mutex FStreamLock;
-    TDSStream FStream{};    // the current description; callbacks get its address
+    TDSStream FStream{};    // the current description; callbacks get copies
     TDSStream FNotified{};  // the last one MediaTypeChanged reported
     TBCMediaType FSavedType;
     TPvlVisualRing FRing;

@@ -6,6 +6,7 @@
 #include "framework/WinHandles.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace {
@@ -421,18 +422,19 @@ bool TCommonModule::Prev()
 }
 
 // Opens the next (or previous) entry that renders, trying each entry once, so that Repeat
-// cannot go round for ever when nothing renders.
+// cannot go round for ever when nothing renders. The entries tried are known by their keys:
+// the list may grow or shrink while an entry is opened.
 bool TCommonModule::StepThroughPlayList(bool forward)
 {
     IPlayList* list = PlayList();
     if (!list)
         return false;
-    std::vector<bool> tried(static_cast<size_t>(std::max(list->ItemCount(), 0)));
+    std::set<uint64_t> tried;
     while (forward ? list->HasNext() : list->HasPrev()) {
         const int index = forward ? list->NextIndex() : list->PrevIndex();
-        if (index < 0 || static_cast<size_t>(index) >= tried.size() || tried[static_cast<size_t>(index)])
+        const uint64_t key = list->EntryKey(index);
+        if (key == 0 || !tried.insert(key).second)
             return false;
-        tried[static_cast<size_t>(index)] = true;
         if (PlayInList(index, true))
             return true;
         if (Application) {

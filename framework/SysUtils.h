@@ -84,6 +84,9 @@ bool FileDelete(const std::string& name);
 bool RenameFile(const std::string& from, const std::string& to);
 // Replaces target with source in one step where the platform allows it.
 bool FileReplace(const std::string& source, const std::string& target);
+// The same, the result keeping what was the target's rather than its content's: its creation
+// time and attributes, its permissions. The target is unchanged when it fails.
+bool FileReplaceKeepingOriginal(const std::string& source, const std::string& target);
 int64_t FileSizeOf(const std::string& name);  // -1 when the file cannot be read
 // File attributes; natively a file without write permission is read-only and nothing is
 // hidden or a system file.
@@ -113,6 +116,7 @@ enum : uint32_t {
 enum TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 THandle FileOpen(const std::string& name, uint32_t mode);
 THandle FileCreate(const std::string& name);  // creates or truncates, read and write
+THandle FileCreateNew(const std::string& name);  // creates only where no file has the name
 int32_t FileRead(THandle handle, void* buffer, int32_t count);   // -1 on error
 int32_t FileWrite(THandle handle, const void* buffer, int32_t count);
 int64_t FileSeek(THandle handle, int64_t offset, TSeekOrigin origin);  // new position, -1 on error

@@ -95,6 +95,15 @@ bool FileReplace(const std::string& source, const std::string& target)
     return std::rename(source.c_str(), target.c_str()) == 0;
 }
 
+bool FileReplaceKeepingOriginal(const std::string& source, const std::string& target)
+{
+    // The permissions where this file system keeps them; a creation time cannot be set here.
+    struct stat original {};
+    if (stat(target.c_str(), &original) == 0)
+        chmod(source.c_str(), original.st_mode & 07777);
+    return FileReplace(source, target);
+}
+
 int64_t FileSizeOf(const std::string& name)
 {
     struct stat st {};
@@ -148,6 +157,12 @@ THandle FileOpen(const std::string& name, uint32_t mode)
 THandle FileCreate(const std::string& name)
 {
     const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd < 0 ? INVALID_FILE_HANDLE : static_cast<THandle>(fd);
+}
+
+THandle FileCreateNew(const std::string& name)
+{
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     return fd < 0 ? INVALID_FILE_HANDLE : static_cast<THandle>(fd);
 }
 

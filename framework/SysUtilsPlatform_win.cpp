@@ -66,6 +66,30 @@ bool FileReplace(const std::string& source, const std::string& target)
     return MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
+bool FileReplaceKeepingOriginal(const std::string& source, const std::string& target)
+{
+    WIN32_FILE_ATTRIBUTE_DATA original{};
+    if (!GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &original))
+        return FileReplace(source, target);
+    // The new version gets the creation time and attributes first, so that a plain move brings
+    // them too; the platform's replace keeps the rest (permissions, streams) where it can.
+    const HANDLE handle = CreateFileA(source.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        SetFileTime(handle, &original.ftCreationTime, nullptr, nullptr);
+        CloseHandle(handle);
+    }
+    constexpr DWORD settable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                               FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_TEMPORARY;
+    const DWORD attributes = original.dwFileAttributes & settable;
+    SetFileAttributesA(source.c_str(), attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+    if (ReplaceFileA(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return true;
+    // Without a backup name a failed replace leaves both files as they were.
+    return FileReplace(source, target);
+}
+
 int64_t FileSizeOf(const std::string& name)
 {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -111,6 +135,13 @@ THandle FileOpen(const std::string& name, uint32_t mode)
 THandle FileCreate(const std::string& name)
 {
     const HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h == INVALID_HANDLE_VALUE ? INVALID_FILE_HANDLE : reinterpret_cast<THandle>(h);
+}
+
+THandle FileCreateNew(const std::string& name)
+{
+    const HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     return h == INVALID_HANDLE_VALUE ? INVALID_FILE_HANDLE : reinterpret_cast<THandle>(h);
 }

@@ -353,7 +353,9 @@ void TCustomImage32::BitmapResized()
         }
         SetBounds(Left(), Top(), w, h);
     }
-    if (FUpdateCount == 0 && OnBitmapResize)
+    // Reported inside an update as well as outside: the bracket holds back repaints, not the
+    // news that the picture has another size.
+    if (OnBitmapResize)
         OnBitmapResize(this);
     InvalidateCache();
     Changed();

@@ -5,6 +5,7 @@
 TDetailThread::TDetailThread(TPlayList* PlayList, TGetMediaInfoFunc GetMediaInfo, std::unique_ptr<TDetailThread> Previous)
     : FPlayList(PlayList), FGetMediaInfo(std::move(GetMediaInfo)), FPrevious(std::move(Previous))
 {
+    ++FAlive;
     if (FPrevious)
         FPrevious->Terminate();
 }
@@ -13,15 +14,30 @@ TDetailThread::~TDetailThread()
 {
     Terminate();
     WaitFor();
+    --FAlive;
+}
+
+bool TDetailThread::Restart()
+{
+    std::lock_guard lock(FRestartLock);
+    if (FEnding || Terminated())
+        return false;
+    FRestartWanted = true;
+    return true;
 }
 
 void TDetailThread::Execute()
 {
     FBusy.store(true);
-    struct TNotBusy {
-        std::atomic<bool>& Busy;
-        ~TNotBusy() { Busy.store(false); }
-    } notBusy{FBusy};
+    struct TEnd {
+        TDetailThread& Thread;
+        ~TEnd()
+        {
+            std::lock_guard lock(Thread.FRestartLock);
+            Thread.FEnding = true;
+            Thread.FBusy.store(false);
+        }
+    } end{*this};
     // The walk replaced ends its fetch in progress (and writes it back) before this one reads.
     if (FPrevious) {
         FPrevious->WaitFor();
@@ -30,20 +46,32 @@ void TDetailThread::Execute()
     if (!FPlayList)
         return;
     // The count is read again before every step: the list may change between them.
-    for (FCurrentIndex = 0; !Terminated(); ++FCurrentIndex) {
-        Synchronize([this] { ReadCurrentItem(); });
-        if (!FHaveItem)
-            break;
-        if (FCurrentItem.Length != -1 || !FGetMediaInfo)
-            continue;
-        std::unique_ptr<TMediaInfo> info;
-        try {
-            info = FGetMediaInfo(FCurrentItem.FileName);
-        } catch (const std::exception&) {
-            info.reset();  // a fetch that fails counts as no result
+    FCurrentIndex = 0;
+    while (!Terminated()) {
+        {
+            std::lock_guard lock(FRestartLock);
+            if (FRestartWanted)
+                FCurrentIndex = 0;
+            FRestartWanted = false;
         }
-        if (info)
-            Synchronize([this, &info] { WriteCurrentItem(*info); });
+        Synchronize([this] { ReadCurrentItem(); });
+        if (!FHaveItem) {
+            std::lock_guard lock(FRestartLock);
+            if (!FRestartWanted)
+                break;  // a restart from now on needs a new thread
+            continue;
+        }
+        if (FCurrentItem.Length == -1 && FGetMediaInfo) {
+            std::unique_ptr<TMediaInfo> info;
+            try {
+                info = FGetMediaInfo(FCurrentItem.FileName);
+            } catch (const std::exception&) {
+                info.reset();  // a fetch that fails counts as no result
+            }
+            if (info)
+                Synchronize([this, &info] { WriteCurrentItem(*info); });
+        }
+        ++FCurrentIndex;
     }
 }
 

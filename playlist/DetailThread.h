@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class TPlayList;
 
@@ -20,6 +21,11 @@ public:
     ~TDetailThread() override;
 
     bool Busy() const { return FBusy.load(); }
+    // The walk starts over from the first entry once the fetch in progress has ended. False
+    // when this walk has ended, or is ending, or was stopped: a new thread must walk then.
+    bool Restart();
+    // Detail threads that exist in the process.
+    static int Alive() { return FAlive.load(); }
 
 protected:
     void Execute() override;
@@ -34,6 +40,10 @@ private:
     int32_t FCurrentIndex = 0;
     bool FHaveItem = false;  // whether the current index was still in the list
     std::atomic<bool> FBusy{false};
+    std::mutex FRestartLock;
+    bool FRestartWanted = false;
+    bool FEnding = false;  // the walk found the end of the list with no restart asked for
     TGetMediaInfoFunc FGetMediaInfo;
     std::unique_ptr<TDetailThread> FPrevious;
+    static inline std::atomic<int> FAlive{0};
 };

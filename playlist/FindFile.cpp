@@ -349,9 +349,16 @@ TFindFile::~TFindFile()
 
 void TFindFile::Execute()
 {
+    if (FFinishing) {
+        FStartWanted = true;  // from the finish handler: the next search, once this one is done
+        return;
+    }
     if (FBusy.load())
         return;
-    FEndedThread.reset();
+    FStartWanted = false;
+    // A search thread still inside its last call (this start comes from it) is joined later.
+    if (FEndedThread && FEndedThread->Finished())
+        FEndedThread.reset();
     FBusy.store(true);
     FAborted.store(false);
     FTargetSearch = std::make_unique<TTargetSearch>(FCriteria);
@@ -385,15 +392,21 @@ void TFindFile::Abort()
 
 void TFindFile::Finish()
 {
-    struct TClearBusy {
-        TFindFile* Owner;
-        ~TClearBusy()
-        {
-            Owner->FTargetSearch.reset();
-            Owner->FBusy.store(false);
-        }
-    } clear{this};
-    DoSearchFinish();
+    {
+        struct TClearBusy {
+            TFindFile* Owner;
+            ~TClearBusy()
+            {
+                Owner->FTargetSearch.reset();
+                Owner->FBusy.store(false);
+                Owner->FFinishing = false;
+            }
+        } clear{this};
+        FFinishing = true;
+        DoSearchFinish();
+    }
+    if (FStartWanted && !FDestroying)
+        Execute();
 }
 
 void TFindFile::SearchFinished(TObject* Sender)

@@ -192,7 +192,8 @@ public:
     // finish has run.
     ~TFindFile() override;
 
-    // Does nothing while a search runs.
+    // Does nothing while a search runs. Called from the finish handler, it starts the next
+    // search once that finish is done.
     void Execute();
     void Abort();
 
@@ -232,9 +233,12 @@ private:
     std::atomic<bool> FAborted{false};
     std::atomic<uint16_t> FLevel{0};
     bool FDestroying = false;
+    bool FFinishing = false;   // the finish handler runs
+    bool FStartWanted = false;  // and asked for the next search
     std::unique_ptr<TTargetSearch> FTargetSearch;
     std::unique_ptr<TSearchThread> FSearchThread;
-    // A search thread whose finish has run; it is joined before the next search or at the end.
+    // A search thread whose finish has run; it is joined at the next search that finds it
+    // ended, when the next thread ends, or at the end.
     std::unique_ptr<TSearchThread> FEndedThread;
 };
 

@@ -337,9 +337,13 @@ void TPlayList::ShuffleOrder(bool On)
 
 void TPlayList::StartDetailThread()
 {
-    // The running walk is handed to the new one, which waits for its end: waiting here would
-    // hold the GUI thread, and with it the playing graph's events, for as long as a file's open
-    // takes, or for ever when that open needs this thread.
+    // A walk in progress starts over once its fetch has ended: a fetch that hangs keeps one
+    // thread, however often the list changes meanwhile.
+    if (FDetailThread && FDetailThread->Restart())
+        return;
+    // A walk that is ending is handed to the new one, which waits for its end: waiting here
+    // would hold the GUI thread, and with it the playing graph's events, for as long as a
+    // file's open takes, or for ever when that open needs this thread.
     FDetailThread = std::make_unique<TDetailThread>(this, FetchMediaInfo, std::move(FDetailThread));
     FDetailThread->SetPriority(tpNormal);
     FDetailThread->Start();

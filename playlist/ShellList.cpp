@@ -133,6 +133,9 @@ void TCustomShellList::CreateWindowHandle()
 {
     const HWND wnd = HandleOrNull();
     ListView_SetExtendedListViewStyle(wnd, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
+    // Rows of owner data keep no states but the selection and the focus: these two are ours,
+    // and the control asks for them with each row.
+    ListView_SetCallbackMask(wnd, LVIS_CUT | LVIS_DROPHILITED);
     ListView_SetImageList(wnd, ShellSmallImages(), LVSIL_SMALL);
     BuildColumns();
     FLinks.Join(wnd, this);
@@ -301,6 +304,7 @@ void TCustomShellList::FreeRecords()
     if (HandleAllocated())
         ListView_SetItemCountEx(HandleOrNull(), 0, 0);
     FRecords.clear();
+    FDropHighlight = -1;
 }
 
 void TCustomShellList::SetFolder(PCIDLIST_ABSOLUTE List)
@@ -504,14 +508,26 @@ void TCustomShellList::GetDispInfo(NMLVDISPINFOA& info)
     if (item.iItem < 0 || item.iItem >= Count())
         return;
     const TRecord& record = *FRecords[static_cast<size_t>(item.iItem)];
-    if (item.mask & LVIF_IMAGE) {
+    if (item.mask & LVIF_IMAGE)
         item.iImage = record.Icon;
-        item.mask |= LVIF_STATE;
-        item.stateMask |= LVIS_CUT;
-        item.state = (item.state & ~LVIS_CUT) | (record.Cut ? LVIS_CUT : 0);
+    if (item.mask & LVIF_STATE) {
+        const UINT ours = (record.Cut ? LVIS_CUT : 0) | (item.iItem == FDropHighlight ? LVIS_DROPHILITED : 0);
+        item.state = (item.state & ~(LVIS_CUT | LVIS_DROPHILITED)) | ours;
     }
     if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
         lstrcpynA(item.pszText, CellText(item.iItem, item.iSubItem).c_str(), item.cchTextMax);
+}
+
+LRESULT TCustomShellList::CustomDraw(NMLVCUSTOMDRAW& draw) const
+{
+    // Not every platform's list draws a drop highlight: the row gets the selection's colours.
+    if (draw.nmcd.dwDrawStage == CDDS_PREPAINT)
+        return FDropHighlight >= 0 ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+    if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && static_cast<int>(draw.nmcd.dwItemSpec) == FDropHighlight) {
+        draw.clrText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+        draw.clrTextBk = GetSysColor(COLOR_HIGHLIGHT);
+    }
+    return CDRF_DODEFAULT;
 }
 
 int TCustomShellList::FindItem(const NMLVFINDITEMA& find) const
@@ -572,6 +588,7 @@ void TCustomShellList::WindowGone()
 {
     FLinks.Leave(HandleOrNull());
     FRecords.clear();
+    FDropHighlight = -1;
     StopWatch();
     CoTaskMemFree(FFolderList);
     FFolderList = nullptr;
@@ -699,6 +716,9 @@ bool TCustomShellList::ReflectedMessage(TMessage& message)
     switch (header->code) {
     case LVN_GETDISPINFOA:
         GetDispInfo(*reinterpret_cast<NMLVDISPINFOA*>(message.LParam));
+        return true;
+    case NM_CUSTOMDRAW:
+        message.Result = CustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(message.LParam));
         return true;
     case LVN_ODFINDITEMA:
         message.Result = FindItem(*reinterpret_cast<NMLVFINDITEMA*>(message.LParam));
@@ -952,14 +972,14 @@ ComPtr<IDropTarget> TCustomShellList::DropTargetAt(POINT Client)
     LVHITTESTINFO hit{};
     hit.pt = Client;
     const int index = ListView_HitTest(wnd, &hit);
-    ListView_SetItemState(wnd, -1, 0, LVIS_DROPHILITED);
     ComPtr<IDropTarget> target;
     if (index >= 0 && index < Count()) {
         PCUITEMID_CHILD item = FRecords[static_cast<size_t>(index)]->List;
-        if (SUCCEEDED(FFolder->GetUIObjectOf(wnd, 1, &item, IID_IDropTarget, nullptr, &target)) && target)
-            ListView_SetItemState(wnd, index, LVIS_DROPHILITED, LVIS_DROPHILITED);
+        const bool found = SUCCEEDED(FFolder->GetUIObjectOf(wnd, 1, &item, IID_IDropTarget, nullptr, &target)) && target;
+        SetDropHighlight(found ? index : -1);
         return target;
     }
+    SetDropHighlight(-1);
     // Over empty space the shown folder itself takes the drop, asked from its parent as the
     // tree asks for a folder's (the desktop by its file-system folder).
     PIDLIST_ABSOLUTE directory = ShellIsDesktop(FFolderList) ? ShellSpecialFolderList(CSIDL_DESKTOPDIRECTORY) : nullptr;
@@ -973,5 +993,20 @@ ComPtr<IDropTarget> TCustomShellList::DropTargetAt(POINT Client)
 
 void TCustomShellList::DragEnded()
 {
-    ListView_SetItemState(HandleOrNull(), -1, 0, LVIS_DROPHILITED);
+    SetDropHighlight(-1);
+}
+
+void TCustomShellList::SetDropHighlight(int Index)
+{
+    if (Index < 0 || Index >= Count())
+        Index = -1;
+    if (Index == FDropHighlight)
+        return;
+    const int old = FDropHighlight;
+    FDropHighlight = Index;
+    if (!HandleAllocated())
+        return;
+    for (const int row : {old, Index})
+        if (row >= 0)
+            ListView_RedrawItems(HandleOrNull(), row, row);
 }

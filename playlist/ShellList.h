@@ -46,6 +46,8 @@ public:
     // The header's column menu: a shown column hides (its width kept), a hidden one shows again
     // in the menu's order; the name column stays.
     void ColumnMenuClick(TShellColumnKind Kind);
+    // The row a drag would drop into, highlighted; -1 for none.
+    void SetDropHighlight(int Index);
     // The shell's context menu for the selected items on a right click.
     bool AutoContext = true;
 
@@ -71,6 +73,7 @@ private:
     void RememberSelection();
     void RestoreSelection();
     void GetDispInfo(NMLVDISPINFOA& info);
+    LRESULT CustomDraw(NMLVCUSTOMDRAW& draw) const;
     int FindItem(const NMLVFINDITEMA& find) const;
     void OpenSelected();
     void WindowGone();
@@ -100,6 +103,7 @@ private:
     bool FClosing = false;
     TCustomShellTree* FTree = nullptr;
     bool FBusy = false;
+    int FDropHighlight = -1;  // the row a drag would drop into
     std::vector<PITEMID_CHILD> FRememberedSelection;  // owned
     PITEMID_CHILD FRememberedFocus = nullptr;         // owned
     std::vector<TShellColumnKind> FColumnKinds;       // the shown columns' kinds in order

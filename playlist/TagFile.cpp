@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -77,9 +78,18 @@ bool TTagMemoryFile::ReadAt(int64_t position, void* buffer, size_t count)
     return true;
 }
 
-TTagFileRewrite::TTagFileRewrite(const std::string& target) : FTarget(target), FTemp(target + ".~tmp")
+TTagFileRewrite::TTagFileRewrite(const std::string& target) : FTarget(target)
 {
-    FHandle = FileCreate(FTemp);
+    // A name beside the target that no file has: a file of the person's under the first name
+    // tried is neither overwritten nor deleted.
+    for (int attempt = 0; attempt < 100 && FHandle == INVALID_FILE_HANDLE; ++attempt) {
+        const std::string name = target + ".~tmp" + (attempt == 0 ? std::string() : std::to_string(attempt));
+        FHandle = FileCreateNew(name);
+        if (FHandle != INVALID_FILE_HANDLE)
+            FTemp = name;
+        else if (!FileExists(name) && !DirectoryExists(name))
+            break;  // not a name taken: the folder refuses new files
+    }
 }
 
 TTagFileRewrite::~TTagFileRewrite()
@@ -139,7 +149,7 @@ bool TTagFileRewrite::Commit()
         return false;
     FileClose(FHandle);
     FHandle = INVALID_FILE_HANDLE;
-    if (FFailed || !FileReplace(FTemp, FTarget)) {
+    if (FFailed || !FileReplaceKeepingOriginal(FTemp, FTarget)) {
         FileDelete(FTemp);
         return false;
     }

@@ -53,7 +53,8 @@ private:
     std::span<const uint8_t> FBytes;
 };
 
-// A new version of a file, written beside it and put in its place by Commit; until then the
+// A new version of a file, written beside it under a name no other file has and put in its
+// place by Commit, keeping the original's creation time and permissions; until then the
 // original stays as it was, and a rewrite that is not committed leaves no trace.
 class TTagFileRewrite {
 public:

@@ -954,11 +954,25 @@ int8_t Tid3v2tag::SetTextFrame(const std::string& ID, const std::string& Text)
     return 0;
 }
 
-int Tid3v2tag::FindComment(const std::string& Description, const std::string& Language, TCOMMRecord* Rec, uint8_t* TextCode)
+uint8_t Tid3v2tag::UnreadableFrame(int Index)
 {
+    if (Frames.DataSize(Index) == 0)
+        return 2;
+    return PrepareFrame(Index);
+}
+
+int Tid3v2tag::FindComment(const std::string& Description, const std::string& Language, TCOMMRecord* Rec, uint8_t* TextCode,
+                           uint8_t& Unreadable)
+{
+    Unreadable = 0;
     for (int i = 1; i <= Frames.Count(); ++i) {
-        if (Frames.ID(i) != "COMM" || PrepareFrame(i) != 0)
+        if (Frames.ID(i) != "COMM")
             continue;
+        if (const uint8_t code = UnreadableFrame(i); code != 0) {
+            if (Unreadable == 0)
+                Unreadable = code;
+            continue;
+        }
         const std::vector<uint8_t>& data = Frames.Data(i);
         if (data.size() < 4)
             continue;  // not even the language is there
@@ -985,13 +999,28 @@ int Tid3v2tag::FindComment(const std::string& Description, const std::string& La
 uint8_t Tid3v2tag::GetComment(TCOMMRecord& Rec, const std::string& Description, const std::string& Language)
 {
     Rec = TCOMMRecord{};
-    uint8_t code = 0;
-    return FindComment(Description, Language, &Rec, &code) == 0 ? 1 : code;
+    uint8_t code = 0, unreadable = 0;
+    if (FindComment(Description, Language, &Rec, &code, unreadable) != 0)
+        return code;
+    return unreadable != 0 ? unreadable : 1;
+}
+
+namespace {
+// A frame of the kind whose bytes cannot be read (encrypted, or compressed past repair) may be
+// the very one a setter is asked for: it is neither doubled by a new frame nor deleted in its
+// stead. A frame without data names nothing, and the writer drops it.
+bool RefusesSetter(uint8_t unreadable)
+{
+    return unreadable == 8 || unreadable == 9;
+}
 }
 
 int8_t Tid3v2tag::SetComment(const TCOMMRecord& Rec, const std::string& Description, const std::string& Language)
 {
-    int index = FindComment(Description, Language, nullptr, nullptr);
+    uint8_t unreadable = 0;
+    int index = FindComment(Description, Language, nullptr, nullptr, unreadable);
+    if (index == 0 && RefusesSetter(unreadable))
+        return static_cast<int8_t>(unreadable);
     if (Rec.Text.empty()) {
         if (index == 0)
             return 0;
@@ -1015,14 +1044,18 @@ int8_t Tid3v2tag::SetComment(const TCOMMRecord& Rec, const std::string& Descript
     return 0;
 }
 
-int Tid3v2tag::FindUserURL(const std::string& Description, TWXXXRecord* Rec)
+int Tid3v2tag::FindUserURL(const std::string& Description, TWXXXRecord* Rec, uint8_t& Unreadable)
 {
+    Unreadable = 0;
     for (int i = 1; i <= Frames.Count(); ++i) {
-        if (Frames.ID(i) != "WXXX" || PrepareFrame(i) != 0)
+        if (Frames.ID(i) != "WXXX")
             continue;
+        if (const uint8_t code = UnreadableFrame(i); code != 0) {
+            if (Unreadable == 0)
+                Unreadable = code;
+            continue;
+        }
         const std::vector<uint8_t>& data = Frames.Data(i);
-        if (data.empty())
-            continue;
         std::string description;
         uint32_t length = 0;
         if (!DecodeDescription(data, 1, data[0], description, length) || description != Description)
@@ -1041,7 +1074,10 @@ int Tid3v2tag::FindUserURL(const std::string& Description, TWXXXRecord* Rec)
 uint8_t Tid3v2tag::GetUserURL(TWXXXRecord& Rec, const std::string& Description)
 {
     Rec = TWXXXRecord{};
-    return FindUserURL(Description, &Rec) == 0 ? 1 : 0;
+    uint8_t unreadable = 0;
+    if (FindUserURL(Description, &Rec, unreadable) != 0)
+        return 0;
+    return unreadable != 0 ? unreadable : 1;
 }
 
 uint8_t Tid3v2tag::SetUserURL(const TWXXXRecord& Rec, const std::string& Description)
@@ -1050,7 +1086,10 @@ uint8_t Tid3v2tag::SetUserURL(const TWXXXRecord& Rec, const std::string& Descrip
         return 2;
     if (Rec.Encoding > 3)
         return 6;
-    int index = FindUserURL(Description, nullptr);
+    uint8_t unreadable = 0;
+    int index = FindUserURL(Description, nullptr, unreadable);
+    if (index == 0 && RefusesSetter(unreadable))
+        return unreadable;
     if (index == 0)
         index = Frames.AddFrame("WXXX");
     std::vector<uint8_t> data{Rec.Encoding};

@@ -157,11 +157,14 @@ public:
     uint8_t GetTextFrame(const std::string& ID, std::string& Text);
     // 0 done, 3 bad ID, -1 the frame was deleted because Text is empty.
     int8_t SetTextFrame(const std::string& ID, const std::string& Text);
+    // Codes as GetTextFrame's. A readable frame that matches wins; without one, a frame of the
+    // kind that cannot be read answers for itself (9 encrypted, 8 undecodable, 2 no data).
     uint8_t GetComment(TCOMMRecord& Rec, const std::string& Description, const std::string& Language);
-    // 0 done, -1 deleted, 6 encoding above 3, 7 a language character below 0x20.
+    // 0 done, -1 deleted, 6 encoding above 3, 7 a language character below 0x20; 9 or 8 when no
+    // readable frame matches but one that cannot be read might: nothing changes.
     int8_t SetComment(const TCOMMRecord& Rec, const std::string& Description, const std::string& Language);
     uint8_t GetUserURL(TWXXXRecord& Rec, const std::string& Description);
-    // 0 done, 2 Rec.URL is empty (nothing changes), 6 encoding above 3.
+    // 0 done, 2 Rec.URL is empty (nothing changes), 6 encoding above 3, 9 or 8 as SetComment.
     uint8_t SetUserURL(const TWXXXRecord& Rec, const std::string& Description);
 
     bool Unsynchronisation() const { return (HeaderFlags & thUnsynchronisation) != 0; }
@@ -218,8 +221,13 @@ private:
     uint16_t Load(TTagFile& File, int64_t Offset);
     uint16_t WriteTag(TWriteJob& Job, uint8_t NewVersion, uint8_t NewRevision);
     uint8_t PrepareFrame(int Index);
-    int FindComment(const std::string& Description, const std::string& Language, TCOMMRecord* Rec, uint8_t* TextCode);
-    int FindUserURL(const std::string& Description, TWXXXRecord* Rec);
+    // 0 when the frame's data can be read, else PrepareFrame's code or 2 for no data.
+    uint8_t UnreadableFrame(int Index);
+    // The readable frame that matches, or 0 with Unreadable the code of the first frame of the
+    // kind that could not be read (0 when every one could).
+    int FindComment(const std::string& Description, const std::string& Language, TCOMMRecord* Rec, uint8_t* TextCode,
+                    uint8_t& Unreadable);
+    int FindUserURL(const std::string& Description, TWXXXRecord* Rec, uint8_t& Unreadable);
     void SetBit(uint8_t& Field, uint8_t Bit, bool Value);
 };
 

@@ -298,7 +298,12 @@ void TControlForm::UMPreviousInstParams(TMessage& message)
     // The sender deletes the atom once this returns, so it is read now; the command line is
     // applied after the answer (a page it opens must not hold the second start).
     char text[260] = {};
-    const bool morePieces = HIWORD(message.WParam) != 0;
+    const WORD flags = HIWORD(message.WParam);
+    const bool morePieces = (flags & kHandOverMore) != 0;
+    // A first piece begins anew: what an earlier start under the same process id left when its
+    // hand-over was cut off is not part of this one.
+    if (message.LParam != 0 && (flags & kHandOverFirst) != 0)
+        FHandOverPieces.erase(message.LParam);
     if (GlobalGetAtomNameA(LOWORD(message.WParam), text, sizeof text) == 0) {
         FHandOverPieces.erase(message.LParam);
         RaiseLastOSError();

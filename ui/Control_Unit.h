@@ -47,9 +47,12 @@ struct TColorLabels;
 // The private messages of the hand-over between two starts of the program.
 inline constexpr UINT UM_APPIDCHECK = 0x806F;          // answer kAppIdAnswer
 inline constexpr UINT UM_RESTOREAPPLICATION = 0x8070;
-// wParam: a global atom with the command line (or a piece of a long one: then its high word
-// is 1 while more pieces follow, and lParam names the sending process in every piece).
+// wParam: a global atom with the command line, or a piece of a long one: then its high word
+// holds kHandOverMore while more pieces follow and kHandOverFirst on the first piece, and lParam
+// names the sending process in every piece.
 inline constexpr UINT UM_PREVIOUSINSTPARAMS = 0x8071;
+inline constexpr WORD kHandOverMore = 1;
+inline constexpr WORD kHandOverFirst = 2;
 inline constexpr UINT UM_APPLYPARAMS = 0x8072;  // to itself: apply what the hand-overs brought
 inline constexpr LRESULT kAppIdAnswer = 0xA5345;
 // The main window's class name, by which a second start finds it.

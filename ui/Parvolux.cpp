@@ -81,9 +81,11 @@ void HandOverToRunningInstance(const char* commandLine, int paramCount)
             MessageBoxA(nullptr, SysErrorMessage(GetLastError()).c_str(), "Parvolux", MB_OK | MB_ICONERROR);
             return;
         }
-        const WPARAM morePieces = i + 1 < pieces.size() ? 1 : 0;
+        // The first piece says so: pieces an earlier start of this id left are not joined to it.
+        const WORD flags = static_cast<WORD>((sender != 0 && i == 0 ? kHandOverFirst : 0) |
+                                             (i + 1 < pieces.size() ? kHandOverMore : 0));
         DWORD_PTR answer = 0;
-        const LRESULT sent = SendMessageTimeoutA(FoundWindow, UM_PREVIOUSINSTPARAMS, MAKEWPARAM(HandOverAtom, morePieces),
+        const LRESULT sent = SendMessageTimeoutA(FoundWindow, UM_PREVIOUSINSTPARAMS, MAKEWPARAM(HandOverAtom, flags),
                                                  sender, SMTO_ABORTIFHUNG, kHandOverTimeout, &answer);
         // A message that was given up on still reaches the instance once it goes on, and it reads
         // the atom then: the atom stays for it (a deleted one would read as nothing, or as

@@ -433,8 +433,9 @@ HRESULT TFrameTap::Insert(IGraphBuilder* graph, IPin* rendererInput, std::unique
         DisconnectPair(graph, output.Get());
         made->FGrabber->SetCallback(nullptr, 0);
         graph->RemoveFilter(filter.Get());
-        graph->ConnectDirect(upstream.Get(), rendererInput, &linked);
-        return hr;
+        // The renderer without its link would show nothing: the caller must know.
+        const HRESULT back = graph->ConnectDirect(upstream.Get(), rendererInput, &linked);
+        return FAILED(back) ? back : hr;
     }
     made->KeepLastWhereBuffersAllow(input.Get());
     tap = std::move(made);
@@ -526,14 +527,24 @@ std::unique_ptr<TBitmap> TVideoForm::GrabVideoFrame()
     return nullptr;
 }
 
-void TVideoForm::InsertFrameTap(IGraphBuilder* graph)
+HRESULT TVideoForm::InsertFrameTap(IGraphBuilder* graph)
 {
     FFrameTap.reset();
     ComPtr<IPin> input, output;
     if (FRenderer)
         FirstPins(FRenderer.Get(), input, output);
-    if (input)
-        TFrameTap::Insert(graph, input.Get(), FFrameTap);
+    if (!input)
+        return E_UNEXPECTED;
+    const HRESULT hr = TFrameTap::Insert(graph, input.Get(), FFrameTap);
+    if (SUCCEEDED(hr))
+        return S_OK;
+    // Without the tap the renderer still shows the movie (snapshots then only while paused),
+    // as long as its own link is back.
+    if (IsPinConnected(input.Get()) == S_OK)
+        return S_FALSE;
+    graph->RemoveFilter(FRenderer.Get());
+    FRenderer.Reset();
+    return hr;
 }
 
 std::unique_ptr<TBitmap> TVideoForm::PlainRendererFrame()

@@ -40,8 +40,9 @@ public:
     ~TFrameTap();
     TFrameTap(const TFrameTap&) = delete;
     TFrameTap& operator=(const TFrameTap&) = delete;
-    // Put between the renderer's connected input and its upstream pin. On failure the direct
-    // link is restored and `tap` is empty.
+    // Put between the renderer's connected input and its upstream pin. On failure `tap` is
+    // empty and the direct link is made again; when that fails too, its failure is returned and
+    // the renderer is left unlinked.
     static HRESULT Insert(IGraphBuilder* graph, IPin* rendererInput, std::unique_ptr<TFrameTap>& tap);
     // The last frame that reached the renderer, at once; none where none is kept (before the
     // first frame, or an allocator that cannot spare the buffer).

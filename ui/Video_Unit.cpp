@@ -1001,7 +1001,7 @@ HRESULT TVideoForm::ConnectPreferredRenderer(IGraphBuilder* graph, IPin* outputP
         case vrNormal:
             hr = ConnectVideoRenderer(graph, outputPin);
             if (SUCCEEDED(hr))
-                InsertFrameTap(graph);  // this renderer shows frames but gives none while running
+                hr = InsertFrameTap(graph);  // this renderer shows frames but gives none while running
             break;
         case vrNone: break;
         }

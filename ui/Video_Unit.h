@@ -162,8 +162,9 @@ private:
     HRESULT ConnectOverlayMixer(IGraphBuilder* graph, IPin* outputPin, const CLSID& classId, const wchar_t* name);
     HRESULT ConnectVideoRenderer(IGraphBuilder* graph, IPin* outputPin);
     HRESULT InsertSampleGrabber(IGraphBuilder* graph, IPin* upstream, IPin* mixerInput);
-    // The plain renderer's frames: a tap in front of it, taken while the graph runs.
-    void InsertFrameTap(IGraphBuilder* graph);
+    // The plain renderer's frames: a tap in front of it, taken while the graph runs. S_FALSE
+    // without the tap; a failure when the renderer lost its link, and then it is taken out.
+    HRESULT InsertFrameTap(IGraphBuilder* graph);
     std::unique_ptr<TBitmap> PlainRendererFrame();
     void SetVideoColor(TVideoColorProperty property, int value);
 

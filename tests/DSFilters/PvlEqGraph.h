@@ -27,6 +27,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE PCMDataCallBack(void* buffer, int32_t length, int32_t* newSize, PDSStream stream) override
     {
+        if (DuringBlock)
+            DuringBlock(stream);
         std::lock_guard lock(Lock);
         ++Blocks;
         Bytes += length;
@@ -41,6 +43,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE MediaTypeChanged(PDSStream stream) override
     {
+        if (DuringType)
+            DuringType(stream);
         std::lock_guard lock(Lock);
         Types.push_back(*stream);
         return S_OK;
@@ -62,6 +66,8 @@ public:
     std::vector<TDSStream> Types;
     std::function<int32_t(int32_t)> Resize;  // the callback's answer for NewSize
     std::function<void()> OnFlush;
+    // Run inside the callbacks, on the thread that calls them.
+    std::function<void(PDSStream)> DuringBlock, DuringType;
 };
 
 inline ComPtr<TPvlSPFilter> NewSoundProcessor()

@@ -10,9 +10,11 @@
 
 #include "framework/Registry.h"
 
+#include <atomic>
 #include <cstring>
 #include <mmreg.h>
 #include <oleauto.h>
+#include <thread>
 
 using namespace pvltest;
 
@@ -401,6 +403,59 @@ TEST(PvlSPFilter, FormatOnASampleRebuildsTheRingAndIsReported)
     EXPECT_EQ(recorder->Types[1].Channels, 1);
     EXPECT_DOUBLE_EQ(chain.Filter->VisualRing().TimePerByte(), 10000000.0 / 22050 / 1 / 2);
     EXPECT_EQ(chain.Sink->Samples().size(), 2u);
+    chain.Filter->SetCallBack(nullptr);
+}
+
+// The callbacks get the stream description as it was when they were called: a format taken on
+// another thread meanwhile (a reconnection, a format change) does not change it under them.
+TEST(PvlSPFilter, CallbacksKeepTheirDescriptionWhileAnotherThreadTakesAFormat)
+{
+    TComInit com;
+    TChain chain(AudioType(44100, 2, 16), {}, {.Manual = true});
+    auto recorder = Record(chain.Filter.Get());
+    ASSERT_EQ(chain.Connect(), S_OK);
+    ASSERT_TRUE(SUCCEEDED(chain.Control()->Run()));
+    TPvlSPFilter* filter = chain.Filter.Get();
+    std::thread writer;
+    // The other thread stores its description and then waits for the callback lock.
+    const auto takeFormatElsewhere = [&](uint32_t rate) {
+        writer = std::thread([filter, rate] {
+            const TBCMediaType type = AudioType(rate, 1, 16);
+            filter->CheckInputType(type.Get());
+        });
+        return WaitFor([&] { return filter->Stream().Frequency == static_cast<int32_t>(rate); }, 5000);
+    };
+
+    TDSStream inBlock{};
+    bool stored = false;
+    recorder->DuringBlock = [&](PDSStream stream) {
+        stored = takeFormatElsewhere(22050);
+        inBlock = *stream;
+    };
+    ASSERT_EQ(chain.Source->Send(TimedSample(std::vector<uint8_t>(4096), 0, 232199)), S_OK);
+    writer.join();
+    recorder->DuringBlock = nullptr;
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(inBlock.Frequency, 44100);
+    EXPECT_EQ(inBlock.Channels, 2);
+    EXPECT_EQ(inBlock.Size, 4096);
+
+    TDSStream inType{};
+    std::atomic<int> types{0};
+    recorder->DuringType = [&](PDSStream stream) {
+        if (types++ != 0)
+            return;  // the other thread's own notice, once it gets the lock
+        stored = takeFormatElsewhere(11025);
+        inType = *stream;
+    };
+    const TBCMediaType type = AudioType(48000, 2, 16);
+    EXPECT_EQ(filter->CheckInputType(type.Get()), S_OK);
+    writer.join();
+    recorder->DuringType = nullptr;
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(inType.Frequency, 48000);
+    EXPECT_EQ(inType.Channels, 2);
+    chain.Control()->Stop();
     chain.Filter->SetCallBack(nullptr);
 }
 

@@ -418,13 +418,64 @@ TEST_F(EngineTest, NextAndPrevTryEachEntryOnceAndStopAtTheFirstThatRenders)
         {true, 0, -1, true, {}, false, {}},
     };
     for (const auto& c : cases) {
-        List.Items.assign(static_cast<size_t>(c.Count), TPlayListItem{});
+        // Entries of their own, each with its key, as the list's are.
+        List.Items.clear();
+        for (int i = 0; i < c.Count; ++i)
+            List.Items.push_back(TPlayListItem{});
         List.PlayingIndex = c.Playing;
         List.Repeat = c.Repeat;
         Engine().Renders = c.Renders;
         Log.Calls.clear();
         EXPECT_EQ(c.Forward ? Engine().Next() : Engine().Prev(), c.Result) << c.Forward << " from " << c.Playing;
         EXPECT_EQ(Log.Calls, c.Tried) << c.Forward << " from " << c.Playing;
+    }
+}
+
+// Entries added or removed while Next goes through the list (a search adds files, a second start
+// hands names over): every entry is still tried once, those added meanwhile too.
+TEST_F(EngineTest, NextTriesEntriesThatChangedPlaceOrCameMeanwhile)
+{
+    const auto named = [](const char* name) { return TPlayListItem{name, "", -1, 0}; };
+    const struct {
+        const char* Change;
+        std::vector<const char*> Start;  // the first playing
+        bool Repeat;
+        std::set<int> Renders;
+        std::function<void(TFakePlayList&)> Apply;  // after the first entry is tried
+        bool Result;
+        std::vector<std::string> Tried;
+    } cases[] = {
+        {"two added at the end", {"a", "b", "c"}, false, {4},
+         [&](TFakePlayList& l) { l.Items.insert(l.Items.end(), {named("d"), named("e")}); }, true, {"b", "c", "d", "e"}},
+        {"one removed before", {"a", "b", "c", "d"}, true, {},
+         [](TFakePlayList& l) {
+             l.Items.erase(l.Items.begin());
+             --l.PlayingIndex;
+         },
+         false, {"b", "c", "d"}},
+        {"one inserted before", {"a", "b", "c", "d"}, true, {},
+         [&](TFakePlayList& l) {
+             l.Items.insert(l.Items.begin(), named("x"));
+             ++l.PlayingIndex;
+         },
+         false, {"b", "c", "d", "x", "a"}},
+    };
+    for (const auto& c : cases) {
+        List.Items.clear();
+        for (const char* name : c.Start)
+            List.Items.push_back(named(name));
+        List.PlayingIndex = 0;
+        List.Repeat = c.Repeat;
+        Engine().Renders = c.Renders;
+        std::vector<std::string> tried;
+        Engine().OnTry = [&](int index) {
+            tried.push_back(List.Items[static_cast<size_t>(index)].FileName);
+            if (tried.size() == 1)
+                c.Apply(List);
+        };
+        EXPECT_EQ(Engine().Next(), c.Result) << c.Change;
+        EXPECT_EQ(tried, c.Tried) << c.Change;
+        Engine().OnTry = nullptr;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "framework/Classes.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -236,6 +237,8 @@ public:
         FLog.Add("PlayInList " + std::to_string(index) + (autoPlay ? " play" : ""));
         if (Services.PlaylistForm && Services.PlaylistForm->PlayList())
             Services.PlaylistForm->PlayList()->SetPlayingIndex(index);
+        if (OnTry)
+            OnTry(index);
         return Renders.count(index) > 0;
     }
     void SaveMovieInfo() override
@@ -246,6 +249,7 @@ public:
     }
     std::set<int> Renders;
     bool SaveFails = false;
+    std::function<void(int index)> OnTry;  // after an entry is tried: the list may change meanwhile
 
 private:
     TEngineLog& FLog;

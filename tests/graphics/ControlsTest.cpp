@@ -317,6 +317,25 @@ TEST(Image, AutoSizeTakesTheBitmapSize)
     EXPECT_EQ(resizes, 2);
 }
 
+// A resize inside an update bracket is reported at once, as one outside it is: the bracket holds
+// back repaints, not the news that the picture has another size.
+TEST(Image, BitmapResizesAreReportedInsideAndOutsideUpdates)
+{
+    TApplication app;
+    TForm* form = PlainForm(app, 40, 40);
+    auto* image = NewComponent<TImage32>(form);
+    std::vector<int> widths;
+    image->OnBitmapResize = [&](TObject*) { widths.push_back(image->Bitmap()->Width()); };
+    image->Bitmap()->SetSize(3, 3);
+    image->BeginUpdate();
+    image->Bitmap()->SetSize(5, 5);
+    EXPECT_EQ(widths, (std::vector<int>{3, 5}));
+    image->Bitmap()->SetSize(5, 5);  // the same size is no resize
+    image->EndUpdate();
+    image->Bitmap()->SetSize(7, 2);
+    EXPECT_EQ(widths, (std::vector<int>{3, 5, 7}));
+}
+
 TEST(Image, MouseEventsCarryNoLayer)
 {
     TApplication app;

@@ -199,6 +199,38 @@ TEST(DetailThread, RestartingDoesNotWaitForTheRunningFetchAndKeepsItsResult)
     EXPECT_EQ(fetch.Fetched(), (std::vector<std::string>{"A", "B"}));  // the old walk stopped after A
 }
 
+// A fetch that hangs (a file whose open never returns) while the list keeps changing and
+// restarting the walk: the restarts do not pile up a thread each behind it; once the fetch
+// returns, one walk fills in what is left, the entries added meanwhile too.
+TEST(DetailThread, RestartsWhileAFetchHangsKeepOneThread)
+{
+    SetMainThread(std::this_thread::get_id());
+    const int before = TDetailThread::Alive();
+    TFakeFetch fetch;
+    fetch.Known["A"] = {"Title A", 10};
+    for (int i = 0; i < 20; ++i)
+        fetch.Known["C" + std::to_string(i)] = {"", i};
+    fetch.HoldAt("A");
+    {
+        TPlayList list;
+        list.FetchMediaInfo = fetch.Function();
+        list.AddPlaylistFile("A");
+        list.StartDetailThread();
+        fetch.WaitUntilHeld();
+        for (int i = 0; i < 20; ++i) {
+            list.AddPlaylistFile("C" + std::to_string(i));
+            list.StartDetailThread();
+        }
+        EXPECT_EQ(TDetailThread::Alive() - before, 1);
+        fetch.Release();
+        WaitForDetails(list);
+        for (int i = 0; i < list.ItemCount(); ++i)
+            EXPECT_NE(ItemAt(list, i).Length, -1) << ItemAt(list, i).FileName;
+        EXPECT_EQ(fetch.Fetched().size(), 21u) << "each entry once";
+    }
+    EXPECT_EQ(TDetailThread::Alive(), before);
+}
+
 TEST(DetailThread, FreeingThePlayListStopsARunningWalk)
 {
     SetMainThread(std::this_thread::get_id());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -445,6 +446,40 @@ TEST(FindFile, ThreadedSearchIgnoresASecondStartAndFinishesOnce)
     RunSearch(find);  // and it runs again once idle
     EXPECT_EQ(finishes, 2);
     EXPECT_EQ(matches, 8);
+}
+
+// A finish handler that starts the next search (another folder) gets it, in line and on a thread
+// alike: it begins once the finish is done, and the ending thread is not waited for from
+// inside its own last call.
+TEST(FindFile, AFinishHandlerStartsTheNextSearch)
+{
+    SetMainThread(std::this_thread::get_id());
+    TMediaTree tree;
+    for (const bool threaded : {false, true}) {
+        TFindFile find;
+        find.Threaded = threaded;
+        find.Criteria().Files().FileName = "*.mp3;";
+        find.Criteria().Files().Location = tree.Root() + TMediaTree::Native("sub1");
+        find.Criteria().Files().Subfolders = false;
+        std::vector<std::string> found;
+        int finishes = 0;
+        find.OnFileMatch = [&](TObject*, const std::string& folder, const TFileFindRecord& info) {
+            found.push_back(tree.Relative(folder, info.Name));
+        };
+        find.OnSearchFinish = [&](TObject*) {
+            if (++finishes == 1) {
+                find.Criteria().Files().Location = tree.Root() + TMediaTree::Native("sub2");
+                find.Execute();
+            }
+        };
+        find.Execute();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((find.Busy() || finishes < 2) && std::chrono::steady_clock::now() < until)
+            CheckSynchronize(10);
+        EXPECT_EQ(finishes, 2) << threaded;
+        EXPECT_FALSE(find.Busy()) << threaded;
+        EXPECT_EQ(found, (std::vector<std::string>{"sub1/d.mp3", "sub2/f.MP3"})) << threaded;
+    }
 }
 
 TEST(FindFile, AbortStopsTheEventsAndTheFinishStillFollows)

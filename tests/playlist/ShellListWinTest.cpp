@@ -7,7 +7,9 @@
 #include "engine/ExternalFilterCntl.h"
 #include "framework/Forms.h"
 #include "framework/SysUtils.h"
+#include "tests/playlist/ShellClipboard.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/ScreenCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -387,6 +389,50 @@ int HeaderFormat(HWND list, int index)
 }
 
 }  // namespace
+
+// The list holds only a count: the control keeps nothing of its rows but the selection and
+// the focus, so the list keeps the cut marks and the drop highlight itself, answers for them,
+// and the rows show them.
+TEST_F(ShellListTest, CutMarksAndTheDropHighlightShowOnTheirRows)
+{
+    ASSERT_TRUE(Tree->SetSelectedPath(Folder));
+    Tree->SetBounds(500, 0, 100, 300);  // beside the list, not over it
+    Form->Show();
+    SetForegroundWindow(Form->Handle());
+    const HWND wnd = List->Handle();
+    SetFocus(wnd);
+    const int b = IndexOf("b"), c = IndexOf("c");
+    const auto state = [&](int index, UINT mask) { return ListView_GetItemState(wnd, index, mask) & mask; };
+    const auto picture = [&](int index) {
+        RECT row{};
+        ListView_GetItemRect(wnd, index, &row, LVIR_BOUNDS);
+        POINT topLeft{row.left, row.top};
+        ClientToScreen(wnd, &topLeft);
+        UpdateWindow(wnd);
+        return CaptureScreen(TRect(topLeft.x, topLeft.y, topLeft.x + row.right - row.left, topLeft.y + row.bottom - row.top));
+    };
+    ASSERT_EQ(state(b, LVIS_CUT | LVIS_DROPHILITED), 0u);
+    const std::vector<uint32_t> plain = picture(b);
+
+    List->SetDropHighlight(b);
+    EXPECT_EQ(state(b, LVIS_DROPHILITED), LVIS_DROPHILITED);
+    EXPECT_EQ(state(c, LVIS_DROPHILITED), 0u);
+    EXPECT_EQ(ListView_GetNextItem(wnd, -1, LVNI_DROPHILITED), b);
+    EXPECT_TRUE(PumpUntil([&] { return picture(b) != plain; })) << "the drop highlight is not drawn";
+    List->SetDropHighlight(-1);
+    EXPECT_EQ(state(b, LVIS_DROPHILITED), 0u);
+    EXPECT_TRUE(PumpUntil([&] { return picture(b) == plain; })) << "the drop highlight stays drawn";
+
+    // Cut in the shell: the item on the clipboard is marked, and the mark goes with it.
+    ASSERT_TRUE(PutShellItemsOnClipboard(Folder, {Dir.File("b.wav")}));
+    EXPECT_TRUE(PumpUntil([&] { return state(IndexOf("b"), LVIS_CUT) == LVIS_CUT; })) << "no cut mark";
+    EXPECT_EQ(state(IndexOf("c"), LVIS_CUT), 0u);
+    EXPECT_TRUE(PumpUntil([&] { return picture(IndexOf("b")) != plain; })) << "the cut mark is not drawn";
+    EmptyTheClipboard();
+    EXPECT_TRUE(PumpUntil([&] { return state(IndexOf("b"), LVIS_CUT) == 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return picture(IndexOf("b")) == plain; }));
+    Form->Hide();
+}
 
 TEST_F(ShellListTest, ColumnMenuHidesAndShowsColumnsKeepingTheirWidths)
 {

@@ -10,6 +10,7 @@
 #include "framework/StdCtrls.h"
 #include "framework/SysUtils.h"
 #include "tests/playlist/PlayListFakes.h"
+#include "tests/playlist/ShellClipboard.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +89,13 @@ TEST_F(ShellTreeTest, ComputerItemHasNoPath)
 {
     TShellTree& tree = *Dialog->ShellTree1;
     ASSERT_TRUE(tree.SetSelectedPath("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"));
-    // The root, the desktop, is selected from the start.
+    // The computer item is selected: it has a name, but no folder of the file system.
     EXPECT_FALSE(tree.SelectedText().empty());
+    EXPECT_EQ(tree.SelectedPath(), "");
+    // Ok adds nothing, also once a search it might have started in the background has ended.
     Playlist->AddDirectoryResult(mrOk);
+    while (Playlist->List()->FindFile().Busy())
+        CheckSynchronize(10);
     EXPECT_EQ(Playlist->List()->ItemCount(), 0);
 }
 
@@ -294,33 +299,10 @@ TEST_F(ShellTreeTest, ClipboardIdListsMarkTheirNodesCut)
     ASSERT_TRUE(tree.SetSelectedPath(Dir.File("sub")));
     EXPECT_FALSE(tree.SelectedIsCut());
 
-    // Folder list, then the item relative to it.
-    PIDLIST_ABSOLUTE parent = ILCreateFromPathA(folder.c_str());
-    PIDLIST_ABSOLUTE child = ILCreateFromPathA(Dir.File("sub").c_str());
-    ASSERT_TRUE(parent && child);
-    const UINT parentSize = ILGetSize(parent);
-    const auto* item = reinterpret_cast<const uint8_t*>(ILFindLastID(child));
-    const UINT itemSize = ILGetSize(reinterpret_cast<PCUIDLIST_RELATIVE>(item));
-    const UINT header = 4 + 2 * 4;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, header + parentSize + itemSize);
-    auto* bytes = static_cast<uint8_t*>(GlobalLock(block));
-    const uint32_t fields[3] = {1, header, header + parentSize};
-    std::memcpy(bytes, fields, sizeof fields);
-    std::memcpy(bytes + header, parent, parentSize);
-    std::memcpy(bytes + header + parentSize, item, itemSize);
-    GlobalUnlock(block);
-    ILFree(parent);
-    ILFree(child);
-
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    SetClipboardData(RegisterClipboardFormatA("Shell IDList Array"), block);
-    CloseClipboard();
+    ASSERT_TRUE(PutShellItemsOnClipboard(folder, {Dir.File("sub")}));
     EXPECT_TRUE(PumpFor([&] { return tree.SelectedIsCut(); })) << "the cut folder is marked";
 
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    CloseClipboard();
+    EmptyTheClipboard();
     EXPECT_TRUE(PumpFor([&] { return !tree.SelectedIsCut(); })) << "the mark goes with the clipboard's items";
 }
 

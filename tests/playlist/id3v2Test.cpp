@@ -406,6 +406,67 @@ TEST(Id3v2Text, UserURLsGetAndSet)
     EXPECT_EQ(tag.GetUserURL(rec, "none"), 1);
 }
 
+// A comment or URL frame whose bytes cannot be read may be the one asked for: the getter says
+// why instead of "none", and the setter neither doubles it nor deletes it in its stead. A readable
+// match still wins, and an empty frame names nothing.
+TEST(Id3v2Text, CommentsAndURLsThatCannotBeReadAnswerForThemselves)
+{
+    const TBytes comment = Bytes(std::string_view("\0ENGNone\0Hello", 14));
+    const TBytes url = Bytes(std::string_view("\0\0http://x/", 11));
+    const TBytes encrypted = TBytes{0x80} + Bytes("secret");                // method byte, then the bytes
+    const TBytes brokenPacked = BigEndian32(1000) + TBytes(20, 0x5A);      // no zlib stream
+    const struct {
+        const char* name;
+        TBytes body;
+        uint8_t get;         // GetComment(..., "None", "") and GetUserURL(..., "")
+        std::string text;    // what the getter found
+        int set, remove;     // SetComment / SetUserURL with a value, SetComment with none
+        int framesAfterSet;  // of the kind asked for
+    } cases[] = {
+        {"an encrypted comment", Frame3("COMM", encrypted, 0, 0x40), 9, "", 9, 9, 1},
+        {"a compressed comment that cannot be inflated", Frame3("COMM", brokenPacked, 0, 0x80), 8, "", 8, 8, 1},
+        {"an empty comment frame", Frame3("COMM", {}), 2, "", 0, 0, 2},
+        {"an encrypted comment before the one asked for", Frame3("COMM", encrypted, 0, 0x40) + Frame3("COMM", comment), 0,
+         "Hello", 0, -1, 2},
+        {"an encrypted URL", Frame3("WXXX", encrypted, 0, 0x40), 9, "", 9, 0, 1},
+        {"an encrypted URL before the one asked for", Frame3("WXXX", encrypted, 0, 0x40) + Frame3("WXXX", url), 0,
+         "http://x/", 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TBytes file = Id3Tag(3, 0, c.body + TBytes(10, 0));
+        const bool urls = std::string_view(c.name).find("URL") != std::string_view::npos;
+        const std::string id = urls ? "WXXX" : "COMM";
+        const auto count = [&](Tid3v2tag& tag) {
+            int n = 0;
+            for (int i = 1; i <= tag.Frames.Count(); ++i)
+                n += tag.Frames.ID(i) == id;
+            return n;
+        };
+        Tid3v2tag tag;
+        ASSERT_EQ(tag.LoadFromBuffer(file, 0), 0);
+        const int before = count(tag);
+        if (urls) {
+            TWXXXRecord rec;
+            EXPECT_EQ(tag.GetUserURL(rec, ""), c.get);
+            EXPECT_EQ(rec.URL, c.text);
+            EXPECT_EQ(tag.SetUserURL({0, "", "http://new/"}, ""), c.set);
+        } else {
+            TCOMMRecord rec;
+            EXPECT_EQ(tag.GetComment(rec, "None", ""), c.get);
+            EXPECT_EQ(rec.Text, c.text);
+            EXPECT_EQ(tag.SetComment({0, "ENG", "None", "New"}, "None", ""), c.set);
+        }
+        EXPECT_EQ(count(tag), c.framesAfterSet);
+        if (!urls) {
+            Tid3v2tag again;
+            ASSERT_EQ(again.LoadFromBuffer(file, 0), 0);
+            EXPECT_EQ(again.SetComment({0, "ENG", "None", ""}, "None", ""), c.remove);
+            EXPECT_EQ(count(again), before + (c.remove == -1 ? -1 : 0));
+        }
+    }
+}
+
 TEST(Id3v2Frames, AddDeleteAndRangeChecks)
 {
     TFrameIndex frames;

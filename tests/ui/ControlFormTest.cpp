@@ -280,6 +280,47 @@ TEST_F(ControlForm, LongHandOversArriveInPiecesAndApplyOnce)
     EXPECT_EQ(std::count(Log.begin(), Log.end(), "PlayPause"), 2) << "each command line is applied once";
 }
 
+// A start that handed over only some pieces of its long command line (it gave up waiting, or was
+// ended) leaves them behind under its process id; a later start that gets the same id must not
+// have them glued in front of its own command line.
+TEST_F(ControlForm, AHandOverCutOffLeavesNothingForTheNextStartOfItsProcessId)
+{
+    Form->StartupFinished();
+    const auto longCommandLine = [](const std::string& folder, std::vector<std::string>& names) {
+        std::string commandLine = "\"C:\\P\\Parvolux.exe\"";
+        for (int i = 0; i < 20; ++i) {
+            names.push_back("C:\\" + folder + "\\A long folder name for the hand-over\\clip number " + std::to_string(i) + ".avi");
+            commandLine += " \"" + names.back() + "\"";
+        }
+        return SplitHandOver(commandLine);
+    };
+    const auto send = [this](const std::string& text, WORD flags, LPARAM sender) {
+        const ATOM atom = GlobalAddAtomA(text.c_str());
+        SendMessageA(Form->Handle(), UM_PREVIOUSINSTPARAMS, MAKEWPARAM(atom, flags), sender);
+        GlobalDeleteAtom(atom);
+    };
+    const auto sendAll = [&](const std::vector<std::string>& pieces, size_t count, LPARAM sender) {
+        for (size_t i = 0; i < count; ++i)
+            send(pieces[i], static_cast<WORD>((i == 0 ? kHandOverFirst : 0) | (i + 1 < pieces.size() ? kHandOverMore : 0)), sender);
+    };
+    std::vector<std::string> cutNames, names;
+    const std::vector<std::string> cut = longCommandLine("Cut", cutNames);
+    const std::vector<std::string> whole = longCommandLine("Whole", names);
+    ASSERT_GT(cut.size(), 2u);
+    constexpr LPARAM kSender = 4242;
+    sendAll(cut, 2, kSender);
+    sendAll(whole, whole.size(), kSender);
+    PumpMessages();
+    std::vector<std::string> entries;
+    for (int32_t i = 0; i < List.ItemCount(); ++i) {
+        TPlayListItem item;
+        List.GetItem(i, item);
+        entries.push_back(item.FileName);
+    }
+    EXPECT_EQ(entries, names);
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), "PlayPause"), 1);
+}
+
 TEST_F(ControlForm, PlayListChangedFollowsThePlayingEntry)
 {
     auto* videoForm = App.CreateForm<TVideoForm>();

@@ -208,6 +208,64 @@ TEST(FrameCapture, OverlayThatReachesNoRendererLeavesThePinFree)
     video->ReleaseRenderer();
 }
 
+namespace {
+// A decoder whose output pin takes one link only: the tap's link, and then the way back to the
+// renderer, are refused.
+class TLinksOnceDouble : public TSameTypeTransform {
+public:
+    TLinksOnceDouble() : TSameTypeTransform(L"Links-once double", nullptr, GUID_NULL) {}
+    HRESULT CheckInputType(const AM_MEDIA_TYPE* type) override
+    {
+        return type->majortype == MEDIATYPE_Video ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT CheckConnect(PIN_DIRECTION direction, IPin*) override
+    {
+        return direction == PINDIR_OUTPUT && FLinked ? VFW_E_NO_ACCEPTABLE_TYPES : S_OK;
+    }
+    HRESULT CompleteConnect(PIN_DIRECTION direction, IPin*) override
+    {
+        FLinked = FLinked || direction == PINDIR_OUTPUT;
+        return S_OK;
+    }
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES*) override
+    {
+        ALLOCATOR_PROPERTIES wanted{1, 1 << 20, 1, 0}, actual{};
+        return allocator->SetProperties(&wanted, &actual);
+    }
+
+private:
+    bool FLinked = false;
+};
+}  // namespace
+
+// The plain renderer connects, but neither the tap in front of it nor, after that, the
+// renderer's own link again can be made: the renderer is not reported as connected (the graph
+// build then shows its page for the video), and nothing of the attempt stays in the graph.
+TEST(FrameCapture, ATapThatLeavesThePlainRendererUnlinkedFailsTheRenderer)
+{
+    TComInit com;
+    TApplication app;
+    app.ShowExceptions = false;
+    auto* video = app.CreateForm<TVideoForm>();
+    TVideoRenderItem normal;
+    normal.ShortName = "Normal";
+    video->SetPreferredRenderers({&normal});
+    TRendererGraph g = AviToRenderer("bars_8s.avi");
+    ASSERT_TRUE(g.Graph);
+    g.Graph->RemoveFilter(g.Renderer.Get());
+    auto decoder = NewComObject<TLinksOnceDouble>();
+    ASSERT_EQ(g.Graph->AddFilter(decoder.Get(), L"Decoder"), S_OK);
+    ASSERT_EQ(g.Graph->ConnectDirect(g.Upstream.Get(), decoder->InputPin(), nullptr), S_OK);
+    const std::wstring before = FilterNames(g.Graph.Get());
+
+    EXPECT_TRUE(FAILED(video->ConnectPreferredRenderer(g.Graph.Get(), decoder->OutputPin())));
+    EXPECT_EQ(video->RendererKind(), vrNone);
+    EXPECT_EQ(FilterNames(g.Graph.Get()), before);
+    EXPECT_NE(IsPinConnected(decoder->OutputPin()), S_OK);
+    video->ReleaseRenderer();
+    g.Graph->RemoveFilter(decoder.Get());
+}
+
 TEST(FrameCapture, PlainRendererGivesTheFrameWhileRunningAndPaused)
 {
     TComInit com;

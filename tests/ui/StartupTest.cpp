@@ -57,7 +57,7 @@ public:
     }
     std::vector<UINT> Received;
     std::string HandedOver;
-    std::vector<WORD> Pieces;  // the "more follows" mark of each piece
+    std::vector<WORD> Pieces;  // the marks of each piece: 1 more follows, 2 the first
     ATOM Atom = 0;
 
 private:
@@ -70,7 +70,7 @@ private:
                 char text[260] = {};
                 self->Atom = LOWORD(wParam);
                 GlobalGetAtomNameA(self->Atom, text, sizeof text);
-                // A long command line comes in pieces, each but the last marked in the high word.
+                // A long command line comes in pieces, marked in the high word.
                 self->HandedOver += text;
                 self->Pieces.push_back(HIWORD(wParam));
             }
@@ -199,7 +199,8 @@ TEST_F(Startup, ALongCommandLineIsHandedOverWholeInPieces)
     EXPECT_EQ(second.WaitExit(10000), 0) << "no error box holds the second start";
     EXPECT_EQ(running.HandedOver, "\"" + PlayerExe() + "\"" + names);
     ASSERT_GT(running.Pieces.size(), 10u);
-    EXPECT_EQ(std::count(running.Pieces.begin(), running.Pieces.end(), 1), static_cast<long>(running.Pieces.size()) - 1);
+    EXPECT_EQ(running.Pieces.front(), 2 | 1) << "the first piece begins the hand-over, more follow";
+    EXPECT_EQ(std::count(running.Pieces.begin() + 1, running.Pieces.end(), 1), static_cast<long>(running.Pieces.size()) - 2);
     EXPECT_EQ(running.Pieces.back(), 0) << "the last piece ends the hand-over";
     char left[260] = {};
     EXPECT_EQ(GlobalGetAtomNameA(running.Atom, left, sizeof left), 0u) << "the sender deletes its atoms";
