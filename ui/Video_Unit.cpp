@@ -118,6 +118,8 @@ TVideoForm::TVideoForm(TComponent* owner) : TForm(owner)
     SetCaption("Parvolux VideoWindow");
     SetBounds(356, 215, 636, 502);
     SetColor(clBlack);
+    Font.SetName("MS Sans Serif");
+    Font.SetColor(clWhite);
     DockSite = true;
     KeyPreview = true;
     CreateControls();
@@ -188,16 +190,15 @@ void TVideoForm::CreateControls()
     Label39 = NewComponent<TLabel>(this);
     Label39->Name = "Label39";
     Label39->SetBounds(24, 5, 300, 16);
-    Label39->FontColor = RGB(255, 255, 255);
-    Label39->Color = RGB(0, 0, 0);
+    WriteInFormsFont(Label39);
     Label39->SetParent(Panel3);
 
     Label2 = NewComponent<TLabel>(this);
     Label2->Name = "Label2";
     Label2->SetCaption("00:00:00");
     Label2->SetBounds(360, 5, 60, 16);
-    Label2->FontColor = RGB(255, 255, 255);
-    Label2->Color = RGB(0, 0, 0);
+    Label2->RightJustify = true;
+    WriteInFormsFont(Label2);
     Label2->SetParent(Panel3);
 
     Shape2 = NewComponent<TShape>(this);
@@ -230,6 +231,14 @@ void TVideoForm::CreateControls()
 
     ImageList1 = NewComponent<TImageList>(this, 10, 10);
     ImageList1->LoadFromResource("VIDEO_STATE_IMAGES");
+}
+
+void TVideoForm::WriteInFormsFont(TLabel* label)
+{
+    label->ParentFont = false;
+    label->Font.Assign(Font);
+    label->FontColor = ColorToRGB(Font.Color());
+    label->Color = RGB(0, 0, 0);
 }
 
 void TVideoForm::CreateMenu()
@@ -617,6 +626,9 @@ void TVideoForm::EnterFullScreenOn(const TRect& bounds)
     GetCursorPos(&cursor);
     FLastMouse = cursor;
     FLastMouseTicks = GetTickCount();
+    // A stopped picture would keep the window's size in the corner of the screen.
+    if (Engine && FRenderer)
+        Engine->RedrawStoppedPicture();
 }
 
 void TVideoForm::LeaveFullScreen()

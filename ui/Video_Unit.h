@@ -138,6 +138,8 @@ private:
     // mixer's pin for as long as the answer is used.
     TColorRenderer ColorRenderer(ComPtr<IMixerPinConfig2>& overlayPin);
     void CreateControls();
+    // The strip's labels write as the form does: its font, white on black.
+    void WriteInFormsFont(TLabel* label);
     void CreateMenu();
     void FormShow(TObject* sender);
     void FormCloseQuery(TObject* sender, bool& canClose);
