@@ -467,6 +467,13 @@ void TVideoForm::WMGetMinMaxInfo(TMessage& message)
 void TVideoForm::WMSysCommand(TMessage& message)
 {
     const UINT command = static_cast<UINT>(message.WParam & 0xFFF0);
+    // Alt let go before the Enter of Alt+Enter counts as Alt pressed alone (the shortcut took
+    // the Enter): the keyboard menu mode of a window that shows no menu would only eat the
+    // next key, the Esc that leaves full screen.
+    if (command == SC_KEYMENU && message.LParam == 0) {
+        message.Result = 0;
+        return;
+    }
     if (command == SC_RESTORE && FMinimizedWithApp) {
         if (Application)
             Application->Restore();
@@ -602,6 +609,7 @@ void TVideoForm::EnterFullScreenOn(const TRect& bounds)
     Panel3->Show();
     // 3.
     if (TControlForm* main = ControlForm) {
+        FFaceBefore = {main->ClientRect().Height(), main->Floating(), main->ExtrasFrame->Visible()};
         if (main->Floating()) {
             Panel1->Show();
             main->ExtrasFrame->Hide();
@@ -640,14 +648,16 @@ void TVideoForm::LeaveFullScreen()
         StopExclusiveMode();
     // 2.
     if (TControlForm* main = ControlForm) {
+        // The face as it was before; one docked or floated meanwhile takes the height of its parts.
+        const bool asBefore = main->Floating() == FFaceBefore.Floating;
         if (main->Floating()) {
-            main->SetClientHeight(main->ExtrasFrame->Top() + main->ExtrasFrame->Height());
+            main->SetClientHeight(asBefore ? FFaceBefore.ClientHeight : main->ExtrasFrame->Top() + main->ExtrasFrame->Height());
             main->Notebook1->SetParent(main->ExtrasFrame);
             main->Panel7->SetParent(main->ExtrasFrame);
             SetWindowPos(main->Panel1->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-            main->ExtrasFrame->Show();
+            main->ExtrasFrame->SetVisible(!asBefore || FFaceBefore.ExtrasShown);
         } else {
-            main->SetClientHeight(main->Panel1->Height() + main->ExtrasFrame->Height());
+            main->SetClientHeight(asBefore ? FFaceBefore.ClientHeight : main->Panel1->Height() + main->ExtrasFrame->Height());
             main->Panel1->Show();
         }
     }

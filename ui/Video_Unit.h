@@ -173,6 +173,13 @@ private:
     bool FFullScreen = false;
     bool FExclusive = false;
     TRect FSavedBounds;
+    // The face as full screen found it: its client height, whether it floated and showed its
+    // extras panel. Put back as it was, so that no trip changes it.
+    struct TFaceBefore {
+        int ClientHeight = 0;
+        bool Floating = true;
+        bool ExtrasShown = true;
+    } FFaceBefore;
     bool FMinimizedWithApp = false;
     bool FStayOnTop = false;
     bool FCreationStayOnTop = false;
