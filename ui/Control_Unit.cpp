@@ -668,8 +668,7 @@ void TControlForm::Timer1Timer(TObject*)
     Progress = progress;
     UpdateProgress(Progress);
     // 3.
-    // Without a length (a radio) only the time played can be shown.
-    TTimeTexts texts = PollTimeTexts(PlayPosition, PlayDuration, Settings.TimeMode != 0 && PlayDuration > 0);
+    TTimeTexts texts = PollTimeTexts(PlayPosition, PlayDuration, RemainingTimeShown(Settings.TimeMode, PlayDuration));
     const bool timeChanged = !FTimeShown || texts.Hours != TimeTexts.Hours || texts.Minutes != TimeTexts.Minutes ||
                              texts.Seconds != TimeTexts.Seconds;
     TimeTexts = std::move(texts);

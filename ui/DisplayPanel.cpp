@@ -152,7 +152,8 @@ void TDisplayPanel::PaintBox321PaintBuffer()
     buffer.BeginUpdate();
     buffer.Clear(OpaqueColor32(FColors.Back));
     TBitmap32& sprite = *FForm.Image321->Bitmap();
-    for (const TSpriteCell& cell : TimeDisplayCells(FHours, FMinutes, FSeconds, FForm.Settings.TimeMode != 0))
+    for (const TSpriteCell& cell :
+         TimeDisplayCells(FHours, FMinutes, FSeconds, RemainingTimeShown(FForm.Settings.TimeMode, FForm.PlayDuration)))
         DrawCell(buffer, sprite, cell.Source, cell.Target, sprite.MasterAlpha());
     buffer.EndUpdate();
 }
@@ -161,7 +162,8 @@ void TDisplayPanel::PaintBox321Click()
 {
     FForm.Settings.TimeMode = FForm.Settings.TimeMode != 0 ? 0 : 1;
     // The read-out follows at once rather than at the next poll.
-    const TTimeTexts texts = PollTimeTexts(FForm.PlayPosition, FForm.PlayDuration, FForm.Settings.TimeMode != 0);
+    const TTimeTexts texts =
+        PollTimeTexts(FForm.PlayPosition, FForm.PlayDuration, RemainingTimeShown(FForm.Settings.TimeMode, FForm.PlayDuration));
     UpdateTimeDisplay(texts.Hours, texts.Minutes, texts.Seconds);
 }
 
