@@ -179,7 +179,9 @@ void TDisplayPanel::SetDisplayColorTheme(int theme)
         FForm.Engine->SetDisplayColors(FColors.Back, FColors.Text);
     FForm.Panel1->SetColor(static_cast<TColor>(FColors.Back));
     FForm.Panel1->Font.SetColor(static_cast<TColor>(FColors.Text));
-    FForm.Panel1->Invalidate();
+    // The panel's windowed controls (the volume) paint on its colour too: all of it again.
+    if (FForm.Panel1->HandleAllocated())
+        RedrawWindow(FForm.Panel1->HandleOrNull(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     for (TPaintBox32* box : {FForm.PaintBox321, FForm.PaintBox322, FForm.PaintBox323, FForm.PaintBox324,
                              FForm.PaintBox325, FForm.PaintBox326, FForm.PaintBox327, FForm.ScrLabel_PaintBox,
                              FForm.pbVisual})
