@@ -474,13 +474,17 @@ void TControlForm::PlayListChanged()
     if (NextBtn)
         NextBtn->SetEnabled(PlayList->HasNext());
     std::wstring title;
-    if (const int32_t playing = PlayList->GetPlayingIndex(); playing >= 0) {
+    const int32_t playing = PlayList->GetPlayingIndex();
+    if (playing >= 0) {
         TPlayListItem item;
         PlayList->GetItem(playing, item);
         title = item.Title.empty() ? ShownRealName(item.FileName) : AnsiToWide(item.Title);
     }
     if (VideoForm)
         VideoForm->Label39->SetWideCaption(title);
+    // A list that no longer holds the closed file (a new list) leaves no name on the title line.
+    if (playing < 0 && Engine && Engine->GetFilterState() == kStateNoFile)
+        ClearTitleInfo();
 }
 
 // ---- closing ----
