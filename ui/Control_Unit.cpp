@@ -14,11 +14,14 @@
 #include "graphics/Bitmap32.h"
 #include "menus/MenuUtilsCore.h"
 #include "graphics/Image32.h"
+#include "playlist/InfoTags.h"
 #include "playlist/PlayList.h"
 #include "playlist/PlaylistUnit.h"
 
 #include <objbase.h>
 #include <shellapi.h>
+
+#include <utility>
 
 namespace {
 const char* CharNextStep(const char* p)
@@ -431,11 +434,33 @@ LRESULT TControlForm::OnPlayBackEvent(HWND, WPARAM, LPARAM)
 bool TControlForm::StreamEnded()
 {
     if (PlayList && PlayList->HasNext()) {
+        if (DialogUp()) {
+            FEndedUnderDialog = PlayList->GetPlayingIndex();
+            Engine->Stop();
+            return false;
+        }
         Engine->PlayInList(PlayList->NextIndex(), true);
         return true;
     }
     Engine->Stop();
     return false;
+}
+
+bool TControlForm::DialogUp()
+{
+    return FTagCommandRunning || (HandleAllocated() && !IsWindowEnabled(GetAncestor(HandleOrNull(), GA_ROOT)));
+}
+
+void TControlForm::OpenNextAfterDialog()
+{
+    if (FEndedUnderDialog < 0 || DialogUp())
+        return;
+    const int32_t ended = std::exchange(FEndedUnderDialog, -1);
+    // Only while nothing else was chosen meanwhile: the ended entry is still the list's, stopped.
+    const uint8_t state = Engine->GetFilterState();
+    if (PlayList && PlayList->GetPlayingIndex() == ended && state != kStateRunning && state != kStatePaused &&
+        PlayList->HasNext() && !Engine->Opening())
+        Engine->PlayInList(PlayList->NextIndex(), true);
 }
 
 void TControlForm::ShowPlayListBtnClick()
@@ -485,6 +510,22 @@ void TControlForm::PlayListChanged()
     // A list that no longer holds the closed file (a new list) leaves no name on the title line.
     if (playing < 0 && Engine && Engine->GetFilterState() == kStateNoFile)
         ClearTitleInfo();
+}
+
+void TControlForm::RetitleEntries(const std::string& fileName)
+{
+    if (!PlayList)
+        return;
+    std::string title;
+    ReadTitleTag(fileName, title);
+    for (int32_t i = 0; i < PlayList->ItemCount(); ++i) {
+        TPlayListItem item;
+        PlayList->GetItem(i, item);
+        if (SameText(item.FileName, fileName) && item.Title != title) {
+            item.Title = title;
+            PlayList->SetItem(i, item);
+        }
+    }
 }
 
 // ---- closing ----
@@ -655,6 +696,7 @@ void TControlForm::Timer1Timer(TObject*)
         return;
     if (FStarted && !FPendingParams.empty())
         StartupFinished();
+    OpenNextAfterDialog();
     // 1.
     PlayState = Engine->GetFilterState();
     const bool fileOpen = PlayState != kStateNoFile;
@@ -950,6 +992,17 @@ void TControlForm::SetDisplayColorTheme(int theme)
 
 void TControlForm::ScrLabel_PaintBoxDblClick(TObject*)
 {
-    if (const std::string message = RunTagCommand(TagCommand); !message.empty())
+    if (FTagCommandRunning)
+        return;
+    std::string message;
+    {
+        FTagCommandRunning = true;
+        struct TCommandEnd {
+            bool& Flag;
+            ~TCommandEnd() { Flag = false; }
+        } commandEnd{FTagCommandRunning};
+        message = RunTagCommand(TagCommand);
+    }
+    if (!message.empty())
         ShowMessage(message);
 }
