@@ -512,6 +512,16 @@ void TControlForm::PlayListChanged()
         ClearTitleInfo();
 }
 
+WideString TControlForm::StoredFileName(const std::string& name)
+{
+    return RealName(name);
+}
+
+std::string TControlForm::OpenableFileName(const WideString& name)
+{
+    return CodePageName(name);
+}
+
 void TControlForm::RetitleEntries(const std::string& fileName)
 {
     if (!PlayList)

@@ -64,6 +64,10 @@ public:
     void SetInstallFolder(const std::string& folder) { FInstallFolder = folder; }
     std::string InstallFolder() override { return FInstallFolder; }
     void ShowMessage(const std::string& text) override;
+    // List files keep a file's real name; a name read from one beyond the code page opens by
+    // the file's short name.
+    WideString StoredFileName(const std::string& name) override;
+    std::string OpenableFileName(const WideString& name) override;
     HWND Handle() override { return TForm::Handle(); }
     TVersionWords ProgramVersion{};
     TVersionWords DXVersion{};
