@@ -154,9 +154,12 @@ std::string CodePageListText(std::string_view utf8, bool pls, const std::functio
         const size_t first = line.find_first_not_of(" \t");
         size_t value = std::string_view::npos;
         if (pls) {
+            // The value without the blanks the reader drops around it.
             const size_t equals = line.find('=');
-            if (equals != std::string_view::npos && first != std::string_view::npos && StartsText("File", line.substr(first)))
-                value = equals + 1;
+            if (equals != std::string_view::npos && first != std::string_view::npos && StartsText("File", line.substr(first))) {
+                value = std::min(line.find_first_not_of(" \t", equals + 1), line.size());
+                line = line.substr(0, std::max(line.find_last_not_of(" \t") + 1, value));
+            }
         } else if (first != std::string_view::npos && line[first] != '#') {
             value = 0;
         }

@@ -236,7 +236,7 @@ TEST(PlayListFiles, Utf8ListsBehindTheirMarkOpenTheirNamesAsTheProgramReachesThe
         const char* File;
         std::string Text;
     } cases[] = {
-        {"list.pls", mark + "[playlist]\r\nFile1=" + utf8Name + "\r\nTitle1=Song\r\nLength1=5\r\nFile2=" + dir.File("b.mp3") +
+        {"list.pls", mark + "[playlist]\r\nFile1= " + utf8Name + " \r\nTitle1=Song\r\nLength1=5\r\nFile2=" + dir.File("b.mp3") +
                          "\r\nNumberOfEntries=2\r\nVersion=2\r\n"},
         {"list.m3u", mark + "#EXTM3U\r\n" + utf8Name + "\r\n" + dir.File("b.mp3") + "\r\n"},
     };
