@@ -168,6 +168,17 @@ int InkWidth(const std::string& text, const char* fontName, int fontHeight)
     return last - first + 1;
 }
 
+// The face's Stop button: the third of its 26 x 26 transport buttons from the left.
+HWND StopButton(HWND main)
+{
+    std::vector<HWND> buttons = Children(main, [](HWND wnd) {
+        const TRect r = BoundsOnScreen(wnd);
+        return r.Width() == 26 && r.Height() == 26;
+    });
+    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) { return BoundsOnScreen(a).left < BoundsOnScreen(b).left; });
+    return buttons.size() > 2 ? buttons[2] : nullptr;
+}
+
 // The display's panel: the main window's child of the display's size.
 HWND DisplayPanelOf(HWND main)
 {
@@ -305,8 +316,13 @@ TEST_F(PlayerPlayback, StopShowsTheFirstPictureAndFullScreenWhileStoppedShowsItW
     ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:02" && PixelIs(centre(), 0x0000FF); }, 15000))
         << "the blue part plays; screen in " << SaveScreenshot("playback_stop_playing.jpg");
 
+    const HWND stop = StopButton(main);
+    ASSERT_NE(stop, nullptr);
     ASSERT_TRUE(player.PressKeyAt(main, VK_MEDIA_STOP));
-    EXPECT_TRUE(PumpUntil([&] { return VideoTimeText(video) == "00:00:00" && PixelIs(centre(), 0xFF0000); }, 10000))
+    // Until the face shows the stop done (its Stop button disabled): the picture shows as the
+    // stop cues it, before the stop has ended.
+    EXPECT_TRUE(PumpUntil([&] { return VideoTimeText(video) == "00:00:00" && PixelIs(centre(), 0xFF0000) && !IsWindowEnabled(stop); },
+                          10000))
         << "Stop shows the first picture at the start: " << VideoTimeText(video) << "; screen in "
         << SaveScreenshot("playback_stop_stopped.jpg");
 
