@@ -362,8 +362,15 @@ void TCommonModule::Stop()
         ClosePlayingFile();
         return;
     }
-    if (StopPlayingGraph())
-        SetPosition(0);
+    // Stopped first, then sought (a seek of a running graph would start it again), then cued
+    // as the platform's stop-when-ready does: the first picture shows, not the last one played.
+    if (StopPlayingGraph() && SetPosition(0) && ShowsPicture())
+        RedrawStoppedPicture();
+}
+
+bool TCommonModule::ShowsPicture() const
+{
+    return std::any_of(VideoPins.begin(), VideoPins.end(), [](const TPinItem& pin) { return pin.State == pinRenders; });
 }
 
 void TCommonModule::RedrawStoppedPicture()

@@ -280,6 +280,8 @@ private:
     // again: it is closed as a file is closed, its memory saved first, and left behind
     // (CloseStuckGraph); false then, with no graph.
     bool StopPlayingGraph();
+    // A video stream of the graph reaches a renderer.
+    bool ShowsPicture() const;
     void CloseStuckGraph(HANDLE stopping = nullptr);
     // Holds the graph until its given-up stop (the thread `stopping`, whose handle it takes)
     // has ended, for the rest of the run without one; takes the engine's kept filters out of it

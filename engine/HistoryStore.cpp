@@ -1,5 +1,6 @@
 #include "HistoryStore.h"
 
+#include "framework/CodePageNames.h"
 #include "framework/Registry.h"
 
 namespace {
@@ -27,8 +28,13 @@ void StoreHistory(const std::string& key, const std::string& prefix, const TStri
             return;
         for (int i = 0; registry.ValueExists(prefix + IntToStr(i)); ++i)
             registry.DeleteValue(prefix + IntToStr(i));
-        for (int i = 0; i < list.Count() && i < maximum; ++i)
-            registry.WriteString(prefix + IntToStr(i), list[i]);
+        // Wide: a file reached by its short name is kept under its real name.
+        for (int i = 0; i < list.Count() && i < maximum; ++i) {
+            const WideString name = AnsiToWide(prefix + IntToStr(i)), value = RealName(list[i]);
+            if (RegSetValueExW(registry.CurrentKey(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                               static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
+                return;
+        }
     } catch (const Exception&) {
         // The history is a convenience; a registry that refuses it is not worth a message.
     }

@@ -35,7 +35,7 @@ void TLabel::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
     params.WinClassName = "STATIC";
-    params.Style |= SS_LEFT | SS_NOTIFY | (ShowAccelChar ? 0 : SS_NOPREFIX);
+    params.Style |= (RightJustify ? SS_RIGHT : SS_LEFT) | SS_NOTIFY | (ShowAccelChar ? 0 : SS_NOPREFIX);
     params.Style &= ~WS_CLIPSIBLINGS;
 }
 
@@ -94,7 +94,7 @@ void TLabel::PaintWideCaption()
     const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     DrawTextW(dc, FWideCaption.c_str(), static_cast<int>(FWideCaption.size()), &area,
-              DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK | (ShowAccelChar ? 0 : DT_NOPREFIX));
+              (RightJustify ? DT_RIGHT : DT_LEFT) | DT_EXPANDTABS | DT_WORDBREAK | (ShowAccelChar ? 0 : DT_NOPREFIX));
     SelectObject(dc, old);
     EndPaint(wnd, &paint);
 }

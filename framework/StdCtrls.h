@@ -20,6 +20,8 @@ public:
     bool ShowAccelChar = true;
     // False: the label writes in its own Font (name, size, style) instead of the system's.
     bool ParentFont = true;
+    // The text against the label's right edge, so a read-out that changes width stays in place.
+    bool RightJustify = false;
 
     void SetCaption(const std::string& value) override;
     // A caption in wide characters: one the code page cannot hold (a file's real name) is kept

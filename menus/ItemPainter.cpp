@@ -327,7 +327,11 @@ void TItemPainter::Paint(const TItemPaintInput& in)
     auto drawTexts = [&](int dx, int dy, COLORREF color) {
         SetTextColor(dc, color);
         const int lineHeight = (bottom - top) / std::max<int>(1, static_cast<int>(lines.size()));
-        for (size_t i = 0; i < lines.size(); ++i) {
+        if (!in.WideCaption.empty()) {
+            RECT lr{rect.CaptionLeft + dx, top + dy, rect.CaptionLeft + rect.CaptionWidth + dx, bottom + dy};
+            DrawTextW(dc, in.WideCaption.c_str(), static_cast<int>(in.WideCaption.size()), &lr, textFlags | align | DT_NOPREFIX);
+        }
+        for (size_t i = 0; i < lines.size() && in.WideCaption.empty(); ++i) {
             RECT lr{rect.CaptionLeft + dx, top + static_cast<int>(i) * lineHeight + dy,
                     rect.CaptionLeft + rect.CaptionWidth + dx, top + static_cast<int>(i + 1) * lineHeight + dy};
             DrawTextA(dc, lines[i].c_str(), static_cast<int>(lines[i].size()), &lr, textFlags | align);

@@ -45,6 +45,7 @@ T_AM2000_ItemDrawContext& ItemDrawContext();
 // glyph chosen for it (an image of a list, a standard-command glyph, or a bitmap of some cells).
 struct TItemPaintInput {
     std::string Caption;
+    std::wstring WideCaption;  // drawn in place of the caption's text when there is one
     std::string ShortCut;
     TImageList* Images = nullptr;
     int ImageIndex = -1;

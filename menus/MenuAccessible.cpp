@@ -412,7 +412,7 @@ HRESULT TMenuItemAccessible::Child(LONG, IDispatch** object)
 
 HRESULT TMenuItemAccessible::Name(BSTR* name)
 {
-    *name = Text(StripAccelerators(FItem->GetCaption()));
+    *name = FItem->WideCaption.empty() ? Text(StripAccelerators(FItem->GetCaption())) : SysAllocString(FItem->WideCaption.c_str());
     return S_OK;
 }
 

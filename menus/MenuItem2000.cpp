@@ -459,6 +459,7 @@ void TMenuItem2000::Assign(const TPersistent& source)
         FShortCutText = from->FShortCutText;
         ShortCut = from->ShortCut;
         NumGlyphs = from->NumGlyphs;
+        WideCaption = from->WideCaption;
         Origin = from->Origin ? from->Origin : const_cast<TMenuItem2000*>(from);
         OnBeforeDrawItem = from->OnBeforeDrawItem;
         OnMeasureItem = from->OnMeasureItem;

@@ -150,6 +150,9 @@ public:
     std::function<void(TObject* sender, HDC dc, int& width, int& height)> OnMeasureItem;
 
     int DefaultIndex() const { return FDefaultIndex; }
+    // A caption the code page cannot hold (a file's real name): measured, drawn and named whole
+    // in wide characters in place of Caption, which keeps the code page's form of it.
+    std::wstring WideCaption;
     int NumGlyphs = 1;  // equal cells of the Bitmap strip; menus show the first
     bool Demotable = true;
     uint32_t LastTimeUsed = 0;

@@ -491,6 +491,13 @@ void TPopupMenu2000Form::FillRows()
         SelectObject(FBufferDC, old);
         return static_cast<int>(size.cx);
     };
+    auto measureWide = [&](const std::wstring& text, HFONT font) {
+        SIZE size{};
+        const HGDIOBJ old = SelectObject(FBufferDC, font);
+        GetTextExtentPoint32W(FBufferDC, text.c_str(), static_cast<int>(text.size()), &size);
+        SelectObject(FBufferDC, old);
+        return static_cast<int>(size.cx);
+    };
     auto captionWidth = [&](const std::string& caption, bool isDefault) {
         int widest = 0;
         for (const std::string& line : SplitCaptionLines(caption))
@@ -533,7 +540,8 @@ void TPopupMenu2000Form::FillRows()
             if (skinned)
                 in.BitmapHeight = skinned->GetBitmap().Height();
             if (!IsSeparatorCaption(text))
-                in.CaptionWidth = captionWidth(parts.Caption, isDefault);
+                in.CaptionWidth = skinned && !skinned->WideCaption.empty() ? measureWide(skinned->WideCaption, isDefault ? bold : FFont)
+                                                                           : captionWidth(parts.Caption, isDefault);
             if (skinned && skinned->Control() != ctlNone) {
                 // A hosted control measures itself; one without a width of its own keeps the item's.
                 T_AM2000_MenuControl& control = skinned->ControlOptions();

@@ -573,10 +573,12 @@ void TPopupMenu2000Form::PaintRowBody(int row)
     context.MenuTextColor = WindowFontColor(FMenu);
     TItemPaintInput input;
     input.Caption = caption;
-    if (auto* skinned = dynamic_cast<TMenuItem2000*>(source.Item))
+    if (auto* skinned = dynamic_cast<TMenuItem2000*>(source.Item)) {
         input.ShortCut = FirstShortCut(skinned->GetShortCut());
-    else if (source.Item)
+        input.WideCaption = skinned->WideCaption;
+    } else if (source.Item) {
         input.ShortCut = source.Item->ShortCut ? ShortCutToText(source.Item->ShortCut) : source.Item->ShortCutText;
+    }
     input.Images = images;
     input.ImageIndex = imageIndex;
     input.GlyphIndex = glyph;

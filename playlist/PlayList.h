@@ -126,6 +126,16 @@ private:
     // that cannot be read is reported.
     void AddListOrFile(const std::string& Name);
     int32_t ItemsIndexOf(const TPlayListItem* Entry) const;
+    // The entries as a list file keeps them: real names for short ones, and in UTF-8 when one
+    // of them is beyond the code page (or `Utf8` asks for it).
+    struct TStoredEntries {
+        std::vector<TPlayListItem> Entries;
+        bool Utf8 = false;
+    };
+    TStoredEntries StoredEntries(const std::vector<const TPlayListItem*>& Entries, bool Utf8) const;
+    std::vector<const TPlayListItem*> AllEntries() const;
+    // A list file's text in the code page, names as the program opens them.
+    std::string ReadListText(const std::string& Text, bool Pls) const;
     void Changed(uint8_t Code, int32_t Index);
     void Report(const std::string& Text);
 

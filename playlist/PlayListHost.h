@@ -5,6 +5,7 @@
 // fetch, which runs on the detail thread.
 #include "engine/Common_Types.h"
 #include "framework/Classes.h"
+#include "framework/SysUtils.h"
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,12 @@ public:
     virtual std::string InstallFolder() = 0;
     // A message box with one OK button.
     virtual void ShowMessage(const std::string& Text) = 0;
+    // The name a list file keeps for an entry's file: its real name where the program reached
+    // the file by a short one (a name beyond the code page).
+    virtual WideString StoredFileName(const std::string& Name) { return AnsiToWide(Name); }
+    // The name the program opens a name read from a list file by: itself where the code page
+    // holds it, else the file's short name; empty when neither reaches the file.
+    virtual std::string OpenableFileName(const WideString& Name) { return WideToAnsi(Name); }
 };
 
 // The title and length of a media file (the engine's GetMediaInfo); none when it has no

@@ -290,7 +290,8 @@ Function un.onInit
   !insertmacro START_UP
 FunctionEnd
 
-; /S keeps the movie memory and the settings; /REMOVEALL removes them too without asking.
+; /S keeps the movie memory, the play lists and the settings; /REMOVEALL removes them too
+; without asking.
 Section "Uninstall"
   Call un.ClosePlayer
   StrCpy $RemoveAll 0
@@ -300,14 +301,21 @@ Section "Uninstall"
   ${IfNot} ${Errors}
     StrCpy $RemoveAll 1
   ${Else}
-    MessageBox MB_YESNO|MB_ICONQUESTION "Keep your movie memory (where each movie was left, its bookmarks) and your ${PRODUCT} settings?$\r$\n$\r$\nChoose Yes to keep them for a later installation, or No to remove them too." /SD IDYES IDYES keep
+    MessageBox MB_YESNO|MB_ICONQUESTION "Keep your movie memory (where each movie was left, its bookmarks), your play lists and your ${PRODUCT} settings?$\r$\n$\r$\nChoose Yes to keep them for a later installation, or No to remove them too." /SD IDYES IDYES keep
     StrCpy $RemoveAll 1
   keep:
   ${EndIf}
 
   Call un.UndoAssociations
   Delete "$INSTDIR\${APPLICATION}"
-  RMDir /r "$INSTDIR\Data"
+  ; Data holds the program's file types and the user's play lists (LastPlayed.pls,
+  ; favorits.pls): the lists are kept with the movie memory and the settings.
+  Delete "$INSTDIR\Data\FileTypes.cfg"
+  ${If} $RemoveAll == 1
+    RMDir /r "$INSTDIR\Data"
+  ${Else}
+    RMDir "$INSTDIR\Data"
+  ${EndIf}
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKLM "${PRODUCT_KEY}"
   DeleteRegKey /ifempty HKLM "Software\${MAKER}"

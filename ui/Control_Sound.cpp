@@ -89,12 +89,12 @@ struct TSliderRow {
 
 // The rows in order, each caption before its slider; the sliders start at 0.
 void NewSliderRows(TComponent* owner, TWinControl* parent, std::initializer_list<TSliderRow> rows, int captionWidth,
-                   int sliderWidth)
+                   int sliderWidth, int sliderHeight = 20)
 {
     for (const TSliderRow& row : rows) {
         NewLabel(owner, parent, row.LabelName, row.Caption, At(4, row.Top + 2, captionWidth, 16));
         *row.Slider = NewSlider(owner, parent, row.Name, 0, row.Max, row.Position,
-                                At(6 + captionWidth, row.Top, sliderWidth, 20));
+                                At(6 + captionWidth, row.Top, sliderWidth, sliderHeight));
     }
 }
 
@@ -150,14 +150,16 @@ void TControlForm::CreateSoundPages()
                   {{&PreAmp_Slider, "PreAmp_Slider", 1000, 0, "Label27", "Pre. Amplify", 0},
                    {&Snd3D_Slider, "Snd3D_Slider", 900, 0, "Label28", "Stereo Enhancer", 20}},
                   90, 200);
-    // The stereo enhancer widens two channels only.
-    NewLabel(this, sound, "Label72", "Works only with 2 ch. audio", At(100, 42, 190, 16));
-    NewLabel(this, sound, "Label29", "Dyn. Amplify", At(4, 42, 90, 16));
+    // The stereo enhancer widens two channels only: said under its own slider, above the
+    // dynamic amplifier's heading, so that it is not read as the amplifier's. The amplifier's
+    // rows are a little lower for it to fit the page.
+    NewLabel(this, sound, "Label72", "Works only with 2 ch. audio", At(96, 40, 200, 14));
+    NewLabel(this, sound, "Label29", "Dyn. Amplify", At(4, 54, 90, 16));
     NewSliderRows(this, sound,
-                  {{&DynAmp_MaxAmp_Slider, "DynAmp_MaxAmp_Slider", 10000, 0, "Label65", "Max Amp:", 58},
-                   {&DynAmp_Attack_Slider, "DynAmp_Attack_Slider", 10000, 1000, "Label66", "Attack:", 78},
-                   {&DynAmp_Release_Slider, "DynAmp_Release_Slider", 10000, 3000, "Label67", "Release Time:", 98}},
-                  90, 200);
+                  {{&DynAmp_MaxAmp_Slider, "DynAmp_MaxAmp_Slider", 10000, 0, "Label65", "Max Amp:", 70},
+                   {&DynAmp_Attack_Slider, "DynAmp_Attack_Slider", 10000, 1000, "Label66", "Attack:", 88},
+                   {&DynAmp_Release_Slider, "DynAmp_Release_Slider", 10000, 3000, "Label67", "Release Time:", 106}},
+                  90, 200, 18);
     PreAmp_Slider->OnChange = [this](TObject* sender) { PreAmp_SliderChange(sender); };
     Snd3D_Slider->OnChange = [this](TObject* sender) { Snd3D_SliderChange(sender); };
     DynAmp_MaxAmp_Slider->OnChange = [this](TObject* sender) { DynAmp_MaxAmp_SliderChange(sender); };

@@ -14,11 +14,14 @@
 #include "graphics/Bitmap32.h"
 #include "menus/MenuUtilsCore.h"
 #include "graphics/Image32.h"
+#include "playlist/InfoTags.h"
 #include "playlist/PlayList.h"
 #include "playlist/PlaylistUnit.h"
 
 #include <objbase.h>
 #include <shellapi.h>
+
+#include <utility>
 
 namespace {
 const char* CharNextStep(const char* p)
@@ -436,11 +439,33 @@ LRESULT TControlForm::OnPlayBackEvent(HWND, WPARAM, LPARAM)
 bool TControlForm::StreamEnded()
 {
     if (PlayList && PlayList->HasNext()) {
+        if (DialogUp()) {
+            FEndedUnderDialog = PlayList->GetPlayingIndex();
+            Engine->Stop();
+            return false;
+        }
         Engine->PlayInList(PlayList->NextIndex(), true);
         return true;
     }
     Engine->Stop();
     return false;
+}
+
+bool TControlForm::DialogUp()
+{
+    return FTagCommandRunning || (HandleAllocated() && !IsWindowEnabled(GetAncestor(HandleOrNull(), GA_ROOT)));
+}
+
+void TControlForm::OpenNextAfterDialog()
+{
+    if (FEndedUnderDialog < 0 || DialogUp())
+        return;
+    const int32_t ended = std::exchange(FEndedUnderDialog, -1);
+    // Only while nothing else was chosen meanwhile: the ended entry is still the list's, stopped.
+    const uint8_t state = Engine->GetFilterState();
+    if (PlayList && PlayList->GetPlayingIndex() == ended && state != kStateRunning && state != kStatePaused &&
+        PlayList->HasNext() && !Engine->Opening())
+        Engine->PlayInList(PlayList->NextIndex(), true);
 }
 
 void TControlForm::ShowPlayListBtnClick()
@@ -479,13 +504,43 @@ void TControlForm::PlayListChanged()
     if (NextBtn)
         NextBtn->SetEnabled(PlayList->HasNext());
     std::wstring title;
-    if (const int32_t playing = PlayList->GetPlayingIndex(); playing >= 0) {
+    const int32_t playing = PlayList->GetPlayingIndex();
+    if (playing >= 0) {
         TPlayListItem item;
         PlayList->GetItem(playing, item);
         title = item.Title.empty() ? ShownRealName(item.FileName) : AnsiToWide(item.Title);
     }
     if (VideoForm)
         VideoForm->Label39->SetWideCaption(title);
+    // A list that no longer holds the closed file (a new list) leaves no name on the title line.
+    if (playing < 0 && Engine && Engine->GetFilterState() == kStateNoFile)
+        ClearTitleInfo();
+}
+
+WideString TControlForm::StoredFileName(const std::string& name)
+{
+    return RealName(name);
+}
+
+std::string TControlForm::OpenableFileName(const WideString& name)
+{
+    return CodePageName(name);
+}
+
+void TControlForm::RetitleEntries(const std::string& fileName)
+{
+    if (!PlayList)
+        return;
+    std::string title;
+    ReadTitleTag(fileName, title);
+    for (int32_t i = 0; i < PlayList->ItemCount(); ++i) {
+        TPlayListItem item;
+        PlayList->GetItem(i, item);
+        if (SameText(item.FileName, fileName) && item.Title != title) {
+            item.Title = title;
+            PlayList->SetItem(i, item);
+        }
+    }
 }
 
 // ---- closing ----
@@ -656,6 +711,7 @@ void TControlForm::Timer1Timer(TObject*)
         return;
     if (FStarted && !FPendingParams.empty())
         StartupFinished();
+    OpenNextAfterDialog();
     // 1.
     PlayState = Engine->GetFilterState();
     const bool fileOpen = PlayState != kStateNoFile;
@@ -673,8 +729,7 @@ void TControlForm::Timer1Timer(TObject*)
     Progress = progress;
     UpdateProgress(Progress);
     // 3.
-    // Without a length (a radio) only the time played can be shown.
-    TTimeTexts texts = PollTimeTexts(PlayPosition, PlayDuration, Settings.TimeMode != 0 && PlayDuration > 0);
+    TTimeTexts texts = PollTimeTexts(PlayPosition, PlayDuration, RemainingTimeShown(Settings.TimeMode, PlayDuration));
     const bool timeChanged = !FTimeShown || texts.Hours != TimeTexts.Hours || texts.Minutes != TimeTexts.Minutes ||
                              texts.Seconds != TimeTexts.Seconds;
     TimeTexts = std::move(texts);
@@ -952,6 +1007,17 @@ void TControlForm::SetDisplayColorTheme(int theme)
 
 void TControlForm::ScrLabel_PaintBoxDblClick(TObject*)
 {
-    if (const std::string message = RunTagCommand(TagCommand); !message.empty())
+    if (FTagCommandRunning)
+        return;
+    std::string message;
+    {
+        FTagCommandRunning = true;
+        struct TCommandEnd {
+            bool& Flag;
+            ~TCommandEnd() { Flag = false; }
+        } commandEnd{FTagCommandRunning};
+        message = RunTagCommand(TagCommand);
+    }
+    if (!message.empty())
         ShowMessage(message);
 }

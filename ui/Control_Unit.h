@@ -67,6 +67,10 @@ public:
     void SetInstallFolder(const std::string& folder) { FInstallFolder = folder; }
     std::string InstallFolder() override { return FInstallFolder; }
     void ShowMessage(const std::string& text) override;
+    // List files keep a file's real name; a name read from one beyond the code page opens by
+    // the file's short name.
+    WideString StoredFileName(const std::string& name) override;
+    std::string OpenableFileName(const WideString& name) override;
     HWND Handle() override { return TForm::Handle(); }
     TVersionWords ProgramVersion{};
     TVersionWords DXVersion{};
@@ -230,6 +234,8 @@ public:
     // entry was opened (the graph was replaced).
     bool StreamEnded();
     void PlayListChanged();
+    // Every entry of the file takes the title its tags give now (after an edit of them).
+    void RetitleEntries(const std::string& fileName);
     // The play-list window shown or closed; the shuffle order and Repeat from their buttons.
     void ShowPlayListBtnClick();
     void Shuffle_BtnClick();
@@ -403,6 +409,14 @@ private:
     std::map<LPARAM, std::string> FHandOverPieces;
     bool FApplyingParams = false;
     bool FDraining = false;
+    // The entry whose stream ended while a dialog was up: the next one opens once it has gone
+    // (its question or page would stack over the dialog); -1 for none.
+    int32_t FEndedUnderDialog = -1;
+    bool FTagCommandRunning = false;
+    // A modal dialog or message box of the player is up (the face is disabled meanwhile), or
+    // the tag command is still at its file.
+    bool DialogUp();
+    void OpenNextAfterDialog();
     TLostEndWatch FLostEnd;
     bool FComInitialized = false;
     uint8_t FDrawnState = 0xFF;  // unknown: the first poll draws the glyph

@@ -26,6 +26,9 @@ struct TTimeTexts {
 };
 // A position past a known length shows as the length.
 TTimeTexts PollTimeTexts(int32_t position, int32_t duration, bool remaining);
+// The remaining time is shown when chosen and there is a length to count down from: a stream
+// without one (a radio) counts up, without the minus.
+inline bool RemainingTimeShown(int timeMode, int32_t duration) { return timeMode != 0 && duration > 0; }
 
 // How long a running graph may stand at or past its length before its end of stream counts as
 // lost: the graph's own event comes well within it.

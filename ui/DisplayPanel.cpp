@@ -152,7 +152,8 @@ void TDisplayPanel::PaintBox321PaintBuffer()
     buffer.BeginUpdate();
     buffer.Clear(OpaqueColor32(FColors.Back));
     TBitmap32& sprite = *FForm.Image321->Bitmap();
-    for (const TSpriteCell& cell : TimeDisplayCells(FHours, FMinutes, FSeconds, FForm.Settings.TimeMode != 0))
+    for (const TSpriteCell& cell :
+         TimeDisplayCells(FHours, FMinutes, FSeconds, RemainingTimeShown(FForm.Settings.TimeMode, FForm.PlayDuration)))
         DrawCell(buffer, sprite, cell.Source, cell.Target, sprite.MasterAlpha());
     buffer.EndUpdate();
 }
@@ -161,7 +162,8 @@ void TDisplayPanel::PaintBox321Click()
 {
     FForm.Settings.TimeMode = FForm.Settings.TimeMode != 0 ? 0 : 1;
     // The read-out follows at once rather than at the next poll.
-    const TTimeTexts texts = PollTimeTexts(FForm.PlayPosition, FForm.PlayDuration, FForm.Settings.TimeMode != 0);
+    const TTimeTexts texts =
+        PollTimeTexts(FForm.PlayPosition, FForm.PlayDuration, RemainingTimeShown(FForm.Settings.TimeMode, FForm.PlayDuration));
     UpdateTimeDisplay(texts.Hours, texts.Minutes, texts.Seconds);
 }
 
@@ -177,7 +179,9 @@ void TDisplayPanel::SetDisplayColorTheme(int theme)
         FForm.Engine->SetDisplayColors(FColors.Back, FColors.Text);
     FForm.Panel1->SetColor(static_cast<TColor>(FColors.Back));
     FForm.Panel1->Font.SetColor(static_cast<TColor>(FColors.Text));
-    FForm.Panel1->Invalidate();
+    // The panel's windowed controls (the volume) paint on its colour too: all of it again.
+    if (FForm.Panel1->HandleAllocated())
+        RedrawWindow(FForm.Panel1->HandleOrNull(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     for (TPaintBox32* box : {FForm.PaintBox321, FForm.PaintBox322, FForm.PaintBox323, FForm.PaintBox324,
                              FForm.PaintBox325, FForm.PaintBox326, FForm.PaintBox327, FForm.ScrLabel_PaintBox,
                              FForm.pbVisual})

@@ -13,6 +13,7 @@
 
 #include "engine/History.h"
 #include "engine/ShellAssociation.h"
+#include "engine/ShownNames.h"
 #include "playlist/PlayList.h"
 
 namespace {
@@ -227,9 +228,13 @@ void TControlForm::FileReopen_PopupMenuPopup(TObject*)
     items->Clear();
     if (!Engine)
         return;
-    for (const TReopenEntry& entry : ReopenEntries(Engine->History(hkFiles), Settings.HistoryFiles)) {
-        TMenuItem* added = items->AddNew(entry.Caption, [this](TObject* sender) { OpenHistoryFile(sender); });
+    const std::vector<std::string> history = Engine->History(hkFiles);
+    for (const TReopenEntry& entry : ReopenEntries(history, Settings.HistoryFiles)) {
+        TMenuItem2000* added = items->AddNew(entry.Caption, [this](TObject* sender) { OpenHistoryFile(sender); });
         added->Tag = entry.Tag;
+        // A file reached by its short name is listed by its real one.
+        if (const std::wstring real = ShownRealName(history[static_cast<size_t>(entry.Tag)]); real != AnsiToWide(entry.Caption))
+            added->WideCaption = real;
     }
 }
 

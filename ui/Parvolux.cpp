@@ -326,6 +326,7 @@ int RunParvolux()
         control->TagCommand.SaveTags = [infoForm](const std::string& fileName, int kind) {
             return infoForm->SaveTags(fileName, kind);
         };
+        control->TagCommand.TagsSaved = [control](const std::string& fileName) { control->RetitleEntries(fileName); };
 
         // 9.
         SetSplashStatus(splash, "Preparing player...");

@@ -1,5 +1,9 @@
 #include "ui/RegistrySettingsStore.h"
 
+#include "framework/CodePageNames.h"
+
+#include <cwchar>
+
 TRegistrySettingsStore::TRegistrySettingsStore(HKEY root)
 {
     FRegistry.SetRootKey(root);
@@ -42,6 +46,25 @@ std::optional<std::string> TRegistrySettingsStore::ReadString(const std::string&
     } catch (const ERegistryException&) {
         return std::nullopt;
     }
+}
+
+std::optional<std::string> TRegistrySettingsStore::ReadFileName(const std::string& name)
+{
+    // Read wide: a name beyond the code page would come through the code page with its
+    // characters lost.
+    DWORD type = 0, size = 0;
+    const WideString wideName = AnsiToWide(name);
+    const HKEY key = FRegistry.CurrentKey();
+    if (!key || RegQueryValueExW(key, wideName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return std::nullopt;
+    WideString value(size / sizeof(wchar_t) + 1, L'\0');
+    DWORD read = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(key, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &read) != ERROR_SUCCESS)
+        return std::nullopt;
+    value.resize(wcsnlen(value.c_str(), value.size()));
+    const std::string reached = CodePageName(value);
+    return reached.empty() ? WideToAnsi(value) : reached;
 }
 
 std::optional<std::vector<uint8_t>> TRegistrySettingsStore::ReadBinary(const std::string& name)

@@ -12,6 +12,7 @@ public:
     bool ValueExists(const std::string& name) override;
     std::optional<int32_t> ReadInteger(const std::string& name) override;
     std::optional<std::string> ReadString(const std::string& name) override;
+    std::optional<std::string> ReadFileName(const std::string& name) override;
     std::optional<std::vector<uint8_t>> ReadBinary(const std::string& name) override;
     void WriteInteger(const std::string& name, int32_t value) override;
     void WriteString(const std::string& name, const std::string& value) override;

@@ -132,7 +132,7 @@ void ReadHistoryList(ISettingsStore& store, const char* key, const char* prefix,
     if (!store.OpenKey(HistoryKeyPath(key), false))
         return;
     for (int32_t n = 0; n < maximum; ++n) {
-        const auto entry = store.ReadString(prefix + IntToStr(n));
+        const auto entry = store.ReadFileName(prefix + IntToStr(n));
         if (!entry)
             break;
         list.push_back(*entry);

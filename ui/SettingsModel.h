@@ -122,6 +122,9 @@ public:
     virtual bool ValueExists(const std::string& name) = 0;
     virtual std::optional<int32_t> ReadInteger(const std::string& name) = 0;
     virtual std::optional<std::string> ReadString(const std::string& name) = 0;
+    // A file's name kept in a string value, as the program opens it: a name beyond the code
+    // page by the file's short name.
+    virtual std::optional<std::string> ReadFileName(const std::string& name) { return ReadString(name); }
     virtual std::optional<std::vector<uint8_t>> ReadBinary(const std::string& name) = 0;
     // Writers raise an exception when the value cannot be written.
     virtual void WriteInteger(const std::string& name, int32_t value) = 0;

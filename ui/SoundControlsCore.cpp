@@ -78,7 +78,10 @@ std::string ThousandthsText(int position)
 
 std::string DynAmpMaxHint(int position)
 {
-    return ThousandthsText(position) + " x";
+    // The highest gain the processor is given (DynAmpMaxSetting): 10.0 x above the position,
+    // none while the amplifier is off.
+    const TStageSetting setting = DynAmpMaxSetting(position);
+    return ThousandthsText(setting.Enabled ? setting.Value : 0) + " x";
 }
 
 std::string DynAmpAttackHint(int position)

@@ -59,7 +59,7 @@ TStageSetting DynAmpMaxSetting(int position);
 
 // Tenths of the position in thousandths, "2.5" for 2500; halves round up as the text does.
 std::string ThousandthsText(int position);
-std::string DynAmpMaxHint(int position);      // "2.5 x"
+std::string DynAmpMaxHint(int position);      // "12.5 x" for 2500: the highest gain; "0.0 x" off
 std::string DynAmpAttackHint(int position);   // "1.0 db."
 std::string DynAmpReleaseHint(int position, const std::string& secondsText = "Sec.");  // "3.0 Sec."
 

@@ -8,13 +8,18 @@ std::string RunTagCommand(const TTagCommandHost& host)
     const std::string fileName = host.PlayingFileName();
     if (!host.EditTags(fileName, kind))
         return {};
+    const auto saved = [&] {
+        if (host.TagsSaved)
+            host.TagsSaved(fileName);
+        return std::string();
+    };
     if (host.SaveTags(fileName, kind))
-        return {};
+        return saved();
     // The player may hold the file: close it (it stays closed) and try once more.
     if (host.PlayingFileName() == fileName) {
         host.ClosePlayingFile();
         if (host.SaveTags(fileName, kind))
-            return {};
+            return saved();
     }
     return "Error: cannot get write access to\r\n" + fileName;
 }

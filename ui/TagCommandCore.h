@@ -11,6 +11,8 @@ struct TTagCommandHost {
     std::function<bool(const std::string& fileName, int kind)> EditTags;
     std::function<bool(const std::string& fileName, int kind)> SaveTags;
     std::function<void()> ClosePlayingFile;
+    // The file's tags were written: what shows or keeps its title takes the new one.
+    std::function<void(const std::string& fileName)> TagsSaved;
 };
 
 // The message to show the user; empty when there is none.

@@ -118,6 +118,8 @@ TVideoForm::TVideoForm(TComponent* owner) : TForm(owner)
     SetCaption("Parvolux VideoWindow");
     SetBounds(356, 215, 636, 502);
     SetColor(clBlack);
+    Font.SetName("MS Sans Serif");
+    Font.SetColor(clWhite);
     DockSite = true;
     KeyPreview = true;
     CreateControls();
@@ -188,16 +190,15 @@ void TVideoForm::CreateControls()
     Label39 = NewComponent<TLabel>(this);
     Label39->Name = "Label39";
     Label39->SetBounds(24, 5, 300, 16);
-    Label39->FontColor = RGB(255, 255, 255);
-    Label39->Color = RGB(0, 0, 0);
+    WriteInFormsFont(Label39);
     Label39->SetParent(Panel3);
 
     Label2 = NewComponent<TLabel>(this);
     Label2->Name = "Label2";
     Label2->SetCaption("00:00:00");
     Label2->SetBounds(360, 5, 60, 16);
-    Label2->FontColor = RGB(255, 255, 255);
-    Label2->Color = RGB(0, 0, 0);
+    Label2->RightJustify = true;
+    WriteInFormsFont(Label2);
     Label2->SetParent(Panel3);
 
     Shape2 = NewComponent<TShape>(this);
@@ -230,6 +231,14 @@ void TVideoForm::CreateControls()
 
     ImageList1 = NewComponent<TImageList>(this, 10, 10);
     ImageList1->LoadFromResource("VIDEO_STATE_IMAGES");
+}
+
+void TVideoForm::WriteInFormsFont(TLabel* label)
+{
+    label->ParentFont = false;
+    label->Font.Assign(Font);
+    label->FontColor = ColorToRGB(Font.Color());
+    label->Color = RGB(0, 0, 0);
 }
 
 void TVideoForm::CreateMenu()
@@ -458,6 +467,13 @@ void TVideoForm::WMGetMinMaxInfo(TMessage& message)
 void TVideoForm::WMSysCommand(TMessage& message)
 {
     const UINT command = static_cast<UINT>(message.WParam & 0xFFF0);
+    // Alt let go before the Enter of Alt+Enter counts as Alt pressed alone (the shortcut took
+    // the Enter): the keyboard menu mode of a window that shows no menu would only eat the
+    // next key, the Esc that leaves full screen.
+    if (command == SC_KEYMENU && message.LParam == 0) {
+        message.Result = 0;
+        return;
+    }
     if (command == SC_RESTORE && FMinimizedWithApp) {
         if (Application)
             Application->Restore();
@@ -593,6 +609,7 @@ void TVideoForm::EnterFullScreenOn(const TRect& bounds)
     Panel3->Show();
     // 3.
     if (TControlForm* main = ControlForm) {
+        FFaceBefore = {main->ClientRect().Height(), main->Floating(), main->ExtrasFrame->Visible()};
         if (main->Floating()) {
             Panel1->Show();
             main->ExtrasFrame->Hide();
@@ -617,6 +634,9 @@ void TVideoForm::EnterFullScreenOn(const TRect& bounds)
     GetCursorPos(&cursor);
     FLastMouse = cursor;
     FLastMouseTicks = GetTickCount();
+    // A stopped picture would keep the window's size in the corner of the screen.
+    if (Engine && FRenderer)
+        Engine->RedrawStoppedPicture();
 }
 
 void TVideoForm::LeaveFullScreen()
@@ -628,14 +648,16 @@ void TVideoForm::LeaveFullScreen()
         StopExclusiveMode();
     // 2.
     if (TControlForm* main = ControlForm) {
+        // The face as it was before; one docked or floated meanwhile takes the height of its parts.
+        const bool asBefore = main->Floating() == FFaceBefore.Floating;
         if (main->Floating()) {
-            main->SetClientHeight(main->ExtrasFrame->Top() + main->ExtrasFrame->Height());
+            main->SetClientHeight(asBefore ? FFaceBefore.ClientHeight : main->ExtrasFrame->Top() + main->ExtrasFrame->Height());
             main->Notebook1->SetParent(main->ExtrasFrame);
             main->Panel7->SetParent(main->ExtrasFrame);
             SetWindowPos(main->Panel1->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-            main->ExtrasFrame->Show();
+            main->ExtrasFrame->SetVisible(!asBefore || FFaceBefore.ExtrasShown);
         } else {
-            main->SetClientHeight(main->Panel1->Height() + main->ExtrasFrame->Height());
+            main->SetClientHeight(asBefore ? FFaceBefore.ClientHeight : main->Panel1->Height() + main->ExtrasFrame->Height());
             main->Panel1->Show();
         }
     }

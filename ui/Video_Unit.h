@@ -138,6 +138,8 @@ private:
     // mixer's pin for as long as the answer is used.
     TColorRenderer ColorRenderer(ComPtr<IMixerPinConfig2>& overlayPin);
     void CreateControls();
+    // The strip's labels write as the form does: its font, white on black.
+    void WriteInFormsFont(TLabel* label);
     void CreateMenu();
     void FormShow(TObject* sender);
     void FormCloseQuery(TObject* sender, bool& canClose);
@@ -172,6 +174,13 @@ private:
     bool FFullScreen = false;
     bool FExclusive = false;
     TRect FSavedBounds;
+    // The face as full screen found it: its client height, whether it floated and showed its
+    // extras panel. Put back as it was, so that no trip changes it.
+    struct TFaceBefore {
+        int ClientHeight = 0;
+        bool Floating = true;
+        bool ExtrasShown = true;
+    } FFaceBefore;
     bool FMinimizedWithApp = false;
     bool FStayOnTop = false;
     bool FCreationStayOnTop = false;

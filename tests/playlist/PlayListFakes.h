@@ -2,6 +2,7 @@
 // Stand-ins for the engine and the player windows, and a recorder of the play list's events.
 #include "playlist/PlayList.h"
 
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,9 +22,16 @@ class TFakeWindows : public IPlayListWindows {
 public:
     std::string InstallFolder() override { return Folder; }
     void ShowMessage(const std::string& Text) override { Messages.push_back(Text); }
+    // Names read from lists as the program would open them (a short name); others as they are.
+    std::string OpenableFileName(const WideString& Name) override
+    {
+        const auto found = Openable.find(Name);
+        return found == Openable.end() ? WideToAnsi(Name) : found->second;
+    }
 
     std::string Folder;
     std::vector<std::string> Messages;
+    std::map<WideString, std::string> Openable;
 };
 
 // Every event of a play list as (code, first argument, second argument or -9).

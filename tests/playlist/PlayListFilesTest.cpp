@@ -218,3 +218,47 @@ TEST(PlayListFiles, PredefinedListsLiveInTheDataFolder)
     EXPECT_EQ(log.Count(4), 2);
     EXPECT_TRUE(windows.Messages.empty());
 }
+
+// A list that holds names beyond the code page is UTF-8 behind its mark: the mark is no part of
+// its first line, and its names open as the program reaches them (by a short name).
+TEST(PlayListFiles, Utf8ListsBehindTheirMarkOpenTheirNamesAsTheProgramReachesThem)
+{
+    TTempDir dir;
+    TFakeWindows windows;
+    windows.Folder = dir.Path();
+    const WideString real = AnsiToWide(dir.Path()) + L"\x041F\x0440\x0438\x0432\x0435\x0442.mp3";
+    const std::string reached = dir.File("PRIVET~1.MP3");
+    windows.Openable[real] = reached;
+    // The same name in UTF-8, as the player writes it.
+    const std::string utf8Name = dir.Path() + "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.mp3";
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* File;
+        std::string Text;
+    } cases[] = {
+        {"list.pls", mark + "[playlist]\r\nFile1= " + utf8Name + " \r\nTitle1=Song\r\nLength1=5\r\nFile2=" + dir.File("b.mp3") +
+                         "\r\nNumberOfEntries=2\r\nVersion=2\r\n"},
+        {"list.m3u", mark + "#EXTM3U\r\n" + utf8Name + "\r\n" + dir.File("b.mp3") + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::string name = dir.File(c.File);
+        WriteAll(name, c.Text);
+        TPlayList list(nullptr, &windows);
+        list.AddPlaylistPath(name, true, false);
+        EXPECT_EQ(Names(list), (std::vector<std::string>{reached, dir.File("b.mp3")}));
+    }
+
+    // Favourites that are UTF-8 stay so, the old entries kept, the new one after them.
+    const std::string favourites = PredefListFileName(dir.Path(), plFavorits);
+    std::filesystem::create_directory(dir.File("Data"));
+    WriteAll(favourites, mark + "[playlist]\r\nFile1=" + utf8Name + "\r\nNumberOfEntries=1\r\nVersion=2\r\n");
+    TPlayList list(nullptr, &windows);
+    list.AddPlaylistRecord({dir.File("c.mp3"), "C", 30, 0});
+    list.AddToFavorits({0});
+    EXPECT_EQ(ReadText(favourites), mark + "[playlist]\r\nFile1=" + utf8Name + "\r\nNumberOfEntries=2\r\nVersion=2\r\nFile2=" +
+                                        dir.File("c.mp3") + "\r\nTitle2=C\r\nLength2=3\r\n");
+    EXPECT_TRUE(list.LoadPredefList(plFavorits));
+    EXPECT_EQ(Names(list), (std::vector<std::string>{reached, dir.File("c.mp3")}));
+    EXPECT_TRUE(windows.Messages.empty());
+}

@@ -63,6 +63,20 @@ BOOL CALLBACK CollectText(HWND wnd, LPARAM data)
     return TRUE;
 }
 
+// A visible edit's text asked of its own thread (a memo of another process keeps its text).
+BOOL CALLBACK CollectShownEdit(HWND wnd, LPARAM data)
+{
+    char name[16] = {};
+    GetClassNameA(wnd, name, sizeof name);
+    if (IsWindowVisible(wnd) && _stricmp(name, "Edit") == 0) {
+        char text[1024] = {};
+        DWORD_PTR copied = 0;
+        SendMessageTimeoutA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &copied);
+        reinterpret_cast<std::vector<std::string>*>(data)->push_back(text);
+    }
+    return TRUE;
+}
+
 std::vector<std::string> ChildTexts(HWND parent)
 {
     std::vector<std::string> texts;
@@ -166,6 +180,10 @@ int Play(const char* program, const char* clip, DWORD waitMs)
                 for (const std::string& text : ChildTexts(wnd))
                     if (!text.empty())
                         std::printf(" [%s]", text.c_str());
+                std::vector<std::string> shown;
+                EnumChildWindows(wnd, CollectShownEdit, reinterpret_cast<LPARAM>(&shown));
+                for (const std::string& text : shown)
+                    std::printf(" \"%s\"", text.c_str());
                 std::printf("\n");
                 return fail("the player did not pass its system check");
             }

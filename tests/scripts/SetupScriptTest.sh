@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The setup program made by scripts/package.sh, in a Wine prefix of its own: silent installs to
 # a folder with a space, the installed player's system check and play, an install over a
-# playing player, silent uninstalls that keep or remove the movie memory and the settings.
+# playing player, silent uninstalls that keep or remove the movie memory, the play lists and the
+# settings.
 #   SetupScriptTest.sh <root> <build-folder> <form> <SetupDriver.exe> <clip> <session-folder>
 # shellcheck disable=SC1090  # the session's environment file
 set -uo pipefail
@@ -134,11 +135,20 @@ check "the program is replaced" cmp -s "$unix_folder/Parvolux.exe" "$program"
 check "the file-types file is replaced" cmp -s "$unix_folder/Data/FileTypes.cfg" "$root/Data/filetypes.cfg"
 check "the settings are kept" test "$(( $(value "$settings_key" ResumeMode) ))" = 1
 
-# ---- a silent uninstall keeps the movie memory and the settings
+# The play lists the player keeps in Data: the last one it wrote as it closed, and favourites.
+check "the player kept its last play list" test -s "$unix_folder/Data/LastPlayed.pls"
+printf '[playlist]\r\nFile1=C:\\kept.avi\r\nNumberOfEntries=1\r\nVersion=2\r\n' >"$unix_folder/Data/favorits.pls"
+last_list=$(cat "$unix_folder/Data/LastPlayed.pls" 2>/dev/null)
+
+# ---- a silent uninstall keeps the movie memory, the play lists and the settings
 stage "uninstall"
 run "silent uninstall" "\"$folder\\Uninstall.exe\" /S"
-check "nothing but MediaID is left in the folder ($(ls -A "$unix_folder" | paste -sd' '))" \
-  test "$(ls -A "$unix_folder" 2>/dev/null)" = MediaID
+check "nothing but MediaID and Data is left in the folder ($(ls -A "$unix_folder" | paste -sd' '))" \
+  test "$(LC_ALL=C ls -A "$unix_folder" 2>/dev/null | paste -sd' ')" = "Data MediaID"
+check "Data holds only the play lists ($(ls -A "$unix_folder/Data" | paste -sd' '))" \
+  test "$(LC_ALL=C ls -A "$unix_folder/Data" 2>/dev/null | paste -sd' ')" = "LastPlayed.pls favorits.pls"
+check "the last play list is kept whole" test "$(cat "$unix_folder/Data/LastPlayed.pls" 2>/dev/null)" = "$last_list"
+check "the favourites are kept" grep -q 'File1=C:\\kept.avi' "$unix_folder/Data/favorits.pls"
 check "the movie memory is kept" test -f "$unix_folder/MediaID/other.cid" -a -f "$unix_folder/MediaID/$(head -n 1 <<<"$cids")"
 check "no machine key" no_key 'HKLM\Software\Kestrel Forge'
 check "no installed-programs entry" no_key "$uninstall_key"
@@ -153,6 +163,7 @@ check ".xyz (not on the shell page) stays" test "$(value "$exts_key\\.xyz" Appli
 stage "install again, remove all"
 run "silent install over the kept memory" "\"$win_setup\" /S /D=$folder"
 check "the memory is still there" test -f "$unix_folder/MediaID/other.cid"
+check "the play lists are still there" test -f "$unix_folder/Data/favorits.pls" -a "$(cat "$unix_folder/Data/LastPlayed.pls" 2>/dev/null)" = "$last_list"
 run "silent uninstall removing it all" "\"$folder\\Uninstall.exe\" /S /REMOVEALL"
 check "the folder is gone" test ! -e "$unix_folder"
 check "no settings" no_key 'HKCU\Software\Kestrel Forge'

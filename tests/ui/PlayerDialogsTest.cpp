@@ -2,6 +2,7 @@
 // click edits the playing MP3's tags, and a file that does not open shows its page.
 #include "tests/ui/PlayerHarness.h"
 #include "tests/ui/RealInput.h"
+#include "tests/ui/RemoteControls.h"
 #include "tests/ui/ScreenCapture.h"
 
 #include "ui/RenderResultCore.h"
@@ -72,7 +73,9 @@ struct TSaveOutcome {
 // reader's, makes the save fail (this platform refuses to replace a file someone holds open).
 // The wait looks at the last write time, which needs no handle; a save that has begun writing
 // runs to its end without handling messages, so the close comes after it.
-TSaveOutcome SaveThenClose(TPlayerProcess& player, HWND info, const std::string& file)
+// `beforeClose` looks at the player once the save has run.
+TSaveOutcome SaveThenClose(TPlayerProcess& player, HWND info, const std::string& file,
+                           const std::function<void()>& beforeClose = {})
 {
     TSaveOutcome outcome;
     const FILETIME before = LastWrite(file);
@@ -93,6 +96,8 @@ TSaveOutcome SaveThenClose(TPlayerProcess& player, HWND info, const std::string&
             outcome.ErrorText += text + " ";
         TPlayerProcess::PressButton(box, "OK");
     }
+    if (beforeClose)
+        beforeClose();
     outcome.ExitCode = player.Close();
     return outcome;
 }
@@ -167,12 +172,27 @@ TEST_F(PlayerDialogs, TitleBoxDoubleClickEditsThePlayingMp3)
     ASSERT_GE(edits.size(), 2u) << "the ID3v2 group's edits";
     ASSERT_TRUE(TypeInto(edits[1], "Edited title"));  // "Title"
     SaveScreenshot("player_info_id3.jpg");
-    const TSaveOutcome saved = SaveThenClose(player, info, song);
+    // The play list's row takes the new title, and the list the player keeps at its end too.
+    const HWND rows = PlaylistRows(player);
+    ASSERT_NE(rows, nullptr);
+    std::vector<TRemoteRow> shown;
+    const TSaveOutcome saved = SaveThenClose(player, info, song, [&] {
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                shown = ListViewRows(rows);
+                return shown.size() == 1 && shown[0].Caption == "Edited title";
+            },
+            5000))
+            << "the row reads \"" << (shown.empty() ? std::string() : shown[0].Caption) << "\"";
+    });
     EXPECT_FALSE(saved.ErrorShown) << "the error message";
     EXPECT_TRUE(saved.Written);
     EXPECT_EQ(saved.ExitCode, 0);
     EXPECT_EQ(FrameText(song, "TIT2"), "Edited title");
     EXPECT_EQ(AudioOf(song), audio) << "the audio is untouched";
+    const std::vector<uint8_t> kept = ReadAll(Install.DataFile("LastPlayed.pls"));
+    EXPECT_NE(std::string(kept.begin(), kept.end()).find("Title1=Edited title\r\n"), std::string::npos)
+        << std::string(kept.begin(), kept.end());
 }
 
 TEST_F(PlayerDialogs, MissingFileShowsTheFileNotFoundPage)
@@ -283,6 +303,86 @@ TEST_F(PlayerDialogs, AMovieOpenedAgainAsksHowToStart)
     EXPECT_GE(resumed, "00:00:04") << "Continue resumes near where it was closed";
     const std::string restarted = openAgain("Start from the beginning.", nullptr);
     EXPECT_LE(restarted, "00:00:02") << "the other choice starts at 0";
+}
+
+// The song's end comes while its information window is up: the next entry, a movie the player
+// remembers, waits for the window instead of asking over it. The window's OK writes the song
+// only; then the movie opens, asks, and its answer resumes the movie.
+TEST_F(PlayerDialogs, TheNextEntryWaitsForTheInformationWindowBeforeItAsksHowToStart)
+{
+    const std::string song = Install.Media("tone_10s.mp3", "first song.mp3");
+    const std::string movie = Install.Media("clip_8s.avi", "remembered.avi");
+    {
+        TPlayerProcess player;
+        player.Start("\"" + movie + "\"");
+        const HWND video = player.WaitForWindow("TPvlForm", kVideoCaption, 20000);
+        ASSERT_NE(video, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:05"; }, 15000)) << VideoTimeText(video);
+        ASSERT_EQ(player.Close(), 0);
+    }
+    const std::vector<uint8_t> movieBytes = ReadAll(movie);
+    TPlayerProcess player;
+    player.Start("\"" + song + "\" \"" + movie + "\"");
+    const HWND main = player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    const HWND rows = PlaylistRows(player);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::vector<TRemoteRow> now = ListViewRows(rows);
+            return now.size() == 2 && now[0].Image == 3;
+        },
+        20000))
+        << "the song plays";
+    ASSERT_TRUE(ClickWindowAt(TitleBox(main), 5, 5, TButton::Left, 2));
+    const HWND info = player.WaitForWindow("TPvlForm", "InfoForm", 10000);
+    ASSERT_NE(info, nullptr) << "the song's information window";
+    const std::vector<HWND> edits = GroupEdits(info, "ID3v2");
+    ASSERT_GE(edits.size(), 2u);
+    ASSERT_TRUE(TypeInto(edits[1], "Song edited"));
+
+    // The song ends: the time goes back to its start, and no question comes over the window.
+    HWND video = nullptr;
+    for (const HWND wnd : player.Windows())
+        if (WindowText(wnd) == kVideoCaption)
+            video = wnd;
+    ASSERT_NE(video, nullptr);
+    bool late = false;
+    HWND question = nullptr;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            late = late || VideoTimeText(video) >= "00:00:08";
+            question = player.WaitForWindow("TPvlForm", "Intelligent Load.", 0);
+            return question || (late && VideoTimeText(video) == "00:00:00");
+        },
+        30000))
+        << "the song ends; the time is " << VideoTimeText(video);
+    EXPECT_EQ(question, nullptr) << "the movie's question over the information window; screen in "
+                                 << SaveScreenshot("player_dialogs_stacked.jpg");
+    ASSERT_TRUE(IsWindowVisible(info));
+    ASSERT_TRUE(TPlayerProcess::PressButton(info, "OK"));
+
+    // Then the movie asks; Continue resumes it where it was left.
+    question = player.WaitForWindow("TPvlForm", "Intelligent Load.", 20000);
+    ASSERT_NE(question, nullptr) << "the movie's question after the window";
+    EXPECT_FALSE(IsWindowVisible(info));
+    const auto radios = Children(question, [&](HWND wnd) { return WindowText(wnd) == "Continue from last known"; });
+    ASSERT_EQ(radios.size(), 1u);
+    EXPECT_TRUE(ClickVisible(radios.front()));
+    ASSERT_TRUE(TPlayerProcess::PressButton(question, "Ok"));
+    std::string time;
+    EXPECT_TRUE(PumpUntil([&] { return (time = VideoTimeText(video)) >= "00:00:04"; }, 10000)) << "the movie resumes: " << time;
+    std::vector<TRemoteRow> now;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            now = ListViewRows(rows);
+            return now.size() == 2 && now[0].Caption == "Song edited" && now[1].Image == 3;
+        },
+        5000))
+        << ::testing::PrintToString(now.size() == 2 ? std::vector<std::string>{now[0].Caption, now[1].Caption} : std::vector<std::string>{});
+    EXPECT_EQ(player.Close(), 0);
+    EXPECT_EQ(FrameText(song, "TIT2"), "Song edited");
+    EXPECT_EQ(ReadAll(movie), movieBytes) << "the movie's file is untouched";
 }
 
 TEST_F(PlayerDialogs, TitleBoxDoubleClickEditsThePlayingAvisInfo)

@@ -10,6 +10,7 @@
 
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
+#include "tests/support/HttpTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,41 @@ TEST_F(PlayerDisplay, PlayingFileShowsTimeProgressTitleAndState)
         const std::vector<uint32_t> now = Capture(l.State);
         return DifferentPixels(paused, now) > 5 && DifferentPixels(playing, now) > 5;
     }, 3000)) << "stopped";
+    EXPECT_EQ(Player.Close(), 0);
+}
+
+// A radio has no length to count down from: with the remaining time chosen the read-out counts
+// up without a minus, and a click on it to and fro does not bring one.
+TEST_F(PlayerDisplay, ARadioCountsUpWithoutAMinusWhenTheRemainingTimeIsChosen)
+{
+    const TDisplayLayout& l = kDisplayLayout;
+    THttpTestServer server;
+    server.AddFile("/radio", ReadAll(FixturePath("radio.mp3")),
+                   {.Kind = THttpRoute::Endless, .ContentType = "audio/mpeg", .BytesPerSecond = 16000, .BurstBytes = 64 << 10});
+    SetInterface("TimeMode", 1);
+    ASSERT_NE(StartPlayer(server.Url("/radio")), nullptr);
+    const HWND video = VideoWindow();
+    ASSERT_NE(video, nullptr);
+    const TRGB back = BackOf(0xBB7B42);
+    std::string minus;
+    const auto noMinus = [&] {
+        const TRGB sign = ScreenPixel(l.Time, 6, 8);
+        if (!Near(sign, back))
+            minus = Text(sign);
+        return minus.empty();
+    };
+    // Every look while the radio's time runs to 3 s.
+    EXPECT_TRUE(PumpUntil([&] { return !noMinus() || VideoTimeText(video) >= "00:00:03"; }, 20000) && minus.empty())
+        << "a minus " << minus << " at " << VideoTimeText(video) << "; display in " << SaveJpeg(Capture(l.Time), Box(l.Time), "display_radio_time.jpg");
+    const std::vector<uint32_t> counting = Capture(l.Time);
+    // Each click is looked at until the next second shows, a poll that draws the read-out again.
+    for (int click = 0; click < 2; ++click) {
+        const std::string before = VideoTimeText(video);
+        EXPECT_TRUE(ClickBox(l.Time, 50, 8));
+        PumpUntil([&] { return !noMinus() || VideoTimeText(video) != before; }, 5000);
+        EXPECT_TRUE(minus.empty()) << "a minus " << minus << " after click " << click + 1;
+    }
+    EXPECT_TRUE(PumpUntil([&] { return DifferentPixels(counting, Capture(l.Time)) > 10; }, 5000)) << "the time runs on";
     EXPECT_EQ(Player.Close(), 0);
 }
 

@@ -10,6 +10,7 @@
 
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
+#include "tests/support/WavWriter.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -303,6 +304,69 @@ TEST_F(PlayerFaceStates, GainReadOutFollowsTheDynamicAmplifier)
         },
         15000))
         << WindowText(label);
+    EXPECT_EQ(Player.Close(), 0);
+}
+
+// The sound-processing page: the stereo enhancer's note stands beside its own row, clear of the
+// dynamic amplifier's; the maximum's hint names the highest gain, and the read-out climbs past
+// the slider's own number towards it.
+TEST_F(PlayerFaceStates, TheStereoNoteSitsOnItsRowAndTheMaxAmpHintNamesTheHighestGain)
+{
+    Install.MarkNotFirstRun();
+    const std::string quiet = Install.Folder() + "quiet.wav";
+    TWavSpec spec;
+    spec.SampleRate = 8000;
+    spec.Channels = 1;
+    spec.Seconds = 40;
+    WriteWav(quiet, spec, Sine(440, 0.05, spec.SampleRate));
+    Player.Start("\"" + quiet + "\"");
+    const HWND main = Player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    const HWND note = LabelStarting(main, "Works only with 2 ch. audio");
+    const HWND stereo = LabelStarting(main, "Stereo Enhancer"), dynamic = LabelStarting(main, "Dyn. Amplify");
+    const HWND maxAmp = LabelStarting(main, "Max Amp:"), gain = LabelStarting(main, "Curr. :");
+    ASSERT_TRUE(note && stereo && dynamic && maxAmp && gain);
+    const std::vector<HWND> sliders = Children(GetParent(maxAmp), [&](HWND wnd) {
+        const TRect r = WindowOnScreen(wnd), label = WindowOnScreen(maxAmp);
+        return SameText(WindowClass(wnd), TRACKBAR_CLASSA) && r.top < label.bottom && r.bottom > label.top;
+    });
+    ASSERT_EQ(sliders.size(), 1u) << "the maximum's slider on its label's row";
+    ASSERT_TRUE(ShowExtrasPageOf(main, sliders.front()));
+    ShotOf(main, "face-sound-processing.jpg");
+
+    const TRect noteBox = WindowOnScreen(note), stereoRow = WindowOnScreen(stereo), dynamicRow = WindowOnScreen(dynamic);
+    EXPECT_TRUE(noteBox.top > stereoRow.top && noteBox.bottom <= dynamicRow.top)
+        << "the note lies at " << noteBox.top << ".." << noteBox.bottom << ", not between the stereo enhancer's row at "
+        << stereoRow.top << " and the dynamic amplifier's heading at " << dynamicRow.top;
+    for (const HWND other : Children(GetParent(note), [&](HWND wnd) { return wnd != note && IsWindowVisible(wnd); })) {
+        RECT overlap{};
+        const RECT a = WindowOnScreen(note), b = WindowOnScreen(other);
+        EXPECT_FALSE(IntersectRect(&overlap, &a, &b)) << "the note lies over \"" << WindowText(other) << "\"";
+    }
+
+    // The thumb dragged right while held: the hint says what the processor is given.
+    const HWND slider = sliders.front();
+    const RECT thumb = ThumbOnScreen(slider);
+    const POINT from{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+    MouseMoveTo(from);
+    LeftButton(true);
+    for (int dx = 5; dx <= 50; dx += 5)
+        MouseMoveTo(POINT{from.x + dx, from.y});
+    const int position = static_cast<int>(Ask(slider, TBM_GETPOS));
+    ASSERT_GT(position, 0) << "the drag moves the maximum";
+    const std::string highest = Format("%.1f x", (position + 10000) / 1000.0);
+    EXPECT_TRUE(HintBecomes(Player, highest)) << "at " << position << " shown: \"" << ShownHint(Player) << "\"";
+    LeftButton(false);
+    ParkMouse();
+    // The gain climbs past the slider's own number.
+    double gainSeen = 0;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            gainSeen = std::max(gainSeen, std::atof(WindowText(gain).substr(7).c_str()));
+            return gainSeen > position / 1000.0 + 0.5;
+        },
+        30000))
+        << "the gain reached " << gainSeen;
     EXPECT_EQ(Player.Close(), 0);
 }
 

@@ -13,8 +13,10 @@
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -477,6 +479,27 @@ std::vector<int> CheckedRows(HWND menu)
 }
 
 // The deepest open submenu: submenus open to the right of their parents.
+// The main strip's volume, a vertical 0..10000 bar on the face.
+HWND VolumeBar(HWND main)
+{
+    const std::vector<HWND> bars = Children(main, [](HWND wnd) {
+        return SameText(WindowClass(wnd), TRACKBAR_CLASSA) && (GetWindowLongA(wnd, GWL_STYLE) & TBS_VERT) &&
+               Ask(wnd, TBM_GETRANGEMAX) == 10000;
+    });
+    return bars.size() == 1 ? bars.front() : nullptr;
+}
+
+// Pixels of a window's place on the screen within 2 of the COLORREF in every channel.
+size_t PixelsOfColour(HWND wnd, uint32_t colorRef)
+{
+    const std::vector<uint32_t> pixels = CaptureScreen(ClientOnScreen(wnd));
+    return static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(), [&](uint32_t p) {
+        return std::abs(static_cast<int>(p >> 16 & 0xFF) - static_cast<int>(colorRef & 0xFF)) <= 2 &&
+               std::abs(static_cast<int>(p >> 8 & 0xFF) - static_cast<int>(colorRef >> 8 & 0xFF)) <= 2 &&
+               std::abs(static_cast<int>(p & 0xFF) - static_cast<int>(colorRef >> 16 & 0xFF)) <= 2;
+    }));
+}
+
 HWND DeepestMenu(const TPlayerProcess& player)
 {
     HWND deepest = nullptr;
@@ -581,10 +604,18 @@ TEST_F(PlayerFace, TheVisualsMenuChecksAndSetsModeFlagsAndSpeedDisplayColorIsSto
         ASSERT_TRUE(choose(submenu, speedRow(c.NewSpeed)));
 
         // "Display Color" checks the stored theme and takes another.
+        const HWND volume = VolumeBar(main);
+        ASSERT_NE(volume, nullptr);
+        const uint32_t oldBack = DisplayThemeColors(c.Theme)->Back, newBack = DisplayThemeColors(c.NewTheme)->Back;
+        ASSERT_GT(PixelsOfColour(volume, oldBack), 0u) << "the volume stands on the display's colour";
         submenu = open(toDisplayColor);
         ASSERT_NE(submenu, nullptr);
         expectChecks(submenu, {c.Theme});
         ASSERT_TRUE(choose(submenu, c.NewTheme));
+        // Nothing of the old colour stays behind the volume.
+        EXPECT_TRUE(PumpUntil([&] { return PixelsOfColour(volume, oldBack) == 0 && PixelsOfColour(volume, newBack) > 0; }, 5000))
+            << PixelsOfColour(volume, oldBack) << " pixels of the old colour behind the volume; face in "
+            << SaveJpeg(CaptureScreen(ClientOnScreen(main)), ClientOnScreen(main), "face_theme_volume.jpg");
 
         // "Exit", the main menu's last entry, closes the player, which stores what was chosen.
         const HWND menu = player.OpenMainMenu(main);

@@ -11,6 +11,7 @@
 #include "framework/Registry.h"
 #include "framework/SysUtils.h"
 #include "tests/support/FailingSourceDouble.h"
+#include "tests/support/MediaClips.h"
 #include "tests/support/WavWriter.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace pvltest;
@@ -105,6 +107,76 @@ int BarsShown(const std::vector<uint32_t>& pixels, const TRect& area)
         }
     }
     return shown;
+}
+
+// A pixel of the screen as 0xRRGGBB, near enough to the colour in every channel.
+bool PixelIs(uint32_t pixel, uint32_t colour)
+{
+    for (const int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((pixel >> shift & 0xFF) - (colour >> shift & 0xFF))) > 24)
+            return false;
+    return true;
+}
+
+uint32_t ScreenPixel(int x, int y)
+{
+    const std::vector<uint32_t> pixel = CaptureScreen(TRect(x, y, x + 1, y + 1));
+    return pixel.empty() ? 0 : pixel.front() & 0xFFFFFF;
+}
+
+// The columns of a picture that hold anything but black: the first and one past the last.
+std::pair<int, int> InkColumns(const std::vector<uint32_t>& pixels, int width)
+{
+    int first = width, last = -1;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if ((pixels[i] & 0xFFFFFF) != 0) {
+            first = std::min(first, static_cast<int>(i % static_cast<size_t>(width)));
+            last = std::max(last, static_cast<int>(i % static_cast<size_t>(width)));
+        }
+    return {first, last + 1};
+}
+
+// How wide the ink of a text is in a font, drawn white on black as the labels of the video
+// window's strip draw it.
+int InkWidth(const std::string& text, const char* fontName, int fontHeight)
+{
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 40);
+    ReleaseDC(nullptr, screen);
+    const HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    const HFONT font = CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, fontName);
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    RECT all{0, 0, 200, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkMode(dc, TRANSPARENT);
+    TextOutA(dc, 10, 10, text.c_str(), static_cast<int>(text.size()));
+    int first = 200, last = -1;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x)
+            if ((GetPixel(dc, x, y) & 0xFFFFFF) != 0) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(font);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return last - first + 1;
+}
+
+// The face's Stop button: the third of its 26 x 26 transport buttons from the left.
+HWND StopButton(HWND main)
+{
+    std::vector<HWND> buttons = Children(main, [](HWND wnd) {
+        const TRect r = BoundsOnScreen(wnd);
+        return r.Width() == 26 && r.Height() == 26;
+    });
+    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) { return BoundsOnScreen(a).left < BoundsOnScreen(b).left; });
+    return buttons.size() > 2 ? buttons[2] : nullptr;
 }
 
 // The display's panel: the main window's child of the display's size.
@@ -216,6 +288,113 @@ TEST_F(PlayerPlayback, FullScreenLeftAfterTheEndShowsTheWholePicture)
     const std::vector<uint32_t> pixels = CaptureScreen(area);
     SaveJpeg(pixels, area, "playback_bars_after_full_screen.jpg");
     EXPECT_EQ(BarsShown(pixels, area), 7) << "the whole picture shows; screen in " << SaveScreenshot("playback_after_full_screen.jpg");
+    EXPECT_EQ(player.Close(), 0);
+}
+
+// Stop goes back to the start and shows the first picture there, not the last one played; full
+// screen entered while stopped shows that picture whole, fitted to the screen, with the strip's
+// time right-aligned next to its seek bar in the window's own font.
+TEST_F(PlayerPlayback, StopShowsTheFirstPictureAndFullScreenWhileStoppedShowsItWhole)
+{
+    if (!HaveClipMaker())
+        GTEST_SKIP() << "no ffmpeg to make the clip";
+    // One red picture, then blue ones: which picture shows tells where the clip stands.
+    const std::string clip = Install.Folder() + "red then blue.avi";
+    ASSERT_TRUE(MakeClip(clip, "-f lavfi -i 'color=c=red:s=160x120:r=10:d=1[a];color=c=blue:s=160x120:r=10:d=9[b];"
+                               "[a][b]concat=n=2:v=1:a=0[out0]' -f lavfi -i sine=frequency=440:sample_rate=44100:duration=10 "
+                               "-map 0:v -map 1:a -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi"));
+    TPlayerProcess player;
+    player.Start("\"" + clip + "\"");
+    const HWND main = player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    const HWND video = player.WaitForWindow("TPvlForm", kVideoCaption, 20000);
+    ASSERT_NE(video, nullptr);
+    const auto centre = [&] {
+        const TRect area = ClientOnScreen(video);
+        return ScreenPixel((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:02" && PixelIs(centre(), 0x0000FF); }, 15000))
+        << "the blue part plays; screen in " << SaveScreenshot("playback_stop_playing.jpg");
+
+    const HWND stop = StopButton(main);
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(player.PressKeyAt(main, VK_MEDIA_STOP));
+    // Until the face shows the stop done (its Stop button disabled): the picture shows as the
+    // stop cues it, before the stop has ended.
+    EXPECT_TRUE(PumpUntil([&] { return VideoTimeText(video) == "00:00:00" && PixelIs(centre(), 0xFF0000) && !IsWindowEnabled(stop); },
+                          10000))
+        << "Stop shows the first picture at the start: " << VideoTimeText(video) << "; screen in "
+        << SaveScreenshot("playback_stop_stopped.jpg");
+
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(video, MONITOR_DEFAULTTONEAREST), &monitor);
+    const TRect screen(monitor.rcMonitor);
+    MouseClickAt(ScreenCentre(video), TButton::Left, 2);
+    ASSERT_TRUE(PumpUntil([&] { return WindowBounds(video) == screen; }, 5000))
+        << "a double click enters full screen; the window is at " << WindowBounds(video).left << "," << WindowBounds(video).top
+        << " " << WindowBounds(video).Width() << "x" << WindowBounds(video).Height() << "; screen in "
+        << SaveScreenshot("playback_stopped_no_full_screen.jpg");
+    // The renderer's window fitted to the screen's picture area, red from edge to edge.
+    const std::vector<HWND> pictures = Children(video, [](HWND wnd) { return WindowText(wnd) == "VideoWindow"; });
+    ASSERT_EQ(pictures.size(), 1u) << "the renderer's window";
+    TRect fit;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            fit = BoundsOnScreen(pictures.front());
+            return fit.Width() > screen.Width() / 2;
+        },
+        5000))
+        << "the picture's place grows with the window";
+    const std::vector<POINT> inside = {{fit.left + fit.Width() / 10, fit.top + fit.Height() / 4},
+                                       {fit.right - fit.Width() / 10, fit.top + fit.Height() / 2},
+                                       {fit.left + fit.Width() / 2, fit.bottom - fit.Height() / 10},
+                                       {fit.right - fit.Width() / 10, fit.bottom - fit.Height() / 10}};
+    std::string seen;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            seen.clear();
+            bool whole = true;
+            for (const POINT& p : inside) {
+                const uint32_t pixel = ScreenPixel(p.x, p.y);
+                seen += Format(" %06X", pixel);
+                whole = whole && PixelIs(pixel, 0xFF0000);
+            }
+            return whole;
+        },
+        5000))
+        << "the whole picture shows red:" << seen << "; screen in " << SaveScreenshot("playback_stopped_full_screen.jpg");
+
+    // The strip's time: its text ends at the label's right edge, and is as wide as the form's
+    // font ("MS Sans Serif", 8 points) writes it.
+    // A move of the pointer shows the strip, which hides after a rest.
+    const POINT moved{ScreenCentre(video).x + 40, ScreenCentre(video).y + 40};
+    std::vector<HWND> labels;
+    MouseMoveTo(moved);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            labels = Children(video, [](HWND wnd) {
+                const std::string text = WindowText(wnd);
+                return IsWindowVisible(wnd) && text.size() == 8 && text[2] == ':' && text[5] == ':';
+            });
+            return labels.size() == 1;
+        },
+        5000))
+        << "the strip's time shows";
+    const TRect label = BoundsOnScreen(labels.front());
+    std::pair<int, int> ink;
+    PumpUntil(
+        [&] {
+            ink = InkColumns(CaptureScreen(label), label.Width());
+            return ink.second > ink.first;
+        },
+        3000);
+    EXPECT_GE(ink.second, label.Width() - 2) << "right-aligned: the text ends at " << ink.second << " of " << label.Width();
+    EXPECT_NEAR(ink.second - ink.first, InkWidth(WindowText(labels.front()), "MS Sans Serif", -11), 1)
+        << "in the window's font";
+
+    MouseClickAt(ScreenCentre(video), TButton::Left, 2);
+    EXPECT_TRUE(PumpUntil([&] { return WindowBounds(video) != screen; }, 5000)) << "a double click leaves full screen";
     EXPECT_EQ(player.Close(), 0);
 }
 

@@ -115,6 +115,19 @@ bool ChoosePopupItem(const TPlayerProcess& player, HWND playlist, WPARAM key, in
     return player.MenuKeys(menu, keys, 0) && PumpUntil([&] { return !IsWindowVisible(menu); }, 5000);
 }
 
+// Pixels of the main window's title line that differ from its background (its corner).
+size_t TitleInk(HWND main)
+{
+    const HWND box = TitleBox(main);
+    if (!box)
+        return 0;
+    const std::vector<uint32_t> pixels = CaptureScreen(ClientOnScreen(box));
+    return pixels.empty() ? 0
+                          : static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(), [&](uint32_t p) {
+                                return (p & 0xFFFFFF) != (pixels.front() & 0xFFFFFF);
+                            }));
+}
+
 // Floating, the popup reads "Remove", "New playlist", "Add to favorit", "Add File(s)",
 // "Add Directory" (separators are passed over); docked, "Undock" comes last.
 bool ChooseLastPopupItem(const TPlayerProcess& player, HWND playlist) { return ChoosePopupItem(player, playlist, VK_UP, 1); }
@@ -840,10 +853,16 @@ TEST_F(PlayerPlaylist, ANewUnsavedListIsOfferedForSavingAndFavouritesCollectRows
     const HWND combo = ChildOf(playlist, "ComboBox");
     ASSERT_NE(combo, nullptr);
 
-    // The first row goes to the favourites; the favourites are a list of their own.
+    // The first row goes to the favourites; the favourites are a list of their own. The new
+    // list closes the file that played, and the title line lets its name go.
+    const HWND main = player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return TitleInk(main) > 30; }, 10000)) << "the title line names the file";
     ASSERT_TRUE(ChooseAddToFavorit(player, playlist, 0));
     ASSERT_TRUE(ChooseNewPlaylist(player, playlist));
     ASSERT_TRUE(RowCountBecomes(list, 0));
+    EXPECT_TRUE(PumpUntil([&] { return TitleInk(main) == 0; }, 10000))
+        << "the title line still shows; face in " << SaveJpeg(CaptureScreen(ClientOnScreen(main)), ClientOnScreen(main), "playlist_new_title.jpg");
     ASSERT_TRUE(ChooseComboItem(combo, "Favorites"));
     std::vector<TRemoteRow> rows;
     EXPECT_TRUE(RowsBecome(list, [](const auto& rows) { return Captions(rows) == std::vector<std::string>{"first.wav"}; }, &rows))

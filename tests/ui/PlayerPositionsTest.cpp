@@ -16,6 +16,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace pvltest;
@@ -37,6 +38,20 @@ void PressKeys(std::initializer_list<WORD> keys)
         in.type = INPUT_KEYBOARD;
         in.ki.wVk = *--key;
         in.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(in);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Alt+Enter as people often press it: Alt let go before Enter.
+void PressAltEnterLettingAltGoFirst()
+{
+    std::vector<INPUT> inputs;
+    for (const auto& [key, flags] : {std::pair<WORD, DWORD>{VK_MENU, 0}, {VK_RETURN, 0}, {VK_MENU, KEYEVENTF_KEYUP}, {VK_RETURN, KEYEVENTF_KEYUP}}) {
+        INPUT in{};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = key;
+        in.ki.dwFlags = flags;
         inputs.push_back(in);
     }
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
@@ -82,6 +97,17 @@ std::string Describe(const std::optional<TWindowPosRecord>& r)
         return "none";
     return std::to_string(r->MonitorNum) + ": " + std::to_string(r->Left) + "," + std::to_string(r->Top) + " " +
            std::to_string(r->Width) + "x" + std::to_string(r->Height);
+}
+
+// The full screen's strip: the video window's child along its whole top, 25 pixels high.
+HWND FullScreenStrip(HWND video, const TRect& monitor)
+{
+    for (HWND child = GetWindow(video, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const TRect r = ScreenRect(child);
+        if (r.top == monitor.top && r.Width() == monitor.Width() && r.Height() == 25)
+            return child;
+    }
+    return nullptr;
 }
 
 class PlayerPositions : public ::testing::Test {
@@ -186,15 +212,7 @@ TEST_F(PlayerPositions, FullScreenStripHidesAtRestAndComesBackOnlyForARealMove)
     ASSERT_TRUE(Player.PressKeyAt(video, VK_RETURN, {VK_MENU}));
     const TRect monitor = MonitorOf(video);
     ASSERT_TRUE(PumpUntil([&] { return ScreenRect(video) == monitor; }, 5000)) << "Alt+Enter enters full screen";
-    // The strip: the video window's child along its whole top, 25 pixels high.
-    const auto strip = [&]() -> HWND {
-        for (HWND child = GetWindow(video, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            const TRect r = ScreenRect(child);
-            if (r.top == monitor.top && r.Width() == monitor.Width() && r.Height() == 25)
-                return child;
-        }
-        return nullptr;
-    };
+    const auto strip = [&] { return FullScreenStrip(video, monitor); };
     const POINT rest{monitor.left + 300, monitor.top + 300};
     MouseMoveTo(POINT{rest.x + 20, rest.y + 20});
     MouseMoveTo(rest);
@@ -210,6 +228,50 @@ TEST_F(PlayerPositions, FullScreenStripHidesAtRestAndComesBackOnlyForARealMove)
     MouseMoveTo(POINT{rest.x + 3, rest.y});
     EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(bar) != FALSE; }, 3000)) << "a move of three pixels";
     ASSERT_EQ(Player.Close(), 0);
+}
+
+// What a new user did on the first day: a click on the picture, Alt+Enter (Alt let go first), a
+// rest until the strip hides, Esc. The first Esc leaves full screen; the face comes back as it was after every trip,
+// and is stored so.
+TEST_F(PlayerPositions, TheFirstEscAtRestLeavesFullScreenAndTripsThereKeepTheFacesBounds)
+{
+    TPlayerInstall::ClearUserSettings();
+    Player.Start("\"" + Install.Media("clip_16s.avi", "trips clip.avi") + "\"");
+    ASSERT_TRUE(Player.AcceptFirstRunPage()) << "the first-run page";
+    ASSERT_NE(Player.AcceptFirstRunSettings(), nullptr);
+    const HWND main = Player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    const HWND video = Player.WaitForWindow("TPvlForm", kVideoCaption, 20000);
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000)) << "the clip plays";
+    const TRect face = ScreenRect(main);
+    const TRect windowed = ScreenRect(video);
+    const TRect monitor = MonitorOf(video);
+    ASSERT_TRUE(ClickWindow(video)) << LastUnreachable;
+    PressAltEnterLettingAltGoFirst();
+    ASSERT_TRUE(PumpUntil([&] { return ScreenRect(video) == monitor; }, 5000)) << "Alt+Enter enters full screen";
+    ASSERT_TRUE(PumpUntil([&] { return FullScreenStrip(video, monitor) && !IsWindowVisible(FullScreenStrip(video, monitor)); }, 15000))
+        << "the strip hides at rest";
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return ScreenRect(video) == windowed; }, 5000))
+        << "the first Esc leaves full screen; the window is at " << Describe(ScreenRect(video)) << "; screen in "
+        << SaveScreenshot("positions_first_esc.jpg");
+    EXPECT_TRUE(PumpUntil([&] { return ScreenRect(main) == face; }, 5000))
+        << "the face at " << Describe(ScreenRect(main)) << ", it was at " << Describe(face);
+
+    // Two more trips, by double clicks.
+    for (int trip = 0; trip < 2; ++trip) {
+        SCOPED_TRACE("trip " + std::to_string(trip + 2));
+        MouseClickAt(ScreenCentre(video), TButton::Left, 2);
+        ASSERT_TRUE(PumpUntil([&] { return ScreenRect(video) == monitor; }, 5000)) << "a double click enters full screen";
+        MouseClickAt(ScreenCentre(video), TButton::Left, 2);
+        ASSERT_TRUE(PumpUntil([&] { return ScreenRect(video) == windowed; }, 5000)) << "a double click leaves it";
+        EXPECT_TRUE(PumpUntil([&] { return ScreenRect(main) == face; }, 5000))
+            << "the face at " << Describe(ScreenRect(main)) << ", it was at " << Describe(face);
+    }
+    ASSERT_EQ(Player.Close(), 0);
+    const auto stored = StoredPosition("ControlPos");
+    EXPECT_EQ(stored, RecordOf(face, monitor)) << Describe(stored);
 }
 
 TEST_F(PlayerPositions, PlaylistClosedDockedKeepsItsFloatingBounds)
@@ -245,3 +307,5 @@ TEST_F(PlayerPositions, PlaylistClosedDockedKeepsItsFloatingBounds)
     const auto stored = StoredPosition("PlaylistPos");
     EXPECT_EQ(stored, RecordOf(floating, monitor)) << Describe(stored);
 }
+
+

@@ -14,6 +14,8 @@
 #include "tests/support/WavWriter.h"
 
 #include <gtest/gtest.h>
+#include <oleacc.h>
+#include <wrl/client.h>
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +92,38 @@ TComparison Compare(const std::vector<uint32_t>& screen, const TBitmap32& pictur
             result.Different += (screen[at] & 0xFFFFFF) != expected;
         }
     return result;
+}
+
+// The accessible name of a menu window's row (1 the first), as it is told in wide characters.
+std::wstring MenuRowName(HWND menu, LONG row)
+{
+    Microsoft::WRL::ComPtr<IAccessible> popup;
+    if (FAILED(AccessibleObjectFromWindow(menu, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(popup.GetAddressOf()))) ||
+        !popup)
+        return {};
+    VARIANT id;
+    id.vt = VT_I4;
+    id.lVal = row;
+    Microsoft::WRL::ComPtr<IDispatch> dispatch;
+    Microsoft::WRL::ComPtr<IAccessible> item;
+    if (FAILED(popup->get_accChild(id, dispatch.GetAddressOf())) || !dispatch || FAILED(dispatch.As(&item)))
+        return {};
+    id.lVal = CHILDID_SELF;
+    BSTR text = nullptr;
+    if (FAILED(item->get_accName(id, &text)) || !text)
+        return {};
+    std::wstring name = text;
+    SysFreeString(text);
+    return name;
+}
+
+std::wstring Utf8ToWide(const std::vector<uint8_t>& bytes)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(std::max(n, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), text.data(), n);
+    return text;
 }
 
 class Reliability : public ::testing::Test {
@@ -359,6 +393,83 @@ TEST_F(Reliability, ANameOutsideTheCodePageShowsUnderItsRealNameInTheTitleLineAn
     }
     ASSERT_TRUE(TPlayerProcess::PressButton(info, "Cancel"));
     EXPECT_EQ(ShownResultPage(player), nullptr) << "no error page";
+    EXPECT_EQ(player.Close(), 0);
+}
+
+// Where the player keeps a name outside the code page, it keeps the real one: the file history
+// in the registry, the list of the last session, and the "Reopen" menu. The next start lists,
+// shows and plays the file from the kept list as before.
+TEST_F(Reliability, ANameOutsideTheCodePageIsKeptWholeInTheHistoryTheLastListAndReopen)
+{
+    const TComInit com;
+    MouseMoveTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 3, GetSystemMetrics(SM_CYSCREEN) - 3});  // off the menus
+    const std::wstring song = ForeignWav(" kept", 30), name = WideFileName(song);
+    wchar_t realPath[MAX_PATH] = {};
+    ASSERT_GT(GetLongPathNameW(song.c_str(), realPath, MAX_PATH), 0u);
+    wchar_t shortPath[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(song.c_str(), shortPath, MAX_PATH), 0u);
+    ASSERT_NE(std::wstring(shortPath), std::wstring(realPath)) << "the file is reached by a short name";
+    const auto playsIt = [&](HWND list) {
+        std::vector<TRemoteRow> rows;
+        const bool plays = PumpUntil(
+            [&] {
+                rows = ListViewRows(list);
+                return rows.size() == 1 && rows[0].WideCaption == name && PlayingRow(rows) == 0;
+            },
+            20000);
+        EXPECT_TRUE(plays) << ::testing::PrintToString(Captions(rows));
+        return plays;
+    };
+    {
+        TPlayerProcess player;
+        player.StartWide(L"\"" + song + L"\"");
+        ASSERT_NE(player.WaitForMainWindow(), nullptr);
+        const HWND list = PlaylistRows(player);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(playsIt(list));
+        ASSERT_EQ(player.Close(), 0);
+    }
+    // The registry's history, read as the system keeps it.
+    wchar_t kept[MAX_PATH] = {};
+    DWORD size = sizeof kept;
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Kestrel Forge\\Parvolux\\History\\Files", L"File0", RRF_RT_REG_SZ,
+                           nullptr, kept, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(kept), std::wstring(realPath)) << "the history keeps the real name";
+    // The last list, in UTF-8 behind its mark.
+    const std::vector<uint8_t> bytes = ReadAll(Install.DataFile("LastPlayed.pls"));
+    ASSERT_GE(bytes.size(), 3u);
+    EXPECT_TRUE(bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) << "UTF-8, marked";
+    const std::wstring text = Utf8ToWide(std::vector<uint8_t>(bytes.begin() + 3, bytes.end()));
+    EXPECT_NE(text.find(L"File1=" + std::wstring(realPath) + L"\r\n"), std::wstring::npos) << "the list keeps the real name";
+
+    // The next start: the kept list shows and plays the file; "Reopen" names it.
+    TPlayerProcess player;
+    player.Start();
+    const HWND main = player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    const HWND list = PlaylistRows(player);
+    ASSERT_NE(list, nullptr);
+    std::vector<TRemoteRow> rows;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            rows = ListViewRows(list);
+            return rows.size() == 1;
+        },
+        20000));
+    EXPECT_EQ(rows[0].WideCaption, name);
+    ASSERT_TRUE(player.PressKeyAt(main, VK_SPACE));
+    EXPECT_TRUE(playsIt(list)) << "the kept entry plays";
+    EXPECT_EQ(ShownResultPage(player), nullptr) << "no error page";
+    // "Open File", "Open URL", "Reopen": the third entry, and Right opens its list.
+    const HWND menu = player.OpenMainMenu(main);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(player.MenuKeys(menu, {VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT}, 2)) << "\"Reopen\" opens its list";
+    const HWND reopen = player.WaitForSubmenu(menu);
+    ASSERT_NE(reopen, nullptr);
+    EXPECT_EQ(MenuRowName(reopen, 1), name) << "\"Reopen\" names the file by its real name";
+    SaveScreenshot("reliability_foreign_reopen.jpg");
+    EXPECT_TRUE(player.MenuKeys(menu, {VK_ESCAPE, VK_ESCAPE}, 0));
     EXPECT_EQ(player.Close(), 0);
 }
 

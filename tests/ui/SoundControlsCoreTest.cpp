@@ -115,15 +115,16 @@ TEST(SoundProcessing, SlidersSwitchTheirStageAndSendTheirValue)
     }
 }
 
+// The maximum's hint names the highest gain the processor is given, as "Curr." shows gains.
 TEST(SoundProcessing, DynamicAmplifierHints)
 {
     const struct {
         int Position;
         const char *Max, *Attack, *Release;
-    } cases[] = {{2500, "2.5 x", "2.5 db.", "2.5 Sec."},     {0, "0.0 x", "0.0 db.", "0.0 Sec."},
-                 {1000, "1.0 x", "1.0 db.", "1.0 Sec."},     {3000, "3.0 x", "3.0 db.", "3.0 Sec."},
-                 {10000, "10.0 x", "10.0 db.", "10.0 Sec."}, {1250, "1.3 x", "1.3 db.", "1.3 Sec."},
-                 {1249, "1.2 x", "1.2 db.", "1.2 Sec."}};
+    } cases[] = {{2500, "12.5 x", "2.5 db.", "2.5 Sec."},    {0, "0.0 x", "0.0 db.", "0.0 Sec."},
+                 {1000, "11.0 x", "1.0 db.", "1.0 Sec."},    {3000, "13.0 x", "3.0 db.", "3.0 Sec."},
+                 {10000, "20.0 x", "10.0 db.", "10.0 Sec."}, {1250, "11.3 x", "1.3 db.", "1.3 Sec."},
+                 {1249, "11.2 x", "1.2 db.", "1.2 Sec."},    {1, "10.0 x", "0.0 db.", "0.0 Sec."}};
     for (const auto& c : cases) {
         EXPECT_EQ(DynAmpMaxHint(c.Position), c.Max);
         EXPECT_EQ(DynAmpAttackHint(c.Position), c.Attack);

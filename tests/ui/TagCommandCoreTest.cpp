@@ -32,23 +32,26 @@ struct TFakePlayer {
             Calls.push_back("close");
             Playing.clear();
         };
+        host.TagsSaved = [this](const std::string& name) { Calls.push_back("saved " + name); };
         return host;
     }
 };
 }
 
+// A save that wrote the tags tells so, for the title the play list shows; a failed one does not.
 TEST(TagCommand, SavesOnOkAndRetriesOnceWithTheFileClosed)
 {
     TFakePlayer saved;
     saved.SaveResults = {true};
     EXPECT_EQ(RunTagCommand(saved.Host()), "");
-    EXPECT_EQ(saved.Calls, (std::vector<std::string>{"edit C:\\a.mp3 1", "save C:\\a.mp3 1"}));
+    EXPECT_EQ(saved.Calls, (std::vector<std::string>{"edit C:\\a.mp3 1", "save C:\\a.mp3 1", "saved C:\\a.mp3"}));
 
     TFakePlayer retried;
     retried.Kind = 2;
     retried.SaveResults = {false, true};
     EXPECT_EQ(RunTagCommand(retried.Host()), "");
-    EXPECT_EQ(retried.Calls, (std::vector<std::string>{"edit C:\\a.mp3 2", "save C:\\a.mp3 2", "close", "save C:\\a.mp3 2"}));
+    EXPECT_EQ(retried.Calls,
+              (std::vector<std::string>{"edit C:\\a.mp3 2", "save C:\\a.mp3 2", "close", "save C:\\a.mp3 2", "saved C:\\a.mp3"}));
 
     TFakePlayer failed;
     failed.SaveResults = {false, false};
