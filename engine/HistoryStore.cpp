@@ -1,5 +1,6 @@
 #include "HistoryStore.h"
 
+#include "engine/HttpCore.h"
 #include "framework/Registry.h"
 
 namespace {
@@ -28,7 +29,7 @@ void StoreHistory(const std::string& key, const std::string& prefix, const TStri
         for (int i = 0; registry.ValueExists(prefix + IntToStr(i)); ++i)
             registry.DeleteValue(prefix + IntToStr(i));
         for (int i = 0; i < list.Count() && i < maximum; ++i)
-            registry.WriteString(prefix + IntToStr(i), list[i]);
+            registry.WriteString(prefix + IntToStr(i), PrintableText(list[i]));
     } catch (const Exception&) {
         // The history is a convenience; a registry that refuses it is not worth a message.
     }

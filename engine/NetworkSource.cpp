@@ -305,13 +305,13 @@ TNetworkSource::~TNetworkSource()
     // No flush here: a download kept for the next attempt is that attempt's now, and one that
     // is no one else's is cancelled as it goes.
     if (FDownload)
-        FDownload->SetEvents(nullptr);
+        FDownload->Stream().ReplaceEvents(this, nullptr);
 }
 
 // ---- The download ----
 
 TNetDownload::TNetDownload(const std::string& address, const TNetProxySettings& proxy)
-    : FAddress(address), FStream(address, MakeNetConnector(proxy), [] { return MakeTempFileSpill(); }, this),
+    : FAddress(address), FStream(address, MakeNetConnector(proxy), [] { return MakeTempFileSpill(); }, nullptr),
       FThread([this] { FStream.Run(); })
 {
 }
@@ -320,50 +320,6 @@ TNetDownload::~TNetDownload()
 {
     FStream.Cancel();
     FThread.join();
-}
-
-void TNetDownload::SetEvents(INetStreamEvents* events)
-{
-    const std::lock_guard<std::mutex> lock(FEventsLock);
-    FEvents = events;
-}
-
-template <class Call>
-void TNetDownload::Relay(Call call)
-{
-    const std::lock_guard<std::mutex> lock(FEventsLock);
-    if (FEvents)
-        call(*FEvents);
-}
-
-void TNetDownload::Connecting()
-{
-    Relay([](INetStreamEvents& e) { e.Connecting(); });
-}
-
-void TNetDownload::Connected()
-{
-    Relay([](INetStreamEvents& e) { e.Connected(); });
-}
-
-void TNetDownload::Receiving(int percent)
-{
-    Relay([percent](INetStreamEvents& e) { e.Receiving(percent); });
-}
-
-void TNetDownload::BufferingChanged(bool buffering)
-{
-    Relay([buffering](INetStreamEvents& e) { e.BufferingChanged(buffering); });
-}
-
-void TNetDownload::WaitingForData()
-{
-    Relay([](INetStreamEvents& e) { e.WaitingForData(); });
-}
-
-void TNetDownload::Lost(TNetError error)
-{
-    Relay([error](INetStreamEvents& e) { e.Lost(error); });
 }
 
 HRESULT STDMETHODCALLTYPE TNetworkSource::NonDelegatingQueryInterface(REFIID iid, void** object)
@@ -436,7 +392,7 @@ HRESULT TNetworkSource::Begin(std::shared_ptr<TNetDownload> kept)
         } else {
             FDownload = std::make_shared<TNetDownload>(address, FProxy);
         }
-        FDownload->SetEvents(this);
+        FDownload->Stream().SetEvents(this);
         return S_OK;
     });
 }
@@ -519,6 +475,14 @@ void TNetworkSource::Abort()
 {
     if (TNetStream* stream = Stream())
         stream->Cancel();
+}
+
+void TNetworkSource::Abandon(const std::shared_ptr<TNetDownload>& kept)
+{
+    if (kept && kept == FDownload)
+        EndReads();
+    else
+        Abort();
 }
 
 void TNetworkSource::SetDuration(LONGLONG duration)
