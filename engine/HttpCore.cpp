@@ -186,16 +186,19 @@ THttpHeadReader::TState THttpHeadReader::Feed(const uint8_t* data, size_t size)
     if (FState != TState::More)
         return FState;
     FBytes.append(reinterpret_cast<const char*>(data), size);
-    for (int interim = 0;; ++interim) {
+    for (;;) {
         const size_t length = HttpHeadLength(FBytes.data(), FBytes.size());
         if (length == 0)
             return FState;
-        if (interim > 16 || !ParseHttpHead(FBytes.substr(0, length), FHead))
+        if (!ParseHttpHead(FBytes.substr(0, length), FHead))
             return FState = TState::Bad;
         FBytes.erase(0, length);
         // "100 Continue" and the like come before the answer; 101 would change the protocol.
         if (FHead.Status >= 200 || FHead.Status == 101 || FHead.Icy)
             return FState = TState::Done;
+        // However the bytes are cut, a server that sends interim answers without end is refused.
+        if (++FInterims > MaxInterimHeads)
+            return FState = TState::Bad;
     }
 }
 

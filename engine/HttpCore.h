@@ -52,10 +52,13 @@ public:
     // The bytes after the head, once Done.
     const std::string& Rest() const { return FBytes; }
 
+    static constexpr int MaxInterimHeads = 16;
+
 private:
     std::string FBytes;
     THttpHead FHead;
     TState FState = TState::More;
+    int FInterims = 0;
 };
 
 // Text from a server with its control characters (and DEL) each made a space.

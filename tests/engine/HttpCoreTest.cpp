@@ -198,6 +198,17 @@ TEST(HttpCore, TheHeadReaderPassesOverInterimAnswers)
     EXPECT_EQ(whole.Rest(), "BODY");
     THttpHeadReader bad;
     EXPECT_EQ(bad.Feed(reinterpret_cast<const uint8_t*>("SSH-2.0\r\n\r\n"), 11), THttpHeadReader::TState::Bad);
+    // Interim answers without end are refused, however they are cut (found by the fuzz target).
+    std::string endless;
+    for (int i = 0; i <= THttpHeadReader::MaxInterimHeads; ++i)
+        endless += "HTTP/1.1 100 Continue\r\n\r\n";
+    for (const size_t piece : {size_t{1}, size_t{30}, endless.size()}) {
+        THttpHeadReader reader;
+        THttpHeadReader::TState state = THttpHeadReader::TState::More;
+        for (size_t i = 0; i < endless.size() && state == THttpHeadReader::TState::More; i += piece)
+            state = reader.Feed(reinterpret_cast<const uint8_t*>(endless.data() + i), std::min(piece, endless.size() - i));
+        EXPECT_EQ(state, THttpHeadReader::TState::Bad) << piece;
+    }
 }
 
 TEST(HttpCore, HeadsOfTheAnswersTheSourceMeets)

@@ -1,0 +1,18 @@
+#pragma once
+// A fuzz target of the readers of what a server sends: libFuzzer's entry point, built with
+// libFuzzer where the compiler has it and with the plain mutation driver (MutationDriver.cpp)
+// elsewhere. A broken promise of the reader stops the run as a crash does.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+#define FUZZ_CHECK(condition)                                                                  \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
+            std::fprintf(stderr, "%s:%d: broken promise: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                      \
+        }                                                                                      \
+    } while (false)
