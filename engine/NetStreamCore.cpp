@@ -161,8 +161,9 @@ void TNetStream::RunOnce(INetConnection& connection)
         return;
     }
     const std::lock_guard<std::mutex> lock(FLock);
+    // A body of no length (a list in chunks, a radio that ended) has one once it ended.
     FComplete = true;
-    if (FLength < 0 && FMode == TMode::Whole)
+    if (FLength < 0)
         FLength = FTotalIn;
     FChanged.notify_all();
 }

@@ -337,6 +337,19 @@ TEST(NetStream, WholeBodyKeepsEverythingAndSpillsBeyondTheBound)
     }
 }
 
+// A list in chunks with an audio type looks endless at first; once it ended it is whole.
+TEST(NetStream, ABodyThatLookedEndlessHasALengthOnceItEnded)
+{
+    TFakeServer server;
+    server.Kind = TKind::NoLength;
+    server.ContentType = "audio/x-scpls";
+    server.Body = Pattern(2000);
+    TStreamRun run(server);
+    ASSERT_TRUE(run.Stream.WaitForStart(1 << 20));
+    EXPECT_EQ(run.Stream.Length(), 2000);
+    EXPECT_EQ(run.Stream.FirstBytes(5000), server.Body);
+}
+
 TEST(NetStream, EndlessStreamKeepsAWindowAndWaitsForItsReader)
 {
     TFakeServer server;
