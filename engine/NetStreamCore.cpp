@@ -231,7 +231,7 @@ bool TNetStream::NextRequest(TNetRequest& request)
     for (;;) {
         if (FCancelled)
             return false;
-        const bool waited = FMoveTo >= 0 || FWaitingAt >= 0;
+        const bool waited = FMoveTo >= 0 || !FWaiting.empty();
         const int64_t from = FMoveTo >= 0 ? FMoveTo : WaitedFor();
         const int64_t gap = FRanged->ContiguousFrom(from);
         if (gap < FLength && (waited || gap < FNewestRead + ReadAheadWindow())) {
@@ -432,7 +432,7 @@ void TNetStream::WantBytes(int64_t missing)
 
 int64_t TNetStream::WaitedFor() const
 {
-    return FWaitingAt >= 0 ? FWaitingAt : FNewestRead;
+    return FWaiting.empty() ? FNewestRead : *FWaiting.begin();
 }
 
 bool TNetStream::Ended() const
@@ -487,8 +487,17 @@ TNetStream::TRead TNetStream::Read(int64_t offset, size_t size, uint8_t* out, si
         return TRead::Failed;
     // Bytes are copied out as they come, so a read of any size needs no room in the store.
     size_t done = 0;
+    // Where this read waits, for the download; under FLock.
+    auto waiting = FWaiting.end();
+    const auto waitAt = [&](int64_t at) {
+        if (waiting != FWaiting.end() && *waiting == at)
+            return;
+        if (waiting != FWaiting.end())
+            FWaiting.erase(waiting);
+        waiting = at >= 0 ? FWaiting.insert(at) : FWaiting.end();
+    };
     const auto finish = [&](TRead result) {
-        FWaitingAt = -1;
+        waitAt(-1);
         got = result == TRead::Ok || result == TRead::End ? done : 0;
         return result;
     };
@@ -547,7 +556,7 @@ TNetStream::TRead TNetStream::Read(int64_t offset, size_t size, uint8_t* out, si
         if (!FArmed && kept > at) {
             const size_t take = static_cast<size_t>(std::min(kept, end) - at);
             if (!FStore->Copy(at, take, out + done)) {
-                FWaitingAt = -1;
+                waitAt(-1);
                 lock.unlock();
                 Fail(TNetError::Storage);
                 return TRead::Failed;
@@ -566,7 +575,7 @@ TNetStream::TRead TNetStream::Read(int64_t offset, size_t size, uint8_t* out, si
                 continue;  // the end is known now
             return finish(TRead::End);
         }
-        FWaitingAt = at;
+        waitAt(at);
         WantBytes(kept);
         if (!dry && !FArmed && FActive && std::chrono::steady_clock::now() >= dryAt) {
             dry = true;
@@ -615,7 +624,9 @@ void TNetStream::SetActive(bool active)
 {
     const std::lock_guard<std::mutex> lock(FLock);
     FActive = active;
-    FArmed = active && FBufferBytes > 0;
+    // A buffer filled just before the start is not waited for again.
+    FArmed = active && FBufferBytes > 0 && !FFilled;
+    FFilled = false;
     FChanged.notify_all();
 }
 
@@ -623,6 +634,40 @@ void TNetStream::ArmBuffering()
 {
     const std::lock_guard<std::mutex> lock(FLock);
     FArmed = FBufferBytes > 0;
+}
+
+bool TNetStream::FillBuffer()
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    bool told = false;
+    for (;;) {
+        if (FCancelled || FFailure.Error != TNetError::None || !FStore) {
+            if (told)
+                FBuffering = false;
+            return !FCancelled && FFailure.Error == TNetError::None;
+        }
+        const int64_t target = FLength >= 0 ? std::min(FNewestRead + std::min(FBufferBytes, BufferRoom()), FLength)
+                                            : FNewestRead + std::min(FBufferBytes, BufferRoom());
+        const int64_t reach = FStore->ContiguousFrom(FNewestRead);
+        if (reach >= target || Ended()) {
+            FBufferProgress = 100;
+            FFilled = FBufferBytes > 0;
+            if (told) {
+                FBuffering = false;
+                TellEvents(lock, [](INetStreamEvents& e) { e.BufferingChanged(false); });
+            }
+            return true;
+        }
+        FBufferProgress = static_cast<int>(std::clamp<int64_t>((reach - FNewestRead) * 100 / std::max<int64_t>(target - FNewestRead, 1), 0, 99));
+        if (!told) {
+            told = true;
+            FBuffering = true;
+            TellEvents(lock, [](INetStreamEvents& e) { e.BufferingChanged(true); });
+            continue;
+        }
+        WantBytes(reach);
+        FChanged.wait(lock);
+    }
 }
 
 bool TNetStream::Buffering() const

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -130,6 +131,9 @@ public:
     void SetBufferBytes(int64_t bytes);
     void SetActive(bool active);
     void ArmBuffering();
+    // Before playback starts: waits until the buffer's bytes are in ahead of the reader (or the
+    // stream ended), telling the buffering as it fills; false when it failed or was cancelled.
+    bool FillBuffer();
     bool Buffering() const;
     int BufferingProgress() const;  // 0..100
 
@@ -206,7 +210,7 @@ private:
 
     // Where reads are, for the download.
     int64_t FNewestRead = 0;   // the reader's place
-    int64_t FWaitingAt = -1;   // a read that waits for this byte
+    std::multiset<int64_t> FWaiting;  // where reads wait (a splitter reads on several threads)
     int64_t FDownloadAt = -1;  // where the running connection writes next; -1 when none runs
     int64_t FMoveTo = -1;      // a read far from the connection wants it here
 
@@ -214,6 +218,7 @@ private:
     int64_t FBufferBytes = 0;
     bool FActive = false;
     bool FArmed = false;
+    bool FFilled = false;  // FillBuffer filled it, for the start that follows
     bool FBuffering = false;
     int FBufferProgress = 0;
 };

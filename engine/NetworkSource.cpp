@@ -500,6 +500,17 @@ void TNetworkSource::SetDuration(LONGLONG duration)
     stream->SetBufferBytes(static_cast<int64_t>(FBufferingSeconds * static_cast<double>(perSecond)));
 }
 
+HRESULT TNetworkSource::FillBuffer()
+{
+    TNetStream* stream = Stream();
+    if (!stream)
+        return E_UNEXPECTED;
+    if (stream->FillBuffer())
+        return S_OK;
+    const HRESULT failure = FailureCode();
+    return FAILED(failure) ? failure : E_ABORT;
+}
+
 bool TNetworkSource::Endless() const
 {
     return Stream() && Stream()->Endless();

@@ -515,6 +515,26 @@ TEST(NetStream, BufferingHoldsTheFirstReadUntilTheBufferIsIn)
     EXPECT_FALSE(run.Stream.Buffering());
 }
 
+// The buffer fills before playback starts: what the setting asks for is in when it begins.
+TEST(NetStream, TheBufferFillsBeforePlaybackStarts)
+{
+    for (const TKind kind : {TKind::Ranges, TKind::Endless, TKind::Whole}) {
+        TFakeServer server;
+        server.Kind = kind;
+        server.Body = Pattern(4 << 20);
+        server.PieceDelay = std::chrono::microseconds(500);
+        TStreamRun run(server);
+        ASSERT_TRUE(run.Stream.WaitForStart(10));
+        ASSERT_TRUE(run.ReadsRight(0, 1000));  // the splitter's first look
+        run.Stream.SetBufferBytes(500000);
+        ASSERT_TRUE(run.Stream.FillBuffer()) << static_cast<int>(kind);
+        EXPECT_GE(server.Served.load(), 501000) << static_cast<int>(kind);
+        EXPECT_TRUE(run.Events.Has("buffering"));
+        EXPECT_TRUE(run.Events.Has("buffered"));
+        EXPECT_FALSE(run.Stream.Buffering());
+    }
+}
+
 TEST(NetStream, ABufferLargerThanTheStoreHoldsStillFills)
 {
     // Seconds of a wide stream can be more than the download may run ahead of its reader.
@@ -560,6 +580,27 @@ TEST(NetStream, ARangeServerThatStallsOnEveryConnectionFailsTheStream)
     EXPECT_EQ(run.Stream.Failure().Error, TNetError::TimedOut);
     EXPECT_LE(server.OpenCount(), 3);
     EXPECT_EQ(run.Stream.Connections(), server.OpenCount()) << "every connection is counted";
+}
+
+// A splitter reads on two threads: one waits for the next bytes while the other looks at the
+// end; the download serves the look and goes back for the waiting read.
+TEST(NetStream, AReadWaitingWhileAnotherMovesTheDownloadGetsItsBytes)
+{
+    for (int round = 0; round < 10; ++round) {
+        TFakeServer server;
+        server.Body = Pattern(4 << 20);
+        server.PieceDelay = std::chrono::microseconds(300);
+        TNetStreamSettings settings;
+        settings.ReadAhead = 64 << 10;
+        TStreamRun run(server, settings);
+        ASSERT_TRUE(run.ReadsRight(0, 1000));
+        auto waiting = std::async(std::launch::async, [&] { return run.ReadsRight(400000, 1000); });
+        EXPECT_TRUE(run.ReadsRight((4 << 20) - 300, 300));
+        const bool done = waiting.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!done)
+            run.Stream.Cancel();
+        ASSERT_TRUE(done && waiting.get()) << "the waiting read was forgotten, round " << round;
+    }
 }
 
 // Reads larger than the store holds, and a read across what a small store must let go.
