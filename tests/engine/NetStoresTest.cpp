@@ -1,6 +1,7 @@
 // The three stores of the network source, each alone: pieces of a ranged file kept within a
 // memory bound, a whole body in memory and a spill file, and a radio's moving window.
 #include "engine/NetStores.h"
+#include "tests/engine/MemorySpill.h"
 
 #include <gtest/gtest.h>
 
@@ -69,24 +70,8 @@ TEST(RangedStore, LetsGoOfTheLeastRecentlyUsedButNotWhatTheReaderIsAt)
 
 TEST(WholeStore, KeepsEverythingInMemoryThenInTheSpill)
 {
-    struct TSpill final : INetSpill {
-        std::vector<uint8_t>& Bytes;
-        explicit TSpill(std::vector<uint8_t>& bytes) : Bytes(bytes) {}
-        bool Append(const uint8_t* data, size_t size) override
-        {
-            Bytes.insert(Bytes.end(), data, data + size);
-            return true;
-        }
-        bool ReadAt(uint64_t offset, uint8_t* out, size_t size) override
-        {
-            if (offset + size > Bytes.size())
-                return false;
-            std::copy_n(Bytes.begin() + static_cast<std::ptrdiff_t>(offset), size, out);
-            return true;
-        }
-    };
     std::vector<uint8_t> spilled;
-    TWholeStore store(1000, 5000, [&] { return std::make_unique<TSpill>(spilled); });
+    TWholeStore store(1000, 5000, [&] { return std::make_unique<TMemorySpill>(spilled); });
     Put(store, 0, 700);
     Put(store, 700, 2000);
     EXPECT_EQ(spilled.size(), 1700u);

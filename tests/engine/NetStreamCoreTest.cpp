@@ -1,6 +1,7 @@
 // The network source's store and download over connections of a fake server: each kind of
 // answer, reads anywhere, the memory bound, failures, cancelling and buffering.
 #include "engine/NetStreamCore.h"
+#include "tests/engine/MemorySpill.h"
 
 #include <gtest/gtest.h>
 
@@ -184,26 +185,6 @@ private:
     std::mutex FLock;
     std::condition_variable FWake;
     std::atomic<bool> FCancelled{false};
-};
-
-class TMemorySpill final : public INetSpill {
-public:
-    explicit TMemorySpill(std::vector<uint8_t>& bytes) : FBytes(bytes) {}
-    bool Append(const uint8_t* data, size_t size) override
-    {
-        FBytes.insert(FBytes.end(), data, data + size);
-        return true;
-    }
-    bool ReadAt(uint64_t offset, uint8_t* out, size_t size) override
-    {
-        if (offset + size > FBytes.size())
-            return false;
-        std::copy_n(FBytes.begin() + static_cast<std::ptrdiff_t>(offset), size, out);
-        return true;
-    }
-
-private:
-    std::vector<uint8_t>& FBytes;
 };
 
 struct TEvents final : INetStreamEvents {

@@ -8,11 +8,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    size_t piece = 0;
+    if (!TakePieceSize(data, size, 32, piece))
         return 0;
-    const size_t piece = data[0] % 32 + 1;
-    ++data;
-    --size;
     THttpChunkDecoder whole;
     std::vector<uint8_t> body;
     const size_t taken = whole.Feed(data, size, body);

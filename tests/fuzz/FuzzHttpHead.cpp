@@ -20,11 +20,9 @@ bool Printable(const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    size_t piece = 0;
+    if (!TakePieceSize(data, size, 64, piece))
         return 0;
-    const size_t piece = data[0] % 64 + 1;
-    ++data;
-    --size;
     THttpHeadReader whole;
     const THttpHeadReader::TState state = whole.Feed(data, size);
     THttpHeadReader cut;

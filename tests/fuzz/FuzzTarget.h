@@ -16,3 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
             std::abort();                                                                      \
         }                                                                                      \
     } while (false)
+
+// The first byte of an input says in what pieces the rest arrives (1 to `most` bytes); false for
+// an empty input.
+inline bool TakePieceSize(const uint8_t*& data, size_t& size, size_t most, size_t& piece)
+{
+    if (size < 1)
+        return false;
+    piece = data[0] % most + 1;
+    ++data;
+    --size;
+    return true;
+}
