@@ -524,6 +524,7 @@ TNetStream::TRead TNetStream::Read(int64_t offset, size_t size, uint8_t* out, si
         if (FLength >= 0 && at >= FLength)
             return finish(TRead::End);
         const int64_t end = FLength >= 0 ? std::min(offset + static_cast<int64_t>(size), FLength) : offset + static_cast<int64_t>(size);
+        FFurthestRead = std::max(FFurthestRead, at);
         if (FNewestRead != at) {
             FNewestRead = at;
             FChanged.notify_all();  // a download held back may go on
@@ -646,9 +647,12 @@ bool TNetStream::FillBuffer()
                 FBuffering = false;
             return !FCancelled && FFailure.Error == TNetError::None;
         }
-        const int64_t target = FLength >= 0 ? std::min(FNewestRead + std::min(FBufferBytes, BufferRoom()), FLength)
-                                            : FNewestRead + std::min(FBufferBytes, BufferRoom());
-        const int64_t reach = FStore->ContiguousFrom(FNewestRead);
+        // A radio's splitter has taken in all it read, wherever it reads now: the buffer is
+        // what comes after that.
+        const int64_t from = FMode == TMode::Endless ? std::max(FNewestRead, FFurthestRead) : FNewestRead;
+        const int64_t target = FLength >= 0 ? std::min(from + std::min(FBufferBytes, BufferRoom()), FLength)
+                                            : from + std::min(FBufferBytes, BufferRoom());
+        const int64_t reach = FStore->ContiguousFrom(from);
         if (reach >= target || Ended()) {
             FBufferProgress = 100;
             FFilled = FBufferBytes > 0;
@@ -658,7 +662,7 @@ bool TNetStream::FillBuffer()
             }
             return true;
         }
-        FBufferProgress = static_cast<int>(std::clamp<int64_t>((reach - FNewestRead) * 100 / std::max<int64_t>(target - FNewestRead, 1), 0, 99));
+        FBufferProgress = static_cast<int>(std::clamp<int64_t>((reach - from) * 100 / std::max<int64_t>(target - from, 1), 0, 99));
         if (!told) {
             told = true;
             FBuffering = true;

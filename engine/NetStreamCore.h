@@ -210,6 +210,7 @@ private:
 
     // Where reads are, for the download.
     int64_t FNewestRead = 0;   // the reader's place
+    int64_t FFurthestRead = 0;  // the furthest any read came
     std::multiset<int64_t> FWaiting;  // where reads wait (a splitter reads on several threads)
     int64_t FDownloadAt = -1;  // where the running connection writes next; -1 when none runs
     int64_t FMoveTo = -1;      // a read far from the connection wants it here

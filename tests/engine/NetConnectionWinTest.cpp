@@ -43,14 +43,14 @@ std::vector<uint8_t> Body(size_t size)
 // A byte now and then does not keep an open going: the whole head comes within the idle time.
 TEST_F(NetConnectionTest, TheWholeHeadComesWithinTheIdleTime)
 {
-    Server.AddFile("/drip.mp3", Body(1000), {.ContentType = "audio/mpeg", .HeadByteEveryMs = 200});
-    Server.AddFile("/quick.mp3", Body(1000), {.ContentType = "audio/mpeg", .HeadByteEveryMs = 2});
-    const TNetConnector connector = MakeNetConnector(NoProxy, {5000, 1500});
+    // About 230 bytes of head, a byte every 400 ms: each within the idle time, all of it not.
+    Server.AddFile("/drip.mp3", Body(1000), {.ContentType = "audio/mpeg", .HeadByteEveryMs = 400});
+    Server.AddFile("/quick.mp3", Body(1000), {.ContentType = "audio/mpeg"});
+    const TNetConnector connector = MakeNetConnector(NoProxy, {5000, 3000});
     THttpHead head;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(connector(Server.Url("/drip.mp3"))->Open({}, head), TNetError::TimedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << "a byte every 200 ms of a head of "
-                                                             << "about 200 bytes takes 40 s";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "the dripping head was waited for to its end";
     EXPECT_EQ(connector(Server.Url("/quick.mp3"))->Open({}, head), TNetError::None) << "a head that comes in time";
     EXPECT_EQ(head.Status, 206);
 }

@@ -557,9 +557,9 @@ struct TAnswer {
                                  std::to_string(size) + "\r\nContent-Length: " + std::to_string(count) + "\r\nConnection: close\r\n\r\n";
         if (!SendHead(Connection, route, head) || Request.HeadOnly())
             return;
-        // A range that begins before the stalling place stops there, as a server that got stuck.
+        // A range that reaches the stalling place stops there, as a server that got stuck.
         const size_t stallAt = route.StallAfterBytes;
-        if (stallAt > asked->First && stallAt <= asked->Last) {
+        if (stallAt > 0 && stallAt >= asked->First && stallAt <= asked->Last) {
             SendBody(Connection, pacer, body.data() + asked->First, static_cast<size_t>(stallAt - asked->First), Sent);
             Connection.WaitWhileOpen(TClock::time_point::max());
             return;

@@ -27,7 +27,7 @@ struct THttpRoute {
     std::string Location = {};  // initialised, so routes can be written with designators
     bool IcyStatusLine = false;   // Endless: "ICY 200 OK" instead of "HTTP/1.0 200 OK"
     uint32_t BytesPerSecond = 0;  // the body's pace; 0 for as fast as the socket takes it
-    size_t StallAfterBytes = 0;  // StallAfterHead; for Ranges, a range beginning before it stalls there
+    size_t StallAfterBytes = 0;  // StallAfterHead; for Ranges, a range that reaches it stalls there
     size_t BurstBytes = 0;  // sent at once before the pace takes over, as a radio station does on connect
     // Ranges: every answer stalls after this many of its bytes (0: none), as a server stuck on
     // every connection.
