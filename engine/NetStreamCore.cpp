@@ -101,7 +101,9 @@ void TNetStream::Run()
         std::unique_lock<std::mutex> lock(FLock, std::defer_lock);
         TellEvents(lock, [](INetStreamEvents& e) { e.Connecting(); });
         lock.unlock();
-        const TNetRequest first;
+        // Even the first answer tells whether the server takes ranges: it asks for a window.
+        TNetRequest first;
+        first.Last = static_cast<int64_t>(std::max(FSettings.ReadAhead, FSettings.BlockSize)) - 1;
         std::unique_ptr<INetConnection> connection;
         THttpHead head;
         TNetError error = Connect(first, connection, head);
@@ -127,7 +129,7 @@ void TNetStream::Run()
             return;
         }
         int64_t at = 0;
-        error = Transfer(*connection, at, -1);
+        error = Transfer(*connection, at, first.Last);
         Publish(nullptr);
         connection.reset();
         RunRanged(error, at);
@@ -237,14 +239,23 @@ bool TNetStream::NextRequest(TNetRequest& request)
         if (gap < FLength && (waited || gap < FNewestRead + ReadAheadWindow())) {
             FMoveTo = -1;
             request.Offset = gap;
-            const int64_t next = FRanged->NextKept(gap);
-            request.Last = next >= 0 && next < FLength ? next - 1 : -1;
+            request.Last = RequestEnd(gap);
             request.IfRange = FValidator;
             return true;
         }
         FMoveTo = -1;
         FChanged.wait(lock);
     }
+}
+
+// The last byte a connection from `from` asks for: up to the next byte kept, and one window at
+// most, so that a move leaves little sent and unread; -1 for the rest of the file.
+int64_t TNetStream::RequestEnd(int64_t from) const
+{
+    const int64_t next = FRanged ? FRanged->NextKept(from) : -1;
+    int64_t last = next >= 0 && next < FLength ? next - 1 : FLength - 1;
+    last = std::min(last, from + ReadAheadWindow() - 1);
+    return FLength >= 0 && last >= FLength - 1 ? -1 : last;
 }
 
 int64_t TNetStream::ReadAheadWindow() const

@@ -172,6 +172,7 @@ private:
     // Under FLock.
     int64_t WaitedFor() const;  // the byte the download works for
     int64_t ReadAheadWindow() const;
+    int64_t RequestEnd(int64_t from) const;
     bool HasRoom(int64_t at) const;         // the download may go on at `at`
     int64_t EndlessRoom(int64_t at) const;
     bool ShouldLeave(int64_t at, int64_t last) const;  // the running connection has done its part

@@ -505,7 +505,9 @@ HRESULT TNetworkSource::FillBuffer()
     TNetStream* stream = Stream();
     if (!stream)
         return E_UNEXPECTED;
-    if (stream->FillBuffer())
+    // A file read as it comes keeps its buffer ahead of its reads once it plays (a seek can go
+    // anywhere); a radio's is what it plays first.
+    if (!stream->Endless() || stream->FillBuffer())
         return S_OK;
     const HRESULT failure = FailureCode();
     return FAILED(failure) ? failure : E_ABORT;

@@ -122,7 +122,7 @@ public:
     bool WholeBody(std::string& text) const;
     // The playing time of the whole stream, once the graph knows it: the buffer's bytes follow.
     void SetDuration(LONGLONG duration);
-    // Waits until the buffer's bytes are in, before playback starts: S_OK, or the address's
+    // Waits until a radio's buffer is in, before playback starts: S_OK, or the address's
     // failure. Blocks: the caller keeps its window alive meanwhile.
     HRESULT FillBuffer();
     bool Endless() const;
