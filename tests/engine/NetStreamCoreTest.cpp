@@ -584,6 +584,30 @@ TEST(NetStream, AReadWaitingWhileAnotherMovesTheDownloadGetsItsBytes)
     }
 }
 
+// Two sources of one open's build attempts share a download: the older one's going does not
+// unhook the events of the one that reads it now.
+TEST(NetStream, AnOlderReaderLeavingKeepsTheNewOnesEvents)
+{
+    TFakeServer server;
+    server.Kind = TKind::StallAfterHead;
+    TStreamRun run(server);
+    ASSERT_TRUE(run.Stream.WaitForStart(100));
+    TEvents newer;
+    run.Stream.SetEvents(&newer);
+    run.Stream.ReplaceEvents(&run.Events, nullptr);  // the older source goes
+    run.Stream.SetActive(true);
+    std::vector<uint8_t> out(10);
+    size_t got = 0;
+    std::thread reader([&] { run.Stream.Read(100000, 10, out.data(), got); });
+    for (int i = 0; i < 500 && !newer.Has("dry"); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(newer.Has("dry")) << "the newer source hears nothing";
+    EXPECT_FALSE(run.Events.Has("dry"));
+    run.Stream.Cancel();
+    reader.join();
+    run.Stream.SetEvents(&run.Events);
+}
+
 // Reads larger than the store holds, and a read across what a small store must let go.
 TEST(NetStream, AReadOfAnySizeReturns)
 {
