@@ -509,9 +509,9 @@ TEST(NetStream, TheBufferFillsBeforePlaybackStarts)
         ASSERT_TRUE(run.ReadsRight(0, 1000));  // the splitter's first look
         run.Stream.SetBufferBytes(500000);
         ASSERT_TRUE(run.Stream.FillBuffer()) << static_cast<int>(kind);
+        // However much came before it was asked (a fast machine), the buffer is in when it returns.
         EXPECT_GE(server.Served.load(), 501000) << static_cast<int>(kind);
-        EXPECT_TRUE(run.Events.Has("buffering"));
-        EXPECT_TRUE(run.Events.Has("buffered"));
+        EXPECT_EQ(run.Events.Has("buffering"), run.Events.Has("buffered")) << "a buffering told and never ended";
         EXPECT_FALSE(run.Stream.Buffering());
     }
 }
