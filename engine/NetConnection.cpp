@@ -36,9 +36,27 @@ bool Signalled(HANDLE event)
 
 // ---- Plain HTTP on a socket ----
 
-// A name looked up on a thread of its own: the resolver cannot be interrupted, a cancel can.
+// A host's address. A name is looked up on a thread of its own: the resolver cannot be
+// interrupted, a cancel can.
 TNetError Resolve(const std::string& host, uint16_t port, HANDLE cancel, int timeoutMs, sockaddr_storage& address, int& length)
 {
+    // A literal is taken as it is: the platform's resolver takes long even for one.
+    sockaddr_in v4{};
+    sockaddr_in6 v6{};
+    if (inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1) {
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(port);
+        std::memcpy(&address, &v4, sizeof v4);
+        length = static_cast<int>(sizeof v4);
+        return TNetError::None;
+    }
+    if (inet_pton(AF_INET6, host.c_str(), &v6.sin6_addr) == 1) {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(port);
+        std::memcpy(&address, &v6, sizeof v6);
+        length = static_cast<int>(sizeof v6);
+        return TNetError::None;
+    }
     struct TLookup {
         std::string Host;
         std::string Port;
@@ -100,6 +118,7 @@ struct TConnectorState {
     TNetTimeouts Timeouts;
     TNetProxyLookup Lookup;
     std::map<std::string, TProxy> Known;  // a server's proxy, looked up once (a seek connects again)
+    std::map<std::string, std::pair<sockaddr_storage, int>> Resolved;  // "host:port", looked up once too
     std::map<std::string, std::shared_ptr<TWinHttpHandle>> Sessions;  // by proxy
 };
 
@@ -190,10 +209,20 @@ public:
 
     TNetError Connect(const TNetAddress& parts, bool viaProxy)
     {
+        const std::string host = viaProxy ? FProxy.first : parts.Host;
+        const uint16_t port = viaProxy ? static_cast<uint16_t>(FProxy.second) : parts.Port;
+        const std::string key = LowerCase(host) + ":" + std::to_string(port);
         sockaddr_storage address{};
         int length = 0;
-        TNetError error = Resolve(viaProxy ? FProxy.first : parts.Host, viaProxy ? static_cast<uint16_t>(FProxy.second) : parts.Port,
-                                  FCancel.Get(), FTimeouts.ConnectMs, address, length);
+        TNetError error = TNetError::None;
+        if (const auto known = FState->Resolved.find(key); known != FState->Resolved.end()) {
+            address = known->second.first;
+            length = known->second.second;
+        } else {
+            error = Resolve(host, port, FCancel.Get(), FTimeouts.ConnectMs, address, length);
+            if (error == TNetError::None)
+                FState->Resolved.emplace(key, std::make_pair(address, length));
+        }
         if (error != TNetError::None)
             return error;
         FSocket = socket(address.ss_family, SOCK_STREAM, IPPROTO_TCP);
