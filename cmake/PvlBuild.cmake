@@ -32,6 +32,14 @@ elseif(PVL_SANITIZE AND NOT PVL_BENCH_ONLY)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The fuzz targets with clang's libFuzzer (scripts/fuzz.sh): every unit carries its coverage.
+option(PVL_FUZZ "Native clang build of the fuzz targets with libFuzzer" OFF)
+if(PVL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "PVL_FUZZ needs clang (libFuzzer)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # zlib: libz-mingw-w64-dev for Windows, zlib1g-dev natively.
 find_package(ZLIB REQUIRED)

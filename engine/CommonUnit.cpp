@@ -601,9 +601,10 @@ void TCommonModule::LeaveGraphRecords()
 
 void TCommonModule::AbandonGraph(HANDLE stopping)
 {
-    // The graph is kept until its stop ends: its address's download ends now.
+    // The graph is kept until its stop ends: its address's download ends now, unless the next
+    // build attempt reads it.
     if (NetSource)
-        NetSource->Abort();
+        NetSource->Abandon(FKeptDownload);
     KeepAbandonedGraph(Graph, stopping);
     LeaveGraphRecords();
     for (IBaseFilter* filter : {SRS_CS1 ? SRS_CS1->Filter() : nullptr, SRS_TS1 ? SRS_TS1->Filter() : nullptr,

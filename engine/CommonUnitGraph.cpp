@@ -338,9 +338,14 @@ HRESULT TCommonModule::BuildGraph(const WideString& FileName, TBuildAttempt& att
     if (streamSelectFilter)
         ReadStreamSelect(streamSelectFilter.Get());
 
-    // The buffer of an address is so many seconds of its stream.
-    if (NetSource)
+    // The buffer of an address is so many seconds of its stream, in before playback starts.
+    if (NetSource) {
         NetSource->SetDuration(GetDurication());
+        TNetworkSource* network = NetSource.Get();
+        hr = WhileNetworkWorks([network] { return network->FillBuffer(); });
+        if (FAILED(hr))
+            return hr;
+    }
 
     // 21.
     PlayingFileName = movieFile;

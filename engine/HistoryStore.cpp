@@ -1,6 +1,7 @@
 #include "HistoryStore.h"
 
 #include "framework/CodePageNames.h"
+#include "engine/HttpCore.h"
 #include "framework/Registry.h"
 
 namespace {
@@ -30,7 +31,7 @@ void StoreHistory(const std::string& key, const std::string& prefix, const TStri
             registry.DeleteValue(prefix + IntToStr(i));
         // Wide: a file reached by its short name is kept under its real name.
         for (int i = 0; i < list.Count() && i < maximum; ++i) {
-            const WideString name = AnsiToWide(prefix + IntToStr(i)), value = RealName(list[i]);
+            const WideString name = AnsiToWide(prefix + IntToStr(i)), value = RealName(PrintableText(list[i]));
             if (RegSetValueExW(registry.CurrentKey(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                                static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
                 return;

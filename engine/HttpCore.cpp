@@ -42,15 +42,33 @@ void ParseContentRange(const std::string& text, THttpHead& head)
         head.RangeTotal = total;
 }
 
+// The items of a header's comma-separated list, trimmed, empty ones left out.
+std::vector<std::string> ListItems(const std::string& value)
+{
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = value.find(',', start);
+        const std::string item = Trim(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (!item.empty())
+            items.push_back(item);
+        if (comma == std::string::npos)
+            return items;
+        start = comma + 1;
+    }
+}
+
 }  // namespace
 
-std::string HttpGetRequest(const TNetAddress& address, int64_t offset, bool viaProxy)
+std::string HttpGetRequest(const TNetAddress& address, int64_t offset, bool viaProxy, int64_t last, const std::string& ifRange)
 {
     std::string request = "GET " + (viaProxy ? address.AbsoluteForm() : address.Target) + " HTTP/1.1\r\n";
     request += "Host: " + address.HostHeader() + "\r\n";
     request += "User-Agent: Parvolux/1.0\r\n";
     request += "Accept: */*\r\n";
-    request += "Range: bytes=" + std::to_string(offset) + "-\r\n";
+    request += "Range: bytes=" + std::to_string(offset) + "-" + (last >= offset ? std::to_string(last) : std::string()) + "\r\n";
+    if (!ifRange.empty())
+        request += "If-Range: " + PrintableText(ifRange) + "\r\n";
     request += "Connection: close\r\n";
     request += "\r\n";
     return request;
@@ -90,7 +108,7 @@ bool ParseHttpHead(const std::string& text, THttpHead& head)
     size_t lineEnd = text.find('\n');
     if (lineEnd == std::string::npos)
         return false;
-    const std::string statusLine = Trim(text.substr(0, lineEnd));
+    const std::string statusLine = Trim(PrintableText(text.substr(0, lineEnd)));
     // "HTTP/1.1 200 OK" or "ICY 200 OK".
     const size_t space = statusLine.find(' ');
     if (space == std::string::npos)
@@ -111,7 +129,7 @@ bool ParseHttpHead(const std::string& text, THttpHead& head)
         lineEnd = text.find('\n', start);
         if (lineEnd == std::string::npos)
             lineEnd = text.size();
-        const std::string line = Trim(text.substr(start, lineEnd - start));
+        const std::string line = Trim(PrintableText(text.substr(start, lineEnd - start)));
         if (line.empty())
             break;
         const size_t colon = line.find(':');
@@ -120,15 +138,21 @@ bool ParseHttpHead(const std::string& text, THttpHead& head)
         head.Headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
     }
 
+    bool icyHeaders = false;
+    std::vector<std::string> codings;
     for (const auto& [name, value] : head.Headers) {
         const std::string key = LowerCase(name);
         if (key == "content-length") {
-            int64_t length = 0;
-            if (!ParseCount(value, length))
-                return false;
-            head.ContentLength = length;
+            // Repeats of one length are the same length; two lengths are no length at all.
+            for (const std::string& item : ListItems(value)) {
+                int64_t length = 0;
+                if (!ParseCount(item, length) || (head.ContentLength >= 0 && length != head.ContentLength))
+                    return false;
+                head.ContentLength = length;
+            }
         } else if (key == "transfer-encoding") {
-            head.Chunked = LowerCase(value).find("chunked") != std::string::npos;
+            for (const std::string& item : ListItems(value))
+                codings.push_back(LowerCase(item));
         } else if (key == "content-range") {
             ParseContentRange(value, head);
         } else if (key == "content-type") {
@@ -136,16 +160,55 @@ bool ParseHttpHead(const std::string& text, THttpHead& head)
         } else if (key == "location") {
             head.Location = value;
         } else if (key.rfind("icy-", 0) == 0) {
-            head.Icy = true;
+            icyHeaders = true;
             int64_t rate = 0;
             if (key == "icy-br" && ParseCount(value.substr(0, value.find(',')), rate) && rate < 100000)
                 head.IcyBitrate = static_cast<int>(rate);
         }
     }
+    // Only chunks, last, are taken apart; a body in another coding could not be played.
+    for (size_t i = 0; i < codings.size(); ++i) {
+        if (codings[i] == "chunked" && i + 1 == codings.size())
+            head.Chunked = true;
+        else if (codings[i] != "identity")
+            return false;
+    }
     // A chunked body's length is what its chunks say.
     if (head.Chunked)
         head.ContentLength = -1;
+    // A radio's headers on a body of known length are only its name: the body ends.
+    head.Icy = head.Icy || (icyHeaders && head.ContentLength < 0);
     return true;
+}
+
+THttpHeadReader::TState THttpHeadReader::Feed(const uint8_t* data, size_t size)
+{
+    if (FState != TState::More)
+        return FState;
+    FBytes.append(reinterpret_cast<const char*>(data), size);
+    for (;;) {
+        const size_t length = HttpHeadLength(FBytes.data(), FBytes.size());
+        if (length == 0)
+            return FState;
+        if (!ParseHttpHead(FBytes.substr(0, length), FHead))
+            return FState = TState::Bad;
+        FBytes.erase(0, length);
+        // "100 Continue" and the like come before the answer; 101 would change the protocol.
+        if (FHead.Status >= 200 || FHead.Status == 101 || FHead.Icy)
+            return FState = TState::Done;
+        // However the bytes are cut, a server that sends interim answers without end is refused.
+        if (++FInterims > MaxInterimHeads)
+            return FState = TState::Bad;
+    }
+}
+
+std::string PrintableText(const std::string& text)
+{
+    std::string printable = text;
+    for (char& c : printable)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return printable;
 }
 
 size_t THttpChunkDecoder::Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out)

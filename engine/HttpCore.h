@@ -9,13 +9,15 @@
 #include <utility>
 #include <vector>
 
-// A GET of the address from byte `offset` on (a range is always asked for, so that the answer
-// tells whether the server takes ranges). Through a proxy the target is in absolute form.
-std::string HttpGetRequest(const TNetAddress& address, int64_t offset, bool viaProxy);
+// A GET of the address from byte `offset` on, to `last` when it is not -1 (a range is always
+// asked for, so that the answer tells whether the server takes ranges), with If-Range when a
+// validator is given. Through a proxy the target is in absolute form.
+std::string HttpGetRequest(const TNetAddress& address, int64_t offset, bool viaProxy, int64_t last = -1,
+                           const std::string& ifRange = {});
 
 struct THttpHead {
     int Status = 0;
-    bool Icy = false;  // an "ICY" status line, or icy- headers: an endless radio stream
+    bool Icy = false;  // an "ICY" status line, or icy- headers and no length: an endless radio stream
     std::string Reason;
     std::vector<std::pair<std::string, std::string>> Headers;  // names as sent
     int64_t ContentLength = -1;  // -1 when not given
@@ -35,8 +37,32 @@ struct THttpHead {
 // so that the parse below refuses it.
 size_t HttpHeadLength(const char* data, size_t size);
 inline constexpr size_t MaxHttpHead = 64 * 1024;
-// False for anything that is no HTTP (or ICY) answer head.
+// False for anything that is no HTTP (or ICY) answer head, or one whose body's length cannot be
+// told (two different lengths, a coding other than chunked). A control character inside a line
+// (a bare CR, a NUL) becomes a space: no server's text carries one further.
 bool ParseHttpHead(const std::string& text, THttpHead& head);
+
+// The head of an answer as its bytes arrive: interim (1xx) answers are passed over, and what
+// follows the final head stays for the body.
+class THttpHeadReader {
+public:
+    enum class TState { More, Done, Bad };
+    TState Feed(const uint8_t* data, size_t size);
+    const THttpHead& Head() const { return FHead; }
+    // The bytes after the head, once Done.
+    const std::string& Rest() const { return FBytes; }
+
+    static constexpr int MaxInterimHeads = 16;
+
+private:
+    std::string FBytes;
+    THttpHead FHead;
+    TState FState = TState::More;
+    int FInterims = 0;
+};
+
+// Text from a server with its control characters (and DEL) each made a space.
+std::string PrintableText(const std::string& text);
 
 // The body of a chunked answer, fed as it arrives: Feed takes raw bytes and appends the body
 // bytes to `out`. Failed() after a malformed size line; Done() after the last chunk.

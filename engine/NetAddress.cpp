@@ -70,6 +70,24 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string("/") : path.substr(0, slash + 1);
 }
 
+// A host name (letters, digits, hyphens, dots; an IPv4 address is one too).
+bool HostName(const std::string& host)
+{
+    if (host.empty() || host.size() > 253 || host.front() == '.' || host.find("..") != std::string::npos)
+        return false;
+    return std::all_of(host.begin(), host.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+    });
+}
+
+// The inside of a bracketed IPv6 literal: hexadecimal groups and colons, an IPv4 tail allowed.
+bool Ipv6Literal(const std::string& host)
+{
+    if (host.size() < 2 || host.find(':') == std::string::npos)
+        return false;
+    return std::all_of(host.begin(), host.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; });
+}
+
 }  // namespace
 
 std::string TNetAddress::HostHeader() const
@@ -125,6 +143,8 @@ bool ParseNetAddress(const std::string& text, TNetAddress& address)
         if (close == std::string::npos)
             return false;
         address.Host = authority.substr(1, close - 1);
+        if (!Ipv6Literal(address.Host))
+            return false;
         const std::string rest = authority.substr(close + 1);
         if (!rest.empty() && rest[0] != ':')
             return false;
@@ -134,6 +154,8 @@ bool ParseNetAddress(const std::string& text, TNetAddress& address)
         address.Host = authority.substr(0, colon);
         if (colon != std::string::npos)
             port = authority.substr(colon + 1);
+        if (!HostName(address.Host))
+            return false;
     }
     if (address.Host.empty())
         return false;
@@ -152,10 +174,16 @@ bool ParseNetAddress(const std::string& text, TNetAddress& address)
         address.Port = static_cast<uint16_t>(value);
     }
     const std::string rest = stop == std::string::npos ? std::string() : text.substr(stop, text.find('#', stop) - stop);
-    // Spaces typed into an address travel escaped.
+    // Spaces typed into an address, and bytes beyond ASCII, travel escaped.
     std::string target = rest.empty() || rest[0] != '/' ? "/" : "";
-    for (const char c : rest)
-        target += c == ' ' ? std::string("%20") : std::string(1, c);
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char c : rest) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == ' ' || byte >= 0x80)
+            target += std::string{'%', hex[byte >> 4], hex[byte & 15]};
+        else
+            target += c;
+    }
     address.Target = target;
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -35,9 +36,27 @@ bool Signalled(HANDLE event)
 
 // ---- Plain HTTP on a socket ----
 
-// A name looked up on a thread of its own: the resolver cannot be interrupted, a cancel can.
+// A host's address. A name is looked up on a thread of its own: the resolver cannot be
+// interrupted, a cancel can.
 TNetError Resolve(const std::string& host, uint16_t port, HANDLE cancel, int timeoutMs, sockaddr_storage& address, int& length)
 {
+    // A literal is taken as it is: the platform's resolver takes long even for one.
+    sockaddr_in v4{};
+    sockaddr_in6 v6{};
+    if (inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1) {
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(port);
+        std::memcpy(&address, &v4, sizeof v4);
+        length = static_cast<int>(sizeof v4);
+        return TNetError::None;
+    }
+    if (inet_pton(AF_INET6, host.c_str(), &v6.sin6_addr) == 1) {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(port);
+        std::memcpy(&address, &v6, sizeof v6);
+        length = static_cast<int>(sizeof v6);
+        return TNetError::None;
+    }
     struct TLookup {
         std::string Host;
         std::string Port;
@@ -85,10 +104,78 @@ TNetError Resolve(const std::string& host, uint16_t port, HANDLE cancel, int tim
     return TNetError::None;
 }
 
+struct WinHttpHandleTraits {
+    static HINTERNET Invalid() { return nullptr; }
+    static void Close(HINTERNET h) { WinHttpCloseHandle(h); }
+};
+using TWinHttpHandle = TUniqueHandle<HINTERNET, WinHttpHandleTraits>;
+
+using TProxy = std::pair<std::string, int>;
+
+// What the connections of one stream share; used on the download's thread only.
+struct TConnectorState {
+    TNetProxySettings Proxy;
+    TNetTimeouts Timeouts;
+    TNetProxyLookup Lookup;
+    std::map<std::string, TProxy> Known;  // a server's proxy, looked up once (a seek connects again)
+    std::map<std::string, std::pair<sockaddr_storage, int>> Resolved;  // "host:port", looked up once too
+    std::map<std::string, std::shared_ptr<TWinHttpHandle>> Sessions;  // by proxy
+};
+
+// The proxy of an address. The lookup runs on a thread of its own: it cannot be interrupted,
+// the wait for it can, and a lookup that takes longer than a connection may goes without one.
+TNetError FindProxy(TConnectorState& state, const std::string& address, HANDLE cancel, TProxy& proxy)
+{
+    TNetAddress parts;
+    const std::string server =
+        ParseNetAddress(address, parts) ? parts.Scheme + "://" + LowerCase(parts.Host) + ":" + std::to_string(parts.Port) : address;
+    if (const auto known = state.Known.find(server); known != state.Known.end()) {
+        proxy = known->second;
+        return TNetError::None;
+    }
+    struct TLookup {
+        TKernelHandle Done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        TProxy Found;
+    };
+    auto lookup = std::make_shared<TLookup>();
+    if (!lookup->Done)
+        return TNetError::Refused;
+    try {
+        std::thread([lookup, find = state.Lookup, settings = state.Proxy, address] {
+            try {
+                lookup->Found = find(settings, address);
+            } catch (...) {
+                lookup->Found = {};
+            }
+            SetEvent(lookup->Done.Get());
+        }).detach();
+    } catch (...) {
+        return TNetError::Refused;
+    }
+    HANDLE waits[] = {cancel, lookup->Done.Get()};
+    const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(state.Timeouts.ConnectMs));
+    if (woken == WAIT_OBJECT_0)
+        return TNetError::Cancelled;
+    if (woken != WAIT_OBJECT_0 + 1) {
+        proxy = {};
+        return TNetError::None;
+    }
+    proxy = lookup->Found;
+    state.Known.emplace(server, proxy);
+    return TNetError::None;
+}
+
+// Milliseconds left until a deadline, 0 once it passed.
+int MsLeft(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
 class TSocketConnection final : public INetConnection {
 public:
-    TSocketConnection(std::string address, std::pair<std::string, int> proxy, TNetTimeouts timeouts)
-        : FAddress(std::move(address)), FProxy(std::move(proxy)), FTimeouts(timeouts)
+    TSocketConnection(std::string address, std::shared_ptr<TConnectorState> state)
+        : FAddress(std::move(address)), FState(std::move(state)), FTimeouts(FState->Timeouts)
     {
     }
     ~TSocketConnection() override
@@ -97,18 +184,45 @@ public:
             closesocket(FSocket);
     }
 
-    TNetError Open(int64_t offset, THttpHead& head) override
+    TNetError Open(const TNetRequest& request, THttpHead& head) override
     {
         if (!FCancel || !FSocketEvent || !StartWinsock())
             return TNetError::Refused;
         TNetAddress parts;
         if (!ParseNetAddress(FAddress, parts))
             return TNetError::BadAnswer;
+        TNetError error = FindProxy(*FState, FAddress, FCancel.Get(), FProxy);
+        if (error != TNetError::None)
+            return error;
         const bool viaProxy = !FProxy.first.empty();
+        error = Connect(parts, viaProxy);
+        // A proxy that cannot be reached is no fault of the address's server.
+        if (viaProxy && (error == TNetError::Refused || error == TNetError::NotResolved || error == TNetError::TimedOut))
+            return TNetError::ProxyRefused;
+        if (error != TNetError::None)
+            return error;
+        error = SendAll(HttpGetRequest(parts, request.Offset, viaProxy, request.Last, request.IfRange));
+        if (error != TNetError::None)
+            return error;
+        return ReadHead(head);
+    }
+
+    TNetError Connect(const TNetAddress& parts, bool viaProxy)
+    {
+        const std::string host = viaProxy ? FProxy.first : parts.Host;
+        const uint16_t port = viaProxy ? static_cast<uint16_t>(FProxy.second) : parts.Port;
+        const std::string key = LowerCase(host) + ":" + std::to_string(port);
         sockaddr_storage address{};
         int length = 0;
-        TNetError error = Resolve(viaProxy ? FProxy.first : parts.Host, viaProxy ? static_cast<uint16_t>(FProxy.second) : parts.Port,
-                                  FCancel.Get(), FTimeouts.ConnectMs, address, length);
+        TNetError error = TNetError::None;
+        if (const auto known = FState->Resolved.find(key); known != FState->Resolved.end()) {
+            address = known->second.first;
+            length = known->second.second;
+        } else {
+            error = Resolve(host, port, FCancel.Get(), FTimeouts.ConnectMs, address, length);
+            if (error == TNetError::None)
+                FState->Resolved.emplace(key, std::make_pair(address, length));
+        }
         if (error != TNetError::None)
             return error;
         FSocket = socket(address.ss_family, SOCK_STREAM, IPPROTO_TCP);
@@ -127,10 +241,7 @@ public:
             if (error != TNetError::None)
                 return error;
         }
-        error = SendAll(HttpGetRequest(parts, offset, viaProxy));
-        if (error != TNetError::None)
-            return error;
-        return ReadHead(head);
+        return TNetError::None;
     }
 
     TNetError Read(uint8_t* buffer, size_t size, size_t& got) override
@@ -218,7 +329,8 @@ private:
     }
 
     // Bytes as they come from the socket, those read past the head first; `got` 0 once closed.
-    TNetError Raw(uint8_t* buffer, size_t size, size_t& got)
+    TNetError Raw(uint8_t* buffer, size_t size, size_t& got) { return Raw(buffer, size, got, FTimeouts.IdleMs); }
+    TNetError Raw(uint8_t* buffer, size_t size, size_t& got, int timeoutMs)
     {
         got = 0;
         if (FPendingAt < FPending.size()) {
@@ -237,30 +349,37 @@ private:
             }
             if (WSAGetLastError() != WSAEWOULDBLOCK)
                 return TNetError::Closed;
-            const TNetError error = Wait(FTimeouts.IdleMs);
+            const TNetError error = Wait(timeoutMs);
             if (error != TNetError::None)
                 return error;
         }
     }
 
+    // The whole head within the idle time: a byte now and then does not keep an open going.
     TNetError ReadHead(THttpHead& head)
     {
-        std::vector<uint8_t> in;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTimeouts.IdleMs);
+        THttpHeadReader reader;
+        bool any = false;
         for (;;) {
             uint8_t piece[4096];
             size_t got = 0;
-            const TNetError error = Raw(piece, sizeof piece, got);
+            const int left = MsLeft(deadline);
+            if (left == 0)
+                return TNetError::TimedOut;
+            const TNetError error = Raw(piece, sizeof piece, got, left);
             if (error != TNetError::None)
                 return error;
             if (got == 0)
-                return in.empty() ? TNetError::Closed : TNetError::BadAnswer;
-            in.insert(in.end(), piece, piece + got);
-            const size_t headLength = HttpHeadLength(reinterpret_cast<const char*>(in.data()), in.size());
-            if (headLength == 0)
-                continue;
-            if (!ParseHttpHead(std::string(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(headLength)), head))
+                return any ? TNetError::BadAnswer : TNetError::Closed;
+            any = true;
+            const THttpHeadReader::TState state = reader.Feed(piece, got);
+            if (state == THttpHeadReader::TState::Bad)
                 return TNetError::BadAnswer;
-            FPending.assign(in.begin() + static_cast<std::ptrdiff_t>(headLength), in.end());
+            if (state == THttpHeadReader::TState::More)
+                continue;
+            head = reader.Head();
+            FPending.assign(reader.Rest().begin(), reader.Rest().end());
             FPendingAt = 0;
             if (head.Chunked) {
                 FBody = TBody::Chunked;
@@ -275,8 +394,9 @@ private:
     }
 
     const std::string FAddress;
-    const std::pair<std::string, int> FProxy;
+    const std::shared_ptr<TConnectorState> FState;
     const TNetTimeouts FTimeouts;
+    TProxy FProxy;
     TKernelHandle FCancel{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     TKernelHandle FSocketEvent{WSACreateEvent()};
     SOCKET FSocket = INVALID_SOCKET;
@@ -292,38 +412,51 @@ private:
 
 // ---- HTTPS over the platform's client ----
 
+std::atomic<int> LiveStates{0};
+
 // What the client's callbacks report, kept apart from the connection: a callback of an operation
 // that was left when the connection was cancelled may still come after the connection has gone.
+// The request handle holds a reference until it closes (its last callback).
 struct TWinHttpState {
+    TWinHttpState() { ++LiveStates; }
+    ~TWinHttpState() { --LiveStates; }
+    TWinHttpState(const TWinHttpState&) = delete;
+    TWinHttpState& operator=(const TWinHttpState&) = delete;
     TKernelHandle Done{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
     std::atomic<DWORD> Status{0};
     std::atomic<DWORD> Error{0};
     std::atomic<DWORD> Count{0};
 };
+using TWinHttpAnchor = std::shared_ptr<TWinHttpState>;
 
 void CALLBACK WinHttpCallback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length)
 {
-    auto* state = reinterpret_cast<TWinHttpState*>(context);
-    if (!state)
+    auto* anchor = reinterpret_cast<TWinHttpAnchor*>(context);
+    if (!anchor)
         return;
+    if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
+        delete anchor;
+        return;
+    }
+    TWinHttpState& state = **anchor;
     switch (status) {
     case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
     case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
         break;
     case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
-        state->Count = info ? *static_cast<DWORD*>(info) : 0;
+        state.Count = info ? *static_cast<DWORD*>(info) : 0;
         break;
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
-        state->Count = length;
+        state.Count = length;
         break;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
-        state->Error = info ? static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError : ERROR_WINHTTP_INTERNAL_ERROR;
+        state.Error = info ? static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError : ERROR_WINHTTP_INTERNAL_ERROR;
         break;
     default:
         return;
     }
-    state->Status = status;
-    SetEvent(state->Done.Get());
+    state.Status = status;
+    SetEvent(state.Done.Get());
 }
 
 TNetError WinHttpError(DWORD error)
@@ -348,40 +481,47 @@ TNetError WinHttpError(DWORD error)
     }
 }
 
-struct WinHttpHandleTraits {
-    static HINTERNET Invalid() { return nullptr; }
-    static void Close(HINTERNET h) { WinHttpCloseHandle(h); }
-};
-using TWinHttpHandle = TUniqueHandle<HINTERNET, WinHttpHandleTraits>;
+// The stream's session for a proxy (none: ""), made at its first connection.
+std::shared_ptr<TWinHttpHandle> WinHttpSession(TConnectorState& state, const TProxy& proxy)
+{
+    const std::string key = proxy.first.empty() ? std::string() : proxy.first + ":" + std::to_string(proxy.second);
+    std::shared_ptr<TWinHttpHandle>& session = state.Sessions[key];
+    if (session && *session)
+        return session;
+    const std::wstring name = AnsiToWide(key);
+    session = std::make_shared<TWinHttpHandle>(WinHttpOpen(L"Parvolux/1.0", key.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                                                           key.empty() ? WINHTTP_NO_PROXY_NAME : name.c_str(), WINHTTP_NO_PROXY_BYPASS,
+                                                           WINHTTP_FLAG_ASYNC));
+    if (*session)
+        WinHttpSetTimeouts(session->Get(), state.Timeouts.ConnectMs, state.Timeouts.ConnectMs, state.Timeouts.IdleMs, state.Timeouts.IdleMs);
+    return session;
+}
 
 class TWinHttpConnection final : public INetConnection {
 public:
-    TWinHttpConnection(std::string address, std::pair<std::string, int> proxy, TNetTimeouts timeouts)
-        : FAddress(std::move(address)), FProxy(std::move(proxy)), FTimeouts(timeouts)
+    TWinHttpConnection(std::string address, std::shared_ptr<TConnectorState> state)
+        : FAddress(std::move(address)), FShared(std::move(state)), FTimeouts(FShared->Timeouts)
     {
     }
     ~TWinHttpConnection() override
     {
+        // The request's last callback lets go of its reference to the state.
         FRequest.Reset();
         FConnect.Reset();
-        FSession.Reset();
-        // An operation left waiting may still report into its state.
-        if (!FWaiting)
-            delete FState;
     }
 
-    TNetError Open(int64_t offset, THttpHead& head) override
+    TNetError Open(const TNetRequest& request, THttpHead& head) override
     {
         TNetAddress parts;
         if (!FCancel || !FState->Done || !ParseNetAddress(FAddress, parts))
             return TNetError::BadAnswer;
-        const std::wstring proxy = FProxy.first.empty() ? std::wstring() : AnsiToWide(FProxy.first + ":" + std::to_string(FProxy.second));
-        FSession.Reset(WinHttpOpen(L"Parvolux/1.0", proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-                                   proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(), WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
-        if (!FSession)
+        TNetError error = FindProxy(*FShared, FAddress, FCancel.Get(), FProxy);
+        if (error != TNetError::None)
+            return error;
+        FSession = WinHttpSession(*FShared, FProxy);
+        if (!*FSession)
             return TNetError::Refused;
-        WinHttpSetTimeouts(FSession.Get(), FTimeouts.ConnectMs, FTimeouts.ConnectMs, FTimeouts.IdleMs, FTimeouts.IdleMs);
-        FConnect.Reset(WinHttpConnect(FSession.Get(), AnsiToWide(parts.Host).c_str(), parts.Port, 0));
+        FConnect.Reset(WinHttpConnect(FSession->Get(), AnsiToWide(parts.Host).c_str(), parts.Port, 0));
         if (!FConnect)
             return TNetError::Refused;
         FRequest.Reset(WinHttpOpenRequest(FConnect.Get(), L"GET", AnsiToWide(parts.Target).c_str(), nullptr, WINHTTP_NO_REFERER,
@@ -391,17 +531,28 @@ public:
         // Redirects are followed by the stream, as for plain HTTP.
         DWORD feature = WINHTTP_DISABLE_REDIRECTS;
         WinHttpSetOption(FRequest.Get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature, sizeof feature);
-        WinHttpSetStatusCallback(FRequest.Get(), WinHttpCallback, WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS, 0);
-        const std::wstring range = L"Range: bytes=" + std::to_wstring(offset) + L"-";
-        TNetError error = Await(WinHttpSendRequest(FRequest.Get(), range.c_str(), static_cast<DWORD>(-1), WINHTTP_NO_REQUEST_DATA, 0, 0,
-                                                   reinterpret_cast<DWORD_PTR>(FState)),
-                                FTimeouts.ConnectMs + FTimeouts.IdleMs);
+        if (WinHttpSetStatusCallback(FRequest.Get(), WinHttpCallback, WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES, 0) ==
+            WINHTTP_INVALID_STATUS_CALLBACK)
+            return TNetError::Refused;
+        auto anchor = std::make_unique<TWinHttpAnchor>(FState);
+        DWORD_PTR context = reinterpret_cast<DWORD_PTR>(anchor.get());
+        if (!WinHttpSetOption(FRequest.Get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context))
+            return TNetError::Refused;
+        anchor.release();  // the request's now, until it closes
+        std::wstring headers = L"Range: bytes=" + std::to_wstring(request.Offset) + L"-" +
+                               (request.Last >= request.Offset ? std::to_wstring(request.Last) : std::wstring());
+        if (!request.IfRange.empty())
+            headers += L"\r\nIf-Range: " + AnsiToWide(PrintableText(request.IfRange));
+        error = Await(WinHttpSendRequest(FRequest.Get(), headers.c_str(), static_cast<DWORD>(-1), WINHTTP_NO_REQUEST_DATA, 0, 0, context),
+                      FTimeouts.ConnectMs + FTimeouts.IdleMs);
         // A handshake that fails is reported as a handle in a wrong state by some clients: past
         // the name and the connection, a secure request that cannot be sent failed its security.
         if (parts.Secure() && (error == TNetError::Closed || (error == TNetError::Refused && FLastError != ERROR_WINHTTP_CANNOT_CONNECT)))
             error = TNetError::Tls;
+        if (!FProxy.first.empty() && (error == TNetError::Refused || error == TNetError::NotResolved))
+            error = TNetError::ProxyRefused;
         if (error == TNetError::None)
-            error = Await(WinHttpReceiveResponse(FRequest.Get(), nullptr), FTimeouts.IdleMs + FTimeouts.ConnectMs);
+            error = Await(WinHttpReceiveResponse(FRequest.Get(), nullptr), FTimeouts.IdleMs);
         if (error != TNetError::None)
             return error;
         DWORD size = 0;
@@ -447,14 +598,12 @@ private:
             FLastError = GetLastError();
             return WinHttpError(FLastError);
         }
-        FWaiting = true;
         HANDLE waits[] = {FCancel.Get(), FState->Done.Get()};
         const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(timeoutMs));
         if (woken == WAIT_OBJECT_0)
             return TNetError::Cancelled;
         if (woken != WAIT_OBJECT_0 + 1)
             return TNetError::TimedOut;
-        FWaiting = false;
         if (FState->Status == WINHTTP_CALLBACK_STATUS_REQUEST_ERROR) {
             FLastError = FState->Error;
             return WinHttpError(FLastError);
@@ -463,13 +612,13 @@ private:
     }
 
     const std::string FAddress;
-    const std::pair<std::string, int> FProxy;
+    const std::shared_ptr<TConnectorState> FShared;
     const TNetTimeouts FTimeouts;
+    TProxy FProxy;
     TKernelHandle FCancel{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    TWinHttpState* FState = new TWinHttpState;
-    bool FWaiting = false;
+    const TWinHttpAnchor FState = std::make_shared<TWinHttpState>();
     DWORD FLastError = 0;
-    TWinHttpHandle FSession;
+    std::shared_ptr<TWinHttpHandle> FSession;  // the stream's: it outlives every request
     TWinHttpHandle FConnect;
     TWinHttpHandle FRequest;
 };
@@ -618,22 +767,27 @@ std::pair<std::string, int> ProxyForAddress(const TNetProxySettings& settings, c
     return {};
 }
 
-TNetConnector MakeNetConnector(const TNetProxySettings& proxy, const TNetTimeouts& timeouts)
+TNetConnector MakeNetConnector(const TNetProxySettings& proxy, const TNetTimeouts& timeouts, TNetProxyLookup lookup)
 {
-    // The automatic proxy is looked up once a server (a lookup can take seconds, and a seek
-    // connects again); only the download's thread makes connections.
-    auto known = std::make_shared<std::map<std::string, std::pair<std::string, int>>>();
-    return [proxy, timeouts, known](const std::string& address) -> std::unique_ptr<INetConnection> {
-        TNetAddress parts;
-        const std::string server = ParseNetAddress(address, parts) ? parts.Scheme + "://" + LowerCase(parts.Host) + ":" + std::to_string(parts.Port) : address;
-        auto found = known->find(server);
-        if (found == known->end())
-            found = known->emplace(server, ProxyForAddress(proxy, address)).first;
-        const std::pair<std::string, int> through = found->second;
+    auto state = std::make_shared<TConnectorState>();
+    state->Proxy = proxy;
+    state->Timeouts = timeouts;
+    state->Lookup = lookup ? std::move(lookup) : TNetProxyLookup(ProxyForAddress);
+    return [state](const std::string& address) -> std::unique_ptr<INetConnection> {
         if (AddressScheme(address) == "https")
-            return std::make_unique<TWinHttpConnection>(address, through, timeouts);
-        return std::make_unique<TSocketConnection>(address, through, timeouts);
+            return std::make_unique<TWinHttpConnection>(address, state);
+        return std::make_unique<TSocketConnection>(address, state);
     };
+}
+
+TNetConnector MakeNetConnector(const TNetProxySettings& proxy)
+{
+    return MakeNetConnector(proxy, TNetTimeouts{});
+}
+
+int LiveWinHttpStates()
+{
+    return LiveStates.load();
 }
 
 std::unique_ptr<INetSpill> MakeTempFileSpill()

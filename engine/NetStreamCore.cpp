@@ -10,8 +10,6 @@ namespace {
 constexpr size_t ReadPiece = 256u << 10;
 // A read that has waited this long counts as playback that ran dry.
 constexpr auto DryAfter = std::chrono::milliseconds(300);
-// A ranged download that has not brought a waiting read its bytes in this time is moved there.
-constexpr auto StandingAfter = std::chrono::milliseconds(1000);
 
 bool IsRedirect(int status)
 {
@@ -42,126 +40,102 @@ bool AudioType(const std::string& contentType)
     return contentType.rfind("audio/", 0) == 0;
 }
 
+// What an If-Range can carry of the first answer: a strong entity tag, else its date.
+std::string Validator(const THttpHead& head)
+{
+    const std::string tag = head.Header("ETag");
+    if (!tag.empty() && tag.rfind("W/", 0) != 0)
+        return tag;
+    return head.Header("Last-Modified");
+}
+
+// Failures a new connection cannot mend.
+bool Final(TNetError error)
+{
+    return error == TNetError::Changed || error == TNetError::Storage || error == TNetError::Downgraded ||
+           error == TNetError::Cancelled;
+}
+
 }  // namespace
 
 TNetStream::TNetStream(std::string address, TNetConnector connector, TNetSpillMaker spill, INetStreamEvents* events,
                        TNetStreamSettings settings)
-    : FAddress(std::move(address)), FConnector(std::move(connector)), FSpillMaker(std::move(spill)), FEvents(events),
-      FSettings(settings), FFinalAddress(FAddress)
+    : FAddress(std::move(address)), FConnector(std::move(connector)), FSpillMaker(std::move(spill)), FSettings(settings),
+      FEvents(events), FFinalAddress(FAddress)
 {
 }
 
 TNetStream::~TNetStream() = default;
+
+void TNetStream::SetEvents(INetStreamEvents* events)
+{
+    const std::lock_guard<std::mutex> lock(FEventsLock);
+    FEvents = events;
+}
+
+void TNetStream::ReplaceEvents(INetStreamEvents* from, INetStreamEvents* to)
+{
+    const std::lock_guard<std::mutex> lock(FEventsLock);
+    if (FEvents == from)
+        FEvents = to;
+}
+
+template <class Tell>
+void TNetStream::TellEvents(std::unique_lock<std::mutex>& lock, Tell tell)
+{
+    if (lock.owns_lock())
+        lock.unlock();
+    {
+        const std::lock_guard<std::mutex> events(FEventsLock);
+        if (FEvents)
+            tell(*FEvents);
+    }
+    lock.lock();
+}
 
 // ---- The download ----
 
 void TNetStream::Run()
 {
     try {
-        int64_t offset = 0;
-        int retries = 0;
-        bool first = true;
-        while (!FCancelled) {
-            if (first && FEvents)
-                FEvents->Connecting();
-            std::unique_ptr<INetConnection> connection;
-            // However the round ends, Cancel must not reach its connection once it is gone.
-            struct TForget {
-                TNetStream& Stream;
-                ~TForget()
-                {
-                    const std::lock_guard<std::mutex> lock(Stream.FLock);
-                    Stream.FConnection = nullptr;
-                }
-            } forget{*this};
-            THttpHead head;
-            {
-                const std::lock_guard<std::mutex> lock(FLock);
-                FConnecting = true;
-            }
-            TNetError error = Connect(offset, connection, head);
-            {
-                const std::lock_guard<std::mutex> lock(FLock);
-                FConnecting = false;
-            }
-            if (error == TNetError::None) {
-                if (first) {
-                    if (!AdoptHead(head, offset))
-                        return;
-                    first = false;
-                    retries = 0;
-                    // An empty body is complete with its head; what the answer carries is a page.
-                    if (Complete())
-                        return;
-                } else if (head.Status != 206 || head.RangeStart != offset) {
-                    error = TNetError::BadAnswer;  // the server no longer keeps to its ranges
-                }
-            }
-            if (error == TNetError::None) {
-                int64_t from = 0;
-                {
-                    const std::lock_guard<std::mutex> lock(FLock);
-                    if (FMode == TMode::Ranged)
-                        FDownloadAt = offset;
-                    from = FDownloadAt;
-                }
-                error = Download(*connection);
-                // Only a server that breaks off again and again without new bytes is given up.
-                const std::lock_guard<std::mutex> lock(FLock);
-                if (FDownloadAt > std::max(from, FFurthest))
-                    retries = 0;
-                FFurthest = std::max(FFurthest, FDownloadAt);
-            }
-            {
-                const std::lock_guard<std::mutex> lock(FLock);
-                FConnection = nullptr;
-            }
-            connection.reset();
-            if (FCancelled)
-                return;
-
-            std::unique_lock<std::mutex> lock(FLock);
-            if (FMode != TMode::Ranged) {
-                if (error != TNetError::None) {
-                    lock.unlock();
-                    Fail(error, &head);
-                    return;
-                }
-                FComplete = true;
-                if (FLength < 0)
-                    FLength = FTotalIn;
-                FChanged.notify_all();
-                return;
-            }
-            // A ranged download goes where a read wants it, or waits at the end for one.
-            if (FRestartAt >= 0) {
-                offset = TakeRestart();
-                continue;
-            }
-            if (error == TNetError::None) {
-                FDownloadIdle = true;
-                FChanged.notify_all();
-                lock.unlock();
-                if (!WaitForRestart())
-                    return;
-                lock.lock();
-                offset = TakeRestart();
-                FDownloadIdle = false;
-                continue;
-            }
-            // A connection that broke off is made again; a server that stalls gets one more try.
-            const int limit = error == TNetError::TimedOut ? 1 : FSettings.MaxRetries;
-            const bool retry = (error == TNetError::Closed || error == TNetError::TimedOut) && retries < limit;
-            if (!retry) {
-                lock.unlock();
-                Fail(error, &head);
-                return;
-            }
-            ++retries;
-            offset = BlockStart(FDownloadAt);
+        std::unique_lock<std::mutex> lock(FLock, std::defer_lock);
+        TellEvents(lock, [](INetStreamEvents& e) { e.Connecting(); });
+        lock.unlock();
+        // Even the first answer tells whether the server takes ranges: it asks for a window.
+        TNetRequest first;
+        first.Last = static_cast<int64_t>(std::max(FSettings.ReadAhead, FSettings.BlockSize)) - 1;
+        std::unique_ptr<INetConnection> connection;
+        THttpHead head;
+        TNetError error = Connect(first, connection, head);
+        if (error == TNetError::None)
+            error = AdoptHead(head);
+        if (error != TNetError::None) {
+            Publish(nullptr);
+            Fail(error, &head);
+            return;
         }
+        lock.lock();
+        const TMode mode = FMode;
+        const bool complete = FComplete;
+        lock.unlock();
+        // An empty body is complete with its head; what the answer carries is a page.
+        if (complete) {
+            Publish(nullptr);
+            return;
+        }
+        if (mode != TMode::Ranged) {
+            RunOnce(*connection);
+            Publish(nullptr);
+            return;
+        }
+        int64_t at = 0;
+        error = Transfer(*connection, at, first.Last);
+        Publish(nullptr);
+        connection.reset();
+        RunRanged(error, at);
     } catch (...) {
         try {
+            Publish(nullptr);
             Fail(TNetError::Storage);
         } catch (...) {
             // Nothing leaves the download's thread.
@@ -169,13 +143,195 @@ void TNetStream::Run()
     }
 }
 
-bool TNetStream::Complete() const
+void TNetStream::Publish(INetConnection* connection)
 {
     const std::lock_guard<std::mutex> lock(FLock);
-    return FComplete;
+    FConnection = connection;
+    FDownloadAt = -1;
+    if (connection)
+        ++FConnections;
 }
 
-TNetError TNetStream::Connect(int64_t offset, std::unique_ptr<INetConnection>& connection, THttpHead& head)
+void TNetStream::RunOnce(INetConnection& connection)
+{
+    int64_t at = 0;
+    const TNetError error = Transfer(connection, at, -1);
+    if (FCancelled)
+        return;
+    if (error != TNetError::None) {
+        Fail(error);
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(FLock);
+    // A body of no length (a list in chunks, a radio that ended) has one once it ended.
+    FComplete = true;
+    if (FLength < 0)
+        FLength = FTotalIn;
+    FChanged.notify_all();
+}
+
+// The one reconnection policy. A connection that was moved, or that ended its range, is made
+// again where the reads need bytes; one that broke off is made again from there too (the first
+// byte missing), and given up after a few in a row that brought nothing. A server that stalls
+// (no byte for the idle time) gets one more connection, bytes or not: the second stall in a
+// row fails the stream.
+void TNetStream::RunRanged(TNetError error, int64_t at)
+{
+    TNetRequest request;
+    int failures = 0;
+    int stalls = 0;
+    for (;;) {
+        if (FCancelled)
+            return;
+        if (error == TNetError::None) {
+            stalls = 0;
+        } else {
+            failures = at > request.Offset ? 1 : failures + 1;
+            stalls = error == TNetError::TimedOut ? stalls + 1 : 0;
+            if (Final(error) || stalls > 1 || failures > FSettings.MaxRetries) {
+                Fail(error);
+                return;
+            }
+        }
+        if (at > request.Offset && error == TNetError::None)
+            failures = 0;
+        if (!NextRequest(request))
+            return;
+        std::unique_ptr<INetConnection> connection;
+        THttpHead head;
+        error = Connect(request, connection, head);
+        if (error == TNetError::Status && head.Status == 416)
+            error = TNetError::Changed;  // the file became shorter
+        if (error == TNetError::None)
+            error = CheckRangeAnswer(head, request);
+        at = request.Offset;
+        if (error == TNetError::Status) {
+            Publish(nullptr);
+            Fail(error, &head);
+            return;
+        }
+        if (error == TNetError::None)
+            error = Transfer(*connection, at, request.Last);
+        Publish(nullptr);
+        connection.reset();
+    }
+}
+
+TNetError TNetStream::CheckRangeAnswer(const THttpHead& head, const TNetRequest& request) const
+{
+    if (head.Status != 206)
+        return request.IfRange.empty() ? TNetError::BadAnswer : TNetError::Changed;
+    if (head.RangeStart != request.Offset)
+        return TNetError::BadAnswer;
+    const std::lock_guard<std::mutex> lock(FLock);
+    return head.RangeTotal != FLength ? TNetError::Changed : TNetError::None;
+}
+
+bool TNetStream::NextRequest(TNetRequest& request)
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+        if (FCancelled)
+            return false;
+        const bool waited = FMoveTo >= 0 || !FWaiting.empty();
+        const int64_t from = FMoveTo >= 0 ? FMoveTo : WaitedFor();
+        const int64_t gap = FRanged->ContiguousFrom(from);
+        if (gap < FLength && (waited || gap < FNewestRead + ReadAheadWindow())) {
+            FMoveTo = -1;
+            request.Offset = gap;
+            request.Last = RequestEnd(gap);
+            request.IfRange = FValidator;
+            return true;
+        }
+        FMoveTo = -1;
+        FChanged.wait(lock);
+    }
+}
+
+// The last byte a connection from `from` asks for: up to the next byte kept, and one window at
+// most, so that a move leaves little sent and unread; -1 for the rest of the file.
+int64_t TNetStream::RequestEnd(int64_t from) const
+{
+    const int64_t next = FRanged ? FRanged->NextKept(from) : -1;
+    int64_t last = next >= 0 && next < FLength ? next - 1 : FLength - 1;
+    last = std::min(last, from + ReadAheadWindow() - 1);
+    return FLength >= 0 && last >= FLength - 1 ? -1 : last;
+}
+
+int64_t TNetStream::ReadAheadWindow() const
+{
+    const int64_t wanted = std::max(static_cast<int64_t>(FSettings.ReadAhead), FBufferBytes + static_cast<int64_t>(2 * ReadPiece));
+    const int64_t most = static_cast<int64_t>(FSettings.MemoryBound) - 4 * static_cast<int64_t>(FSettings.BlockSize);
+    return std::max<int64_t>(std::min(wanted, most), static_cast<int64_t>(FSettings.BlockSize));
+}
+
+bool TNetStream::HasRoom(int64_t at) const
+{
+    if (FMode == TMode::Ranged)
+        return at < FNewestRead + ReadAheadWindow();
+    if (FMode == TMode::Endless)
+        return EndlessRoom(at) >= static_cast<int64_t>(std::min(ReadPiece, FSettings.WindowBytes / 4));
+    return true;
+}
+
+// What the window can take before it would overwrite bytes its reader has not passed.
+int64_t TNetStream::EndlessRoom(int64_t at) const
+{
+    return static_cast<int64_t>(FSettings.WindowBytes) - (at - std::min(FNewestRead, at));
+}
+
+bool TNetStream::ShouldLeave(int64_t at, int64_t last) const
+{
+    if (FMode != TMode::Ranged)
+        return false;
+    return FMoveTo >= 0 || at >= FLength || (last >= 0 && at > last) || FRanged->ContiguousFrom(at) > at;
+}
+
+TNetError TNetStream::Transfer(INetConnection& connection, int64_t& at, int64_t last)
+{
+    std::vector<uint8_t> buffer(ReadPiece);
+    for (;;) {
+        size_t want = buffer.size();
+        {
+            std::unique_lock<std::mutex> lock(FLock);
+            FDownloadAt = at;
+            // Held back while the reader is a window behind.
+            FChanged.wait(lock, [&] { return FCancelled || ShouldLeave(at, last) || HasRoom(at); });
+            if (FCancelled)
+                return TNetError::Cancelled;
+            if (ShouldLeave(at, last))
+                return TNetError::None;
+            if (FMode == TMode::Ranged)
+                want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), (last >= 0 ? last + 1 : FLength) - at));
+            else if (FMode == TMode::Endless)
+                want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), EndlessRoom(at)));
+        }
+        size_t got = 0;
+        const TNetError error = connection.Read(buffer.data(), want, got);
+        std::unique_lock<std::mutex> lock(FLock);
+        if (error != TNetError::None)
+            // A connection cancelled to move the download is no failure.
+            return error == TNetError::Cancelled && !FCancelled && FMoveTo >= 0 ? TNetError::None : error;
+        if (got == 0) {
+            if (FMode == TMode::Ranged)
+                return at < (last >= 0 ? last + 1 : FLength) ? TNetError::Closed : TNetError::None;
+            if (FMode == TMode::Whole && FLength >= 0 && FTotalIn < FLength)
+                return TNetError::Closed;
+            return TNetError::None;
+        }
+        if (!FStore->Put(at, buffer.data(), got))
+            return TNetError::Storage;
+        at += static_cast<int64_t>(got);
+        if (FMode != TMode::Ranged)
+            FTotalIn = at;
+        // A reader that could not read what was kept has failed the stream.
+        if (FFailure.Error != TNetError::None)
+            return FFailure.Error;
+        FChanged.notify_all();
+    }
+}
+
+TNetError TNetStream::Connect(const TNetRequest& request, std::unique_ptr<INetConnection>& connection, THttpHead& head)
 {
     std::string address;
     {
@@ -183,28 +339,28 @@ TNetError TNetStream::Connect(int64_t offset, std::unique_ptr<INetConnection>& c
         address = FFinalAddress;
     }
     for (int redirects = 0;; ++redirects) {
+        Publish(nullptr);
         connection = FConnector(address);
-        {
-            const std::lock_guard<std::mutex> lock(FLock);
-            FConnection = connection.get();
-        }
+        Publish(connection.get());
         if (FCancelled)
             return TNetError::Cancelled;
-        const TNetError error = connection->Open(offset, head);
+        const TNetError error = connection->Open(request, head);
         if (error != TNetError::None)
             return error;
         if (IsRedirect(head.Status) && !head.Location.empty()) {
             if (redirects >= FSettings.MaxRedirects)
                 return TNetError::BadAnswer;
-            address = ResolveAddress(address, head.Location);
-            if (!IsHttpAddress(address))
+            const std::string next = ResolveAddress(address, head.Location);
+            // Only http and https: never a file of this machine or a share.
+            if (!IsHttpAddress(next))
                 return TNetError::BadAnswer;
-            const std::lock_guard<std::mutex> lock(FLock);
-            FConnection = nullptr;
+            if (AddressScheme(address) == "https" && AddressScheme(next) != "https")
+                return TNetError::Downgraded;
+            address = next;
             continue;
         }
         // A range past the end of an empty body.
-        if (head.Status == 416 && offset == 0)
+        if (head.Status == 416 && request.Offset == 0)
             head.ContentLength = 0;
         else if (head.Status < 200 || head.Status >= 300)
             return TNetError::Status;
@@ -214,213 +370,50 @@ TNetError TNetStream::Connect(int64_t offset, std::unique_ptr<INetConnection>& c
     }
 }
 
-bool TNetStream::AdoptHead(const THttpHead& head, int64_t offset)
+TNetError TNetStream::AdoptHead(const THttpHead& head)
 {
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        FHead = head;
-        if (head.Status == 416) {
-            FMode = TMode::Whole;
-            FLength = 0;
-            FComplete = true;
-        } else if (head.Status == 206 && head.RangeStart == offset && head.RangeTotal >= 0) {
-            FMode = TMode::Ranged;
-            FLength = head.RangeTotal;
-        } else if (head.Status == 206 && head.RangeStart != offset) {
-            FMode = TMode::Whole;
-        } else if (head.Icy || (head.ContentLength < 0 && AudioType(head.ContentType))) {
-            FMode = TMode::Endless;
-            FRing.resize(FSettings.WindowBytes);
-        } else {
-            FMode = TMode::Whole;
-            FLength = head.Status == 206 ? -1 : head.ContentLength;
-        }
-        FHeadKnown = true;
-        FChanged.notify_all();
-    }
-    if (head.Status == 206 && head.RangeStart != offset) {
-        Fail(TNetError::BadAnswer);
-        return false;
-    }
-    if (FEvents)
-        FEvents->Connected();
-    return true;
-}
-
-TNetError TNetStream::Download(INetConnection& connection)
-{
-    std::vector<uint8_t> buffer(ReadPiece);
-    for (;;) {
-        size_t want = buffer.size();
-        {
-            std::unique_lock<std::mutex> lock(FLock);
-            if (!WaitForRoom(lock))
-                return TNetError::Cancelled;
-            if (FMode == TMode::Ranged && FRestartAt >= 0)
-                return TNetError::None;
-            if (FMode == TMode::Ranged)
-                want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), FLength - FDownloadAt));
-            if (FMode == TMode::Endless)
-                want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), EndlessRoom()));
-            if (want == 0)
-                return TNetError::None;
-        }
-        size_t got = 0;
-        const TNetError error = connection.Read(buffer.data(), want, got);
-        if (error != TNetError::None) {
-            const std::lock_guard<std::mutex> lock(FLock);
-            // A connection cancelled to move the download is no failure.
-            return FMode == TMode::Ranged && FRestartAt >= 0 && !FCancelled ? TNetError::None : error;
-        }
-        std::unique_lock<std::mutex> lock(FLock);
-        if (got == 0) {
-            if (FMode == TMode::Ranged)
-                return FDownloadAt < FLength ? TNetError::Closed : TNetError::None;
-            if (FMode == TMode::Whole && FLength >= 0 && FTotalIn < FLength)
-                return TNetError::Closed;
-            return TNetError::None;
-        }
-        if (!Store(buffer.data(), got))
-            return TNetError::Storage;
-        // A reader that could not read what was kept has failed the stream.
-        if (FFailure.Error != TNetError::None)
-            return FFailure.Error;
-        FChanged.notify_all();
-    }
-}
-
-// Holds the download back while the reader is far behind it; false once cancelled.
-bool TNetStream::WaitForRoom(std::unique_lock<std::mutex>& lock)
-{
-    FChanged.wait(lock, [&] {
-        if (FCancelled)
-            return true;
-        if (FMode == TMode::Endless)
-            return EndlessRoom() >= static_cast<int64_t>(std::min(ReadPiece, FSettings.WindowBytes / 4));
-        if (FMode == TMode::Ranged)
-            return FRestartAt >= 0 || FDownloadAt - FNewestRead <= static_cast<int64_t>(FSettings.MemoryBound / 2);
-        return true;
-    });
-    return !FCancelled;
-}
-
-// What the window can take before it would overwrite bytes its reader has not passed.
-int64_t TNetStream::EndlessRoom() const
-{
-    return static_cast<int64_t>(FSettings.WindowBytes) - (FTotalIn - FReadMark);
-}
-
-// The download is on its way to where a read asked for it: reads wait for that connection
-// instead of moving it again while it is made. Under FLock.
-int64_t TNetStream::TakeRestart()
-{
-    const int64_t offset = FRestartAt;
-    FRestartAt = -1;
-    FDownloadAt = offset;
-    FChanged.notify_all();
-    return offset;
-}
-
-bool TNetStream::WaitForRestart()
-{
+    if (head.Status == 206 && head.RangeStart != 0)
+        return TNetError::BadAnswer;
     std::unique_lock<std::mutex> lock(FLock);
-    FChanged.wait(lock, [&] { return FCancelled || FRestartAt >= 0; });
-    return !FCancelled;
-}
-
-bool TNetStream::Store(const uint8_t* data, size_t size)
-{
-    if (FMode == TMode::Ranged) {
-        StoreRanged(data, size);
-        return true;
+    FHead = head;
+    FValidator = Validator(head);
+    if (head.Status == 416) {
+        FMode = TMode::Whole;
+        FLength = 0;
+        FComplete = true;
+        FStore = std::make_unique<TWholeStore>(0, 0, nullptr);
+    } else if (head.Status == 206 && head.RangeTotal >= 0) {
+        FMode = TMode::Ranged;
+        FLength = head.RangeTotal;
+        auto ranged = std::make_unique<TRangedStore>(FSettings.BlockSize, FSettings.MemoryBound);
+        FRanged = ranged.get();
+        FStore = std::move(ranged);
+    } else if (head.Icy || (head.ContentLength < 0 && AudioType(head.ContentType))) {
+        FMode = TMode::Endless;
+        FStore = std::make_unique<TEndlessStore>(FSettings.WindowBytes);
+    } else {
+        FMode = TMode::Whole;
+        FLength = head.Status == 206 ? -1 : head.ContentLength;
+        FStore = std::make_unique<TWholeStore>(FSettings.MemoryBound, FSettings.SpillBound, FSpillMaker);
     }
-    if (FMode == TMode::Endless) {
-        const size_t window = FRing.size();
-        for (size_t done = 0; done < size;) {
-            const size_t at = static_cast<size_t>(FTotalIn % static_cast<int64_t>(window));
-            const size_t piece = std::min(size - done, window - at);
-            std::memcpy(FRing.data() + at, data + done, piece);
-            done += piece;
-            FTotalIn += static_cast<int64_t>(piece);
-        }
-        return true;
-    }
-    // A whole body: memory first, then the spill file.
-    size_t done = 0;
-    if (FTotalIn < static_cast<int64_t>(FSettings.MemoryBound)) {
-        const size_t room = FSettings.MemoryBound - static_cast<size_t>(FTotalIn);
-        done = std::min(room, size);
-        FHeadBytes.insert(FHeadBytes.end(), data, data + done);
-    }
-    if (done < size) {
-        const int64_t spilled = FTotalIn + static_cast<int64_t>(done) - static_cast<int64_t>(FSettings.MemoryBound);
-        if (spilled + static_cast<int64_t>(size - done) > FSettings.SpillBound)
-            return false;
-        if (!FSpill && FSpillMaker)
-            FSpill = FSpillMaker();
-        if (!FSpill || !FSpill->Append(data + done, size - done))
-            return false;
-    }
-    FTotalIn += static_cast<int64_t>(size);
-    return true;
-}
-
-void TNetStream::StoreRanged(const uint8_t* data, size_t size)
-{
-    const int64_t blockSize = static_cast<int64_t>(FSettings.BlockSize);
-    for (size_t done = 0; done < size;) {
-        const int64_t index = FDownloadAt / blockSize;
-        const size_t inBlock = static_cast<size_t>(FDownloadAt % blockSize);
-        TBlock& block = FBlocks[index];
-        if (block.Data.empty())
-            block.Data.resize(static_cast<size_t>(std::min(blockSize, FLength - index * blockSize)));
-        const size_t piece = std::min(size - done, block.Data.size() - inBlock);
-        // A download that passes bytes the block has already keeps them.
-        if (inBlock + piece > block.Filled && inBlock <= block.Filled) {
-            const size_t skip = block.Filled - inBlock;
-            std::memcpy(block.Data.data() + block.Filled, data + done + skip, piece - skip);
-            block.Filled = inBlock + piece;
-        }
-        block.LastUse = ++FUseClock;
-        done += piece;
-        FDownloadAt += static_cast<int64_t>(piece);
-    }
-    EvictBlocks();
-}
-
-void TNetStream::EvictBlocks()
-{
-    const int64_t blockSize = static_cast<int64_t>(FSettings.BlockSize);
-    while (FBlocks.size() * FSettings.BlockSize > FSettings.MemoryBound) {
-        // The least recently used block that neither the download nor the newest read is in.
-        auto victim = FBlocks.end();
-        for (auto it = FBlocks.begin(); it != FBlocks.end(); ++it) {
-            if (it->first == FDownloadAt / blockSize || it->first == FNewestRead / blockSize)
-                continue;
-            if (victim == FBlocks.end() || it->second.LastUse < victim->second.LastUse)
-                victim = it;
-        }
-        if (victim == FBlocks.end())
-            return;
-        FBlocks.erase(victim);
-    }
+    FHeadKnown = true;
+    FChanged.notify_all();
+    TellEvents(lock, [](INetStreamEvents& e) { e.Connected(); });
+    return TNetError::None;
 }
 
 void TNetStream::Fail(TNetError error, const THttpHead* head)
 {
-    bool report = false;
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        if (FFailure.Error == TNetError::None) {
-            FFailure = {error, 0, {}};
-            if (error == TNetError::Status && head)
-                FFailure = {error, head->Status, head->Reason};
-            report = FHeadKnown && !FCancelled;
-        }
-        FChanged.notify_all();
-    }
-    if (report && FEvents)
-        FEvents->Lost(error);
+    std::unique_lock<std::mutex> lock(FLock);
+    if (FFailure.Error != TNetError::None)
+        return;
+    FFailure = {error, 0, {}};
+    if (error == TNetError::Status && head)
+        FFailure = {error, head->Status, head->Reason};
+    const bool report = FHeadKnown && !FCancelled;
+    FChanged.notify_all();
+    if (report)
+        TellEvents(lock, [error](INetStreamEvents& e) { e.Lost(error); });
 }
 
 void TNetStream::Cancel()
@@ -432,95 +425,25 @@ void TNetStream::Cancel()
     FChanged.notify_all();
 }
 
-// ---- The store ----
-
-bool TNetStream::HasBytes(int64_t offset, size_t size) const
+// A read waits at `missing`: a running connection far from there is moved (the download takes
+// the place up at its next look); one that will soon come there is waited for.
+void TNetStream::WantBytes(int64_t missing)
 {
-    const int64_t end = offset + static_cast<int64_t>(size);
-    switch (FMode) {
-    case TMode::Ranged:
-        return ContiguousFrom(offset) >= end;
-    case TMode::Whole:
-        return end <= FTotalIn;
-    case TMode::Endless:
-        return offset >= FTotalIn - static_cast<int64_t>(FRing.size()) && end <= FTotalIn;
-    case TMode::Unknown:
-        break;
-    }
-    return false;
+    FChanged.notify_all();
+    if (FMode != TMode::Ranged || FDownloadAt < 0 || FMoveTo == missing)
+        return;
+    if (missing >= FDownloadAt && missing <= FDownloadAt + FSettings.SeekDistance)
+        return;
+    FMoveTo = missing;
+    if (FConnection)
+        FConnection->Cancel();
 }
 
-int64_t TNetStream::ContiguousFrom(int64_t offset) const
-{
-    if (FMode != TMode::Ranged)
-        return std::max(offset, FTotalIn);
-    const int64_t blockSize = static_cast<int64_t>(FSettings.BlockSize);
-    int64_t at = offset;
-    while (at < FLength) {
-        const auto it = FBlocks.find(at / blockSize);
-        if (it == FBlocks.end())
-            return at;
-        const int64_t filledEnd = it->first * blockSize + static_cast<int64_t>(it->second.Filled);
-        if (filledEnd <= at)
-            return at;
-        at = filledEnd;
-        if (it->second.Filled < it->second.Data.size())
-            return at;
-    }
-    return at;
-}
+// ---- Reading ----
 
-bool TNetStream::CopyBytes(int64_t offset, size_t size, uint8_t* out)
+int64_t TNetStream::WaitedFor() const
 {
-    if (FMode == TMode::Ranged) {
-        const int64_t blockSize = static_cast<int64_t>(FSettings.BlockSize);
-        for (size_t done = 0; done < size;) {
-            const int64_t at = offset + static_cast<int64_t>(done);
-            TBlock& block = FBlocks.at(at / blockSize);
-            const size_t inBlock = static_cast<size_t>(at % blockSize);
-            const size_t piece = std::min(size - done, block.Filled - inBlock);
-            std::memcpy(out + done, block.Data.data() + inBlock, piece);
-            block.LastUse = ++FUseClock;
-            done += piece;
-        }
-        return true;
-    }
-    if (FMode == TMode::Endless) {
-        const size_t window = FRing.size();
-        for (size_t done = 0; done < size;) {
-            const size_t at = static_cast<size_t>((offset + static_cast<int64_t>(done)) % static_cast<int64_t>(window));
-            const size_t piece = std::min(size - done, window - at);
-            std::memcpy(out + done, FRing.data() + at, piece);
-            done += piece;
-        }
-        return true;
-    }
-    const int64_t inMemory = static_cast<int64_t>(FHeadBytes.size());
-    size_t done = 0;
-    if (offset < inMemory) {
-        done = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), inMemory - offset));
-        std::memcpy(out, FHeadBytes.data() + offset, done);
-    }
-    return done == size || (FSpill && FSpill->ReadAt(static_cast<uint64_t>(offset + static_cast<int64_t>(done) - inMemory), out + done, size - done));
-}
-
-int64_t TNetStream::BufferRoom() const
-{
-    // No more than the download goes ahead of its reader, else the buffer would never fill.
-    const int64_t ahead = FMode == TMode::Ranged ? static_cast<int64_t>(FSettings.MemoryBound / 2)
-                          : FMode == TMode::Endless ? static_cast<int64_t>(FSettings.WindowBytes)
-                                                    : std::numeric_limits<int64_t>::max() / 4;
-    return std::max<int64_t>(0, ahead - 2 * static_cast<int64_t>(std::max(FSettings.BlockSize, ReadPiece)));
-}
-
-int64_t TNetStream::BlockStart(int64_t offset) const
-{
-    return offset - offset % static_cast<int64_t>(FSettings.BlockSize);
-}
-
-int64_t TNetStream::Reach() const
-{
-    return FMode == TMode::Ranged ? ContiguousFrom(FNewestRead) : FTotalIn;
+    return FWaiting.empty() ? FNewestRead : *FWaiting.begin();
 }
 
 bool TNetStream::Ended() const
@@ -528,18 +451,14 @@ bool TNetStream::Ended() const
     return FFailure.Error != TNetError::None || (FMode != TMode::Ranged && FComplete);
 }
 
-void TNetStream::RequestRestart(int64_t offset)
+int64_t TNetStream::BufferRoom() const
 {
-    const int64_t aligned = BlockStart(offset);
-    if (FRestartAt == aligned)
-        return;
-    FRestartAt = aligned;
-    if (FConnection)
-        FConnection->Cancel();
-    FChanged.notify_all();
+    // No more than the download goes ahead of its reader, else the buffer would never fill.
+    const int64_t ahead = FMode == TMode::Ranged    ? ReadAheadWindow()
+                          : FMode == TMode::Endless ? static_cast<int64_t>(FSettings.WindowBytes)
+                                                    : std::numeric_limits<int64_t>::max() / 4;
+    return std::max<int64_t>(0, ahead - 2 * static_cast<int64_t>(std::max(FSettings.BlockSize, ReadPiece)));
 }
-
-// ---- Reading ----
 
 bool TNetStream::WaitForStart(size_t bytes)
 {
@@ -551,7 +470,7 @@ bool TNetStream::WaitForStart(size_t bytes)
         if (FHeadKnown) {
             // Bytes that came before a failure are there all the same.
             const int64_t wanted = FLength >= 0 ? std::min<int64_t>(static_cast<int64_t>(bytes), FLength) : static_cast<int64_t>(bytes);
-            const int64_t in = FMode == TMode::Ranged ? ContiguousFrom(0) : FTotalIn;
+            const int64_t in = FMode == TMode::Ranged ? FStore->ContiguousFrom(0) : FTotalIn;
             if (in >= wanted)
                 return true;
             if (FFailure.Error != TNetError::None)
@@ -559,11 +478,9 @@ bool TNetStream::WaitForStart(size_t bytes)
             if (Ended())
                 return true;
             const int percent = wanted > 0 ? static_cast<int>(in * 100 / wanted) : 100;
-            if (percent / 10 != reported / 10 && FEvents) {
+            if (percent / 10 != reported / 10) {
                 reported = percent;
-                lock.unlock();
-                FEvents->Receiving(percent);
-                lock.lock();
+                TellEvents(lock, [percent](INetStreamEvents& e) { e.Receiving(percent); });
                 continue;
             }
         } else if (FFailure.Error != TNetError::None) {
@@ -579,116 +496,112 @@ TNetStream::TRead TNetStream::Read(int64_t offset, size_t size, uint8_t* out, si
     std::unique_lock<std::mutex> lock(FLock);
     if (offset < 0)
         return TRead::Failed;
-    // A look far past an endless stream's newest byte (a tag at the end) is no reader's place.
-    if (FMode != TMode::Endless || offset <= FTotalIn + static_cast<int64_t>(FRing.size())) {
-        FNewestRead = offset;
-        FReadMark = offset;
-        FChanged.notify_all();  // a download held back may go on
-    }
+    // Bytes are copied out as they come, so a read of any size needs no room in the store.
+    size_t done = 0;
+    // Where this read waits, for the download; under FLock.
+    auto waiting = FWaiting.end();
+    const auto waitAt = [&](int64_t at) {
+        if (waiting != FWaiting.end() && *waiting == at)
+            return;
+        if (waiting != FWaiting.end())
+            FWaiting.erase(waiting);
+        waiting = at >= 0 ? FWaiting.insert(at) : FWaiting.end();
+    };
+    const auto finish = [&](TRead result) {
+        waitAt(-1);
+        got = result == TRead::Ok || result == TRead::End ? done : 0;
+        return result;
+    };
     bool dry = false;
-    const auto waitedSince = std::chrono::steady_clock::now();
-    auto restartCheck = waitedSince;
-    int64_t downloadAtCheck = FDownloadAt;
+    const auto dryAt = std::chrono::steady_clock::now() + DryAfter;
     for (;;) {
+        const int64_t at = offset + static_cast<int64_t>(done);
         if (FCancelled)
-            return TRead::Cancelled;
+            return finish(TRead::Cancelled);
         if (FFlushing)
-            return TRead::Flushed;
+            return finish(TRead::Flushed);
         if (!FHeadKnown) {
             if (FFailure.Error != TNetError::None)
-                return TRead::Failed;
+                return finish(TRead::Failed);
             if (FReleased)
-                return TRead::Flushed;
+                return finish(TRead::Flushed);
             FChanged.wait(lock);
             continue;
         }
-        if (FLength >= 0 && offset >= FLength)
-            return TRead::End;
+        // A stream without end has no last bytes: a reader looking for them (a tag at the end)
+        // finds the end at once rather than waiting for ever.
+        if (FMode == TMode::Endless && at > FTotalIn + static_cast<int64_t>(FSettings.WindowBytes))
+            return finish(TRead::End);
+        if (FLength >= 0 && at >= FLength)
+            return finish(TRead::End);
         const int64_t end = FLength >= 0 ? std::min(offset + static_cast<int64_t>(size), FLength) : offset + static_cast<int64_t>(size);
+        FFurthestRead = std::max(FFurthestRead, at);
+        if (FNewestRead != at) {
+            FNewestRead = at;
+            FChanged.notify_all();  // a download held back may go on
+        }
+        FStore->Reading(at, std::max(end - at, ReadAheadWindow()));
 
         if (FArmed) {
             const int64_t buffer = std::min(FBufferBytes, BufferRoom());
             const int64_t target = FLength >= 0 ? std::min(end + buffer, FLength) : end + buffer;
-            const int64_t reach = Reach();
+            const int64_t reach = FStore->ContiguousFrom(at);
             if (reach >= target || Ended()) {
                 FArmed = false;
                 if (FBuffering) {
                     FBuffering = false;
                     FBufferProgress = 100;
-                    lock.unlock();
-                    if (FEvents)
-                        FEvents->BufferingChanged(false);
-                    lock.lock();
+                    TellEvents(lock, [](INetStreamEvents& e) { e.BufferingChanged(false); });
                     continue;
                 }
             } else {
-                FBufferProgress = static_cast<int>(std::clamp<int64_t>((reach - offset) * 100 / std::max<int64_t>(target - offset, 1), 0, 99));
+                FBufferProgress = static_cast<int>(std::clamp<int64_t>((reach - at) * 100 / std::max<int64_t>(target - at, 1), 0, 99));
                 if (!FBuffering) {
                     FBuffering = true;
-                    lock.unlock();
-                    if (FEvents)
-                        FEvents->BufferingChanged(true);
-                    lock.lock();
+                    TellEvents(lock, [](INetStreamEvents& e) { e.BufferingChanged(true); });
                     continue;
                 }
             }
         }
 
-        if (!FArmed && HasBytes(offset, static_cast<size_t>(end - offset))) {
-            if (!CopyBytes(offset, static_cast<size_t>(end - offset), out)) {
+        const int64_t kept = FStore->ContiguousFrom(at);
+        if (!FArmed && kept > at) {
+            const size_t take = static_cast<size_t>(std::min(kept, end) - at);
+            if (!FStore->Copy(at, take, out + done)) {
+                waitAt(-1);
                 lock.unlock();
                 Fail(TNetError::Storage);
                 return TRead::Failed;
             }
-            got = static_cast<size_t>(end - offset);
-            return got == size ? TRead::Ok : TRead::End;
+            done += take;
+            if (offset + static_cast<int64_t>(done) >= end)
+                return finish(done == size ? TRead::Ok : TRead::End);
+            continue;
         }
-        if (FMode == TMode::Endless && offset < FTotalIn - static_cast<int64_t>(FRing.size()))
-            return TRead::Failed;  // gone from the window
-        // A stream without end has no last bytes: a reader looking for them (a tag at the end)
-        // finds the end at once rather than waiting for ever.
-        if (FMode == TMode::Endless && offset > FTotalIn + static_cast<int64_t>(FRing.size()))
-            return TRead::End;
+        if (at < FStore->KeptFrom())
+            return finish(TRead::Failed);  // gone from the window
         if (Ended()) {
             if (FFailure.Error != TNetError::None)
-                return TRead::Failed;
+                return finish(TRead::Failed);
             if (FLength >= 0)
                 continue;  // the end is known now
-            return TRead::End;
+            return finish(TRead::End);
         }
-        if (FMode == TMode::Ranged) {
-            // A download a little behind the read is waited for, while it comes; one that stands
-            // is moved there like one far away.
-            const int64_t missing = ContiguousFrom(offset);
-            const bool reachedSoon = !FDownloadIdle && missing >= BlockStart(FDownloadAt) &&
-                                     missing <= FDownloadAt + FSettings.SeekDistance;
-            const auto now = std::chrono::steady_clock::now();
-            if (FDownloadAt != downloadAtCheck) {
-                downloadAtCheck = FDownloadAt;
-                restartCheck = now;
-            }
-            // A connection being made is no download that stands.
-            if (FConnecting)
-                restartCheck = now;
-            const bool standing = now - restartCheck >= StandingAfter;
-            if ((!reachedSoon || standing) && FRestartAt < 0) {
-                RequestRestart(missing);
-                restartCheck = now;
-            }
-        }
-        if (!dry && !FArmed && FActive && std::chrono::steady_clock::now() - waitedSince >= DryAfter) {
+        waitAt(at);
+        WantBytes(kept);
+        if (!dry && !FArmed && FActive && std::chrono::steady_clock::now() >= dryAt) {
             dry = true;
             if (FBufferBytes > 0)
                 FArmed = true;
-            lock.unlock();
-            if (FEvents)
-                FEvents->WaitingForData();
-            lock.lock();
+            TellEvents(lock, [](INetStreamEvents& e) { e.WaitingForData(); });
             continue;
         }
         if (FReleased)
-            return TRead::Flushed;
-        FChanged.wait_for(lock, DryAfter);
+            return finish(TRead::Flushed);
+        if (!dry && !FArmed && FActive)
+            FChanged.wait_until(lock, dryAt);
+        else
+            FChanged.wait(lock);
     }
 }
 
@@ -716,13 +629,16 @@ void TNetStream::SetBufferBytes(int64_t bytes)
 {
     const std::lock_guard<std::mutex> lock(FLock);
     FBufferBytes = std::max<int64_t>(bytes, 0);
+    FChanged.notify_all();
 }
 
 void TNetStream::SetActive(bool active)
 {
     const std::lock_guard<std::mutex> lock(FLock);
     FActive = active;
-    FArmed = active && FBufferBytes > 0;
+    // A buffer filled just before the start is not waited for again.
+    FArmed = active && FBufferBytes > 0 && !FFilled;
+    FFilled = false;
     FChanged.notify_all();
 }
 
@@ -730,6 +646,43 @@ void TNetStream::ArmBuffering()
 {
     const std::lock_guard<std::mutex> lock(FLock);
     FArmed = FBufferBytes > 0;
+}
+
+bool TNetStream::FillBuffer()
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    bool told = false;
+    for (;;) {
+        if (FCancelled || FFailure.Error != TNetError::None || !FStore) {
+            if (told)
+                FBuffering = false;
+            return !FCancelled && FFailure.Error == TNetError::None;
+        }
+        // A radio's splitter has taken in all it read, wherever it reads now: the buffer is
+        // what comes after that.
+        const int64_t from = FMode == TMode::Endless ? std::max(FNewestRead, FFurthestRead) : FNewestRead;
+        const int64_t target = FLength >= 0 ? std::min(from + std::min(FBufferBytes, BufferRoom()), FLength)
+                                            : from + std::min(FBufferBytes, BufferRoom());
+        const int64_t reach = FStore->ContiguousFrom(from);
+        if (reach >= target || Ended()) {
+            FBufferProgress = 100;
+            FFilled = FBufferBytes > 0;
+            if (told) {
+                FBuffering = false;
+                TellEvents(lock, [](INetStreamEvents& e) { e.BufferingChanged(false); });
+            }
+            return true;
+        }
+        FBufferProgress = static_cast<int>(std::clamp<int64_t>((reach - from) * 100 / std::max<int64_t>(target - from, 1), 0, 99));
+        if (!told) {
+            told = true;
+            FBuffering = true;
+            TellEvents(lock, [](INetStreamEvents& e) { e.BufferingChanged(true); });
+            continue;
+        }
+        WantBytes(reach);
+        FChanged.wait(lock);
+    }
 }
 
 bool TNetStream::Buffering() const
@@ -794,16 +747,26 @@ std::string TNetStream::FinalAddress() const
     return FFinalAddress;
 }
 
+int TNetStream::Connections() const
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FConnections;
+}
+
+size_t TNetStream::MemoryUsed() const
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FStore ? FStore->MemoryUsed() : 0;
+}
+
 std::vector<uint8_t> TNetStream::FirstBytes(size_t size)
 {
     const std::lock_guard<std::mutex> lock(FLock);
-    int64_t in = 0;
-    if (FMode == TMode::Ranged)
-        in = ContiguousFrom(0);
-    else if (FMode == TMode::Whole || (FMode == TMode::Endless && FTotalIn <= static_cast<int64_t>(FRing.size())))
-        in = FTotalIn;
+    if (!FStore || FStore->KeptFrom() > 0)
+        return {};
+    const int64_t in = FStore->ContiguousFrom(0);
     std::vector<uint8_t> bytes(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), in)));
-    if (!bytes.empty() && !CopyBytes(0, bytes.size(), bytes.data()))
+    if (!bytes.empty() && !FStore->Copy(0, bytes.size(), bytes.data()))
         bytes.clear();
     return bytes;
 }
@@ -826,6 +789,9 @@ std::string NetErrorText(const TNetFailure& failure)
     case TNetError::Storage: return "There is no room to keep the stream.";
     case TNetError::Unsupported: return "Only http:// and https:// addresses can be opened here.";
     case TNetError::SwitchedOff: return "Opening addresses over HTTP is switched off in the settings (Advanced, Network).";
+    case TNetError::Changed: return "The file changed on the server while it was being read.";
+    case TNetError::Downgraded: return "The secure address was sent on to an address that is not secure.";
+    case TNetError::ProxyRefused: return "The proxy server refused the connection or could not be reached (Advanced, Network).";
     }
     return {};
 }
@@ -844,7 +810,7 @@ bool NetFailureFromCode(int32_t code, TNetFailure& failure)
     if ((value & 0xFFFF0000u) != NetResultBase)
         return false;
     const uint32_t kind = (value >> 12) & 0xFu;
-    if (kind == 0 || kind > static_cast<uint32_t>(TNetError::SwitchedOff))
+    if (kind == 0 || kind > static_cast<uint32_t>(TNetError::ProxyRefused))
         return false;
     failure = {static_cast<TNetError>(kind), static_cast<int>(value & 0xFFFu), {}};
     return true;

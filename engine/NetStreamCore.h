@@ -1,27 +1,25 @@
 #pragma once
 // The bytes of one network address as the program's own network source serves them, without a
 // socket or a filter: the download that fills them on a thread of its own, the store that
-// keeps them, and the reads of the splitter that wait for them.
+// keeps them (NetStores.h, chosen by the server's answer), and the reads of the splitter that
+// wait for them.
 //
-// How the store keeps bytes follows the server's answer:
-// - a server that takes ranges: blocks read anywhere, the least recently used dropped beyond the
-//   memory bound; a read far from the download moves the download there;
-// - a whole body (no ranges, or chunked): everything from the start, in memory up to the bound,
-//   then in a spill file, so that reads behind the newest byte work;
-// - an endless stream (a radio: an ICY answer, or audio of no length): the newest bytes only, the
-//   download held back while the reader is a window behind.
+// One place decides where the download goes and whether a connection is made again: the
+// download. Reads only say which byte they wait for; a read far from the running connection
+// has it moved there. The download keeps a bounded window ahead of the reader, and where the
+// server takes ranges it asks for each byte once.
 #include "engine/HttpCore.h"
+#include "engine/NetStores.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
-
 // Why a network read or open failed.
 enum class TNetError {
     None,
@@ -36,14 +34,24 @@ enum class TNetError {
     Storage,      // the bytes could not be kept (no spill file)
     Unsupported,  // a scheme that neither the platform nor the program's source opens
     SwitchedOff,  // "HTTP" is off in the settings
+    Changed,      // the file on the server changed between two connections
+    Downgraded,   // a secure address redirected to one that is not
+    ProxyRefused, // the proxy refused the connection or could not be reached
+};
+
+// What a connection asks of the server.
+struct TNetRequest {
+    int64_t Offset = 0;
+    int64_t Last = -1;    // the last byte wanted, -1 for all that follow
+    std::string IfRange;  // the first answer's validator: a changed file then answers whole
 };
 
 // One HTTP exchange at a time, on the download thread; Cancel from any thread.
 class INetConnection {
 public:
     virtual ~INetConnection() = default;
-    // Sends the GET from `offset` on and reads the answer's head (any status).
-    virtual TNetError Open(int64_t offset, THttpHead& head) = 0;
+    // Sends the GET and reads the answer's head (any final status).
+    virtual TNetError Open(const TNetRequest& request, THttpHead& head) = 0;
     // Up to `size` body bytes, chunks already taken apart; `got` 0 at the body's end. Waits at
     // most the idle time for a byte (TimedOut).
     virtual TNetError Read(uint8_t* buffer, size_t size, size_t& got) = 0;
@@ -53,15 +61,6 @@ public:
 
 // Makes the connection of an address (http or https); never null.
 using TNetConnector = std::function<std::unique_ptr<INetConnection>(const std::string& address)>;
-
-// Room for the bytes of a whole body beyond the memory bound (a temporary file).
-class INetSpill {
-public:
-    virtual ~INetSpill() = default;
-    virtual bool Append(const uint8_t* data, size_t size) = 0;
-    virtual bool ReadAt(uint64_t offset, uint8_t* out, size_t size) = 0;
-};
-using TNetSpillMaker = std::function<std::unique_ptr<INetSpill>()>;  // null when none can be made
 
 // What the stream tells the graph (on the download thread or a reader's).
 class INetStreamEvents {
@@ -76,13 +75,14 @@ public:
 };
 
 struct TNetStreamSettings {
-    size_t MemoryBound = 32u << 20;
+    size_t MemoryBound = 16u << 20;       // a ranged store's pieces, a whole body's bytes before the spill
     int64_t SpillBound = int64_t{4} << 30;  // a whole body's bytes beyond memory (a live stream's would fill the disk)
     size_t WindowBytes = 8u << 20;        // an endless stream's bytes kept
-    size_t BlockSize = 64u << 10;         // a ranged store's unit
+    size_t BlockSize = 64u << 10;         // a ranged store's piece
+    size_t ReadAhead = 4u << 20;          // how far a ranged download runs ahead of its reader
     int64_t SeekDistance = 512 << 10;     // a read this far past the download moves it
     int MaxRedirects = 5;
-    int MaxRetries = 3;                   // reconnects of a ranged download that broke off
+    int MaxRetries = 3;                   // connections in a row that break off without a byte
 };
 
 struct TNetFailure {
@@ -93,6 +93,7 @@ struct TNetFailure {
 
 class TNetStream {
 public:
+    // `events` may be null, and can be changed (SetEvents) while the stream runs.
     TNetStream(std::string address, TNetConnector connector, TNetSpillMaker spill, INetStreamEvents* events,
                TNetStreamSettings settings = {});
     ~TNetStream();
@@ -104,6 +105,11 @@ public:
     void Run();
     // Ends the download and every wait at once; later reads fail as cancelled.
     void Cancel();
+    // Where the events go from now on.
+    void SetEvents(INetStreamEvents* events);
+    // The same, only when they go to `from` now (an older reader's going does
+    // not unhook a newer one); an event being told meanwhile is over when this returns.
+    void ReplaceEvents(INetStreamEvents* from, INetStreamEvents* to);
 
     // Waits until the answer's head is in and `bytes` bytes from the start (fewer when the
     // stream is shorter); false when the stream failed or was cancelled first.
@@ -125,6 +131,9 @@ public:
     void SetBufferBytes(int64_t bytes);
     void SetActive(bool active);
     void ArmBuffering();
+    // Before playback starts: waits until the buffer's bytes are in ahead of the reader (or the
+    // stream ended), telling the buffering as it fills; false when it failed or was cancelled.
+    bool FillBuffer();
     bool Buffering() const;
     int BufferingProgress() const;  // 0..100
 
@@ -141,80 +150,77 @@ public:
     std::string FinalAddress() const;
     // The bytes at the start (at most `size`), for a type check; fewer while they are coming.
     std::vector<uint8_t> FirstBytes(size_t size);
+    // Connections made so far, redirects and reconnections included.
+    int Connections() const;
+    // Bytes the store holds in memory.
+    size_t MemoryUsed() const;
 
 private:
     enum class TMode { Unknown, Ranged, Whole, Endless };
-    struct TBlock {
-        std::vector<uint8_t> Data;
-        size_t Filled = 0;
-        uint64_t LastUse = 0;
-    };
 
     // The download's steps.
-    TNetError Connect(int64_t offset, std::unique_ptr<INetConnection>& connection, THttpHead& head);
-    bool AdoptHead(const THttpHead& head, int64_t offset);
-    TNetError Download(INetConnection& connection);
-    bool Store(const uint8_t* data, size_t size);  // false when the bytes cannot be kept
-    void StoreRanged(const uint8_t* data, size_t size);
-    void EvictBlocks();
+    TNetError Connect(const TNetRequest& request, std::unique_ptr<INetConnection>& connection, THttpHead& head);
+    TNetError AdoptHead(const THttpHead& head);
+    TNetError CheckRangeAnswer(const THttpHead& head, const TNetRequest& request) const;
+    void RunOnce(INetConnection& connection);
+    void RunRanged(TNetError error, int64_t at);
+    TNetError Transfer(INetConnection& connection, int64_t& at, int64_t last);
+    bool NextRequest(TNetRequest& request);  // false once cancelled
     void Fail(TNetError error, const THttpHead* head = nullptr);
-    bool WaitForRoom(std::unique_lock<std::mutex>& lock);
-    bool WaitForRestart();
-    int64_t EndlessRoom() const;
-    int64_t TakeRestart();
+    void Publish(INetConnection* connection);
 
-    // The store's answers, under FLock.
-    bool HasBytes(int64_t offset, size_t size) const;
-    bool CopyBytes(int64_t offset, size_t size, uint8_t* out);  // false when the spill cannot be read
-    int64_t ContiguousFrom(int64_t offset) const;
-    int64_t BlockStart(int64_t offset) const;
-    bool Complete() const;  // takes FLock
-    int64_t Reach() const;  // where the bytes in end, from the read's point of view
+    // Under FLock.
+    int64_t WaitedFor() const;  // the byte the download works for
+    int64_t ReadAheadWindow() const;
+    int64_t RequestEnd(int64_t from) const;
+    bool HasRoom(int64_t at) const;         // the download may go on at `at`
+    int64_t EndlessRoom(int64_t at) const;
+    bool ShouldLeave(int64_t at, int64_t last) const;  // the running connection has done its part
+    bool Ended() const;  // no more bytes will come
     int64_t BufferRoom() const;  // the most a buffer can hold ahead of its reader
-    bool Ended() const;     // no more bytes will come without a restart
-    void RequestRestart(int64_t offset);
+    void WantBytes(int64_t offset);  // a read waits there: the download may have to move
+    template <class Tell>
+    void TellEvents(std::unique_lock<std::mutex>& lock, Tell tell);
 
     const std::string FAddress;
     TNetConnector FConnector;
     TNetSpillMaker FSpillMaker;
-    INetStreamEvents* FEvents;
     const TNetStreamSettings FSettings;
 
+    std::mutex FEventsLock;  // taken while an event is told, and to change the receiver
+    INetStreamEvents* FEvents;
+
     mutable std::mutex FLock;
-    std::condition_variable FChanged;  // bytes, head, failure, flush, restart
+    std::condition_variable FChanged;  // bytes, head, failure, flush, reader moved, restart
     std::atomic<bool> FCancelled{false};
-    INetConnection* FConnection = nullptr;  // the download's, for Cancel and restarts
+    INetConnection* FConnection = nullptr;  // the download's, for Cancel and moves
     bool FFlushing = false;
     bool FReleased = false;
     TMode FMode = TMode::Unknown;
+    std::unique_ptr<INetStore> FStore;
+    TRangedStore* FRanged = nullptr;  // FStore, when ranged
     bool FHeadKnown = false;
     THttpHead FHead;
+    std::string FValidator;
     std::string FFinalAddress;
     TNetFailure FFailure;
     int64_t FLength = -1;
-    bool FComplete = false;  // a whole body or an endless stream reached its end
-    uint64_t FUseClock = 0;
+    int64_t FTotalIn = 0;     // whole and endless: bytes in from the start
+    bool FComplete = false;   // a whole body or an endless stream reached its end
+    int FConnections = 0;
 
-    // Ranged store.
-    std::map<int64_t, TBlock> FBlocks;  // by block index
-    int64_t FDownloadAt = 0;            // where the download writes next
-    int64_t FFurthest = 0;              // the furthest the download has come, for its retries
-    int64_t FRestartAt = -1;            // where a read wants the download to go
-    int64_t FNewestRead = 0;
-    bool FDownloadIdle = false;         // the ranged download reached the end and waits
-    bool FConnecting = false;           // a connection is being made
-
-    // Whole body and endless stream: contiguous bytes from the start.
-    std::vector<uint8_t> FHeadBytes;   // the first MemoryBound bytes of a whole body
-    std::unique_ptr<INetSpill> FSpill; // the rest of it
-    std::vector<uint8_t> FRing;        // an endless stream's window
-    int64_t FTotalIn = 0;              // bytes in from the start
-    int64_t FReadMark = 0;             // the endless stream's reader, for holding the download back
+    // Where reads are, for the download.
+    int64_t FNewestRead = 0;   // the reader's place
+    int64_t FFurthestRead = 0;  // the furthest any read came
+    std::multiset<int64_t> FWaiting;  // where reads wait (a splitter reads on several threads)
+    int64_t FDownloadAt = -1;  // where the running connection writes next; -1 when none runs
+    int64_t FMoveTo = -1;      // a read far from the connection wants it here
 
     // Buffering.
     int64_t FBufferBytes = 0;
     bool FActive = false;
     bool FArmed = false;
+    bool FFilled = false;  // FillBuffer filled it, for the start that follows
     bool FBuffering = false;
     int FBufferProgress = 0;
 };

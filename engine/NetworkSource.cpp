@@ -305,13 +305,13 @@ TNetworkSource::~TNetworkSource()
     // No flush here: a download kept for the next attempt is that attempt's now, and one that
     // is no one else's is cancelled as it goes.
     if (FDownload)
-        FDownload->SetEvents(nullptr);
+        FDownload->Stream().ReplaceEvents(this, nullptr);
 }
 
 // ---- The download ----
 
 TNetDownload::TNetDownload(const std::string& address, const TNetProxySettings& proxy)
-    : FAddress(address), FStream(address, MakeNetConnector(proxy), [] { return MakeTempFileSpill(); }, this),
+    : FAddress(address), FStream(address, MakeNetConnector(proxy), [] { return MakeTempFileSpill(); }, nullptr),
       FThread([this] { FStream.Run(); })
 {
 }
@@ -320,50 +320,6 @@ TNetDownload::~TNetDownload()
 {
     FStream.Cancel();
     FThread.join();
-}
-
-void TNetDownload::SetEvents(INetStreamEvents* events)
-{
-    const std::lock_guard<std::mutex> lock(FEventsLock);
-    FEvents = events;
-}
-
-template <class Call>
-void TNetDownload::Relay(Call call)
-{
-    const std::lock_guard<std::mutex> lock(FEventsLock);
-    if (FEvents)
-        call(*FEvents);
-}
-
-void TNetDownload::Connecting()
-{
-    Relay([](INetStreamEvents& e) { e.Connecting(); });
-}
-
-void TNetDownload::Connected()
-{
-    Relay([](INetStreamEvents& e) { e.Connected(); });
-}
-
-void TNetDownload::Receiving(int percent)
-{
-    Relay([percent](INetStreamEvents& e) { e.Receiving(percent); });
-}
-
-void TNetDownload::BufferingChanged(bool buffering)
-{
-    Relay([buffering](INetStreamEvents& e) { e.BufferingChanged(buffering); });
-}
-
-void TNetDownload::WaitingForData()
-{
-    Relay([](INetStreamEvents& e) { e.WaitingForData(); });
-}
-
-void TNetDownload::Lost(TNetError error)
-{
-    Relay([error](INetStreamEvents& e) { e.Lost(error); });
 }
 
 HRESULT STDMETHODCALLTYPE TNetworkSource::NonDelegatingQueryInterface(REFIID iid, void** object)
@@ -436,7 +392,7 @@ HRESULT TNetworkSource::Begin(std::shared_ptr<TNetDownload> kept)
         } else {
             FDownload = std::make_shared<TNetDownload>(address, FProxy);
         }
-        FDownload->SetEvents(this);
+        FDownload->Stream().SetEvents(this);
         return S_OK;
     });
 }
@@ -521,6 +477,14 @@ void TNetworkSource::Abort()
         stream->Cancel();
 }
 
+void TNetworkSource::Abandon(const std::shared_ptr<TNetDownload>& kept)
+{
+    if (kept && kept == FDownload)
+        EndReads();
+    else
+        Abort();
+}
+
 void TNetworkSource::SetDuration(LONGLONG duration)
 {
     TNetStream* stream = Stream();
@@ -534,6 +498,19 @@ void TNetworkSource::SetDuration(LONGLONG duration)
     else if (bitrate > 0)
         perSecond = int64_t{bitrate} * 1000 / 8;
     stream->SetBufferBytes(static_cast<int64_t>(FBufferingSeconds * static_cast<double>(perSecond)));
+}
+
+HRESULT TNetworkSource::FillBuffer()
+{
+    TNetStream* stream = Stream();
+    if (!stream)
+        return E_UNEXPECTED;
+    // A file read as it comes keeps its buffer ahead of its reads once it plays (a seek can go
+    // anywhere); a radio's is what it plays first.
+    if (!stream->Endless() || stream->FillBuffer())
+        return S_OK;
+    const HRESULT failure = FailureCode();
+    return FAILED(failure) ? failure : E_ABORT;
 }
 
 bool TNetworkSource::Endless() const

@@ -23,30 +23,18 @@ class TNetworkSource;
 
 // A download and the thread that runs it. The sources of one open's build attempts share it, so
 // that a second attempt reads what the first fetched; it ends (cancelled, its thread joined)
-// when the last of them lets it go. The stream's events go to the source that reads it now.
-class TNetDownload final : private INetStreamEvents {
+// when the last of them lets it go. The stream's events go to the source that took it last.
+class TNetDownload final {
 public:
     TNetDownload(const std::string& address, const TNetProxySettings& proxy);
-    ~TNetDownload() override;
+    ~TNetDownload();
     TNetDownload(const TNetDownload&) = delete;
     TNetDownload& operator=(const TNetDownload&) = delete;
     TNetStream& Stream() { return FStream; }
     const std::string& Address() const { return FAddress; }
-    void SetEvents(INetStreamEvents* events);
 
 private:
-    void Connecting() override;
-    void Connected() override;
-    void Receiving(int percent) override;
-    void BufferingChanged(bool buffering) override;
-    void WaitingForData() override;
-    void Lost(TNetError error) override;
-    template <class Call>
-    void Relay(Call call);
-
     const std::string FAddress;
-    std::mutex FEventsLock;
-    INetStreamEvents* FEvents = nullptr;
     TNetStream FStream;
     std::thread FThread;
 };
@@ -125,12 +113,18 @@ public:
     HRESULT WaitForStart();
     // Ends the download and every read at once (Close, Exit); the source gives no more bytes.
     void Abort();
+    // Ends this source's reads, and the download too unless `kept` is it (a next build attempt
+    // reads it).
+    void Abandon(const std::shared_ptr<TNetDownload>& kept);
     // A play list rather than media (by extension, content type or first line), once started.
     TPlayListKind PlayList() const { return FPlayList; }
     // The whole body of a small answer (a play list), once it has ended; false while it has not.
     bool WholeBody(std::string& text) const;
     // The playing time of the whole stream, once the graph knows it: the buffer's bytes follow.
     void SetDuration(LONGLONG duration);
+    // Waits until a radio's buffer is in, before playback starts: S_OK, or the address's
+    // failure. Blocks: the caller keeps its window alive meanwhile.
+    HRESULT FillBuffer();
     bool Endless() const;
     bool Ranged() const;
     const std::wstring& Address() const { return FAddress; }

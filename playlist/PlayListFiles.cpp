@@ -1,6 +1,7 @@
 // The play list's files: ".PLS" (an INI file with one section) and ".M3U" (one name a line).
 #include "playlist/PlayList.h"
 
+#include "engine/HttpCore.h"
 #include "engine/NetAddress.h"
 #include "framework/IniFiles.h"
 
@@ -42,12 +43,13 @@ int32_t SecondsToTenths(int32_t seconds)
     return seconds < 0 || seconds > INT32_MAX / 10 ? -1 : seconds * 10;
 }
 
+// A name or title never breaks its line: what follows a line break would be read as an entry.
 void WritePlsEntry(TMemIniFile& ini, int32_t n, const TPlayListItem& item)
 {
     const std::string number = IntToStr(n);
-    ini.WriteString(PlsSection, "File" + number, item.FileName);
+    ini.WriteString(PlsSection, "File" + number, PrintableText(item.FileName));
     if (!item.Title.empty())
-        ini.WriteString(PlsSection, "Title" + number, item.Title);
+        ini.WriteString(PlsSection, "Title" + number, PrintableText(item.Title));
     if (item.Length >= 0)
         ini.WriteInteger(PlsSection, "Length" + number, TenthsToSeconds(item.Length));
 }
@@ -289,7 +291,7 @@ void TPlayList::SaveM3U(const std::string& FileName)
     const TStoredEntries stored = StoredEntries(AllEntries(), false);
     TStringList lines;
     for (const TPlayListItem& entry : stored.Entries)
-        lines.Add(entry.FileName);
+        lines.Add(PrintableText(entry.FileName));
     WriteListFile(FileName, lines.Text(), stored.Utf8);
 }
 

@@ -774,6 +774,8 @@ void TControlForm::Timer1Timer(TObject*)
     // 7.
     // Compared with what the last poll drew: playback events set the text between polls.
     if (NetworkStatusText != FDrawnStatus) {
+        // The pane's window text is what it shows, for a screen reader.
+        PaintBox326->SetCaption(NetworkStatusText);
         PaintBox326->Invalidate();
         FDrawnStatus = NetworkStatusText;
     }

@@ -278,8 +278,21 @@ void TDisplayPanel::PaintBox326PaintBuffer()
     buffer.BeginUpdate();
     SetSmallFont(buffer);
     buffer.Clear(OpaqueColor32(FColors.Back));
-    if (!FForm.NetworkStatusText.empty())
-        buffer.DrawAntialiasedText(0, 0, FForm.NetworkStatusText, 0, 0xC8FFFFFF);
+    const std::string& text = FForm.NetworkStatusText;
+    FStatusScrolls = false;
+    if (!text.empty()) {
+        // A long status scrolls, so that its end (the percentage) shows too.
+        const uint32_t now = GetTickCount();
+        if (const std::string kind = StatusKind(text); kind != FStatusKind) {
+            FStatusKind = kind;
+            FStatusSince = now;
+        }
+        const int width = buffer.TextWidth(text);
+        FStatusScrolls = width > FForm.PaintBox326->Width();
+        buffer.DrawAntialiasedText(-StatusTextOffset(width, FForm.PaintBox326->Width(), now - FStatusSince), 0, text, 0, 0xC8FFFFFF);
+    } else {
+        FStatusKind.clear();
+    }
     buffer.EndUpdate();
 }
 
@@ -342,6 +355,8 @@ void TDisplayPanel::ClearTitleInfo()
 
 void TDisplayPanel::TitleTimerTimer()
 {
+    if (FStatusScrolls && !FForm.NetworkStatusText.empty())
+        FForm.PaintBox326->Invalidate();
     FScroller.TimerStep(GetTickCount(), !FForm.NetworkStatusText.empty());
     // A held or idle title draws the same picture again: only a change needs the paint. The
     // moving states advance as they paint, so they repaint every step.

@@ -79,4 +79,8 @@ private:
         std::wstring Current;
     } FTitleDrawn;
     TPoint FHintPoint{-1, -1};  // where the progress bar's hint was last placed
+    // The network status's kind and since when it shows, and whether it is wider than its pane.
+    std::string FStatusKind;
+    uint32_t FStatusSince = 0;
+    bool FStatusScrolls = false;
 };

@@ -121,6 +121,29 @@ int CaptionTextLeft(int boxWidth, int textWidth)
     return RoundHalfEven(boxWidth / 2.0) - RoundHalfEven(textWidth / 2.0);
 }
 
+int StatusTextOffset(int textWidth, int paneWidth, uint32_t elapsedMs)
+{
+    constexpr uint32_t Stand = 1000;
+    constexpr uint32_t Step = 75;
+    const int overflow = textWidth - paneWidth;
+    if (overflow <= 0)
+        return 0;
+    const uint32_t moving = static_cast<uint32_t>(overflow) * Step;
+    const uint32_t at = elapsedMs % (Stand + moving + Stand);
+    if (at < Stand)
+        return 0;
+    return std::min(overflow, static_cast<int>((at - Stand) / Step));
+}
+
+std::string StatusKind(const std::string& text)
+{
+    std::string kind;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            kind += c;
+    return kind;
+}
+
 int ProgressPlayedWidth(int boxWidth, int32_t progress)
 {
     return RoundHalfEven(boxWidth / 100.0 * (progress / 100.0));

@@ -96,6 +96,15 @@ std::string GotoHintText(int32_t tenths);
 // Where a click at x seeks to: none outside 1..width - 2; 0 at the left edge.
 std::optional<double> ProgressSeekPercent(int boxWidth, int x);
 
+// ---- the status pane ----
+
+// How far left a network status is drawn in its pane, `elapsedMs` after it came: a text that
+// fits stays at 0; a longer one stands a second, moves a pixel every 75 ms to its end (so its
+// percentage shows), stands a second there, and begins again.
+int StatusTextOffset(int textWidth, int paneWidth, uint32_t elapsedMs);
+// A status without its numbers: the same status with a new percentage goes on scrolling.
+std::string StatusKind(const std::string& text);
+
 // ---- the title scroller ----
 
 // The scrolling title line: fade in, hold, scroll a long line to its end and back, cross-fade

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -43,6 +44,9 @@ TEST(NetAddress, PartsOfAnAddress)
         {"http://user:pw@h:81/p", "h", 81, "/p", "h:81"},
         {"http://[::1]:8080/x", "::1", 8080, "/x", "[::1]:8080"},
         {"http://h/my clip.mp3", "h", 80, "/my%20clip.mp3", "h"},
+        {"http://radio-1.example.org./r\xC3\xA9", "radio-1.example.org.", 80, "/r%C3%A9", "radio-1.example.org."},
+        {"http://[2001:db8::7]/x", "2001:db8::7", 80, "/x", "[2001:db8::7]"},
+        {"http://[::ffff:192.0.2.1]:81/x", "::ffff:192.0.2.1", 81, "/x", "[::ffff:192.0.2.1]:81"},
     };
     for (const auto& c : cases) {
         TNetAddress address;
@@ -54,7 +58,10 @@ TEST(NetAddress, PartsOfAnAddress)
     }
     // A control character would end the request line and start a header of the sender's.
     for (const char* bad : {"http://", "http://:80/x", "http://h:0/", "http://h:65536/", "http://h:8a/", "http://[::1/x", "ftp://h/x", "clip.mp4",
-                            "http://h/a\r\nX-Injected: 1", "http://h\r\nX: 1/a", "http://h/a\nb", "http://h/a\tb"}) {
+                            "http://h/a\r\nX-Injected: 1", "http://h\r\nX: 1/a", "http://h/a\nb", "http://h/a\tb",
+                            // Only a name, an IPv4 address or a bracketed IPv6 literal is a host.
+                            "http://radio example/a.mp3", "http://m@[[p]/x", "//m@[[p]", "http://[p]/x", "http://[]/x", "http://a..b/x",
+                            "http://a\"b/x", "http://a<b>/x", "http://[::1%25eth0]/x", "http://h%20x/a"}) {
         TNetAddress address;
         EXPECT_FALSE(ParseNetAddress(bad, address)) << bad;
     }
@@ -109,6 +116,99 @@ TEST(HttpCore, RequestAsksForARangeInTheRightForm)
     EXPECT_EQ(direct.substr(direct.size() - 4), "\r\n\r\n");
     const std::string proxied = HttpGetRequest(address, 0, true);
     EXPECT_EQ(proxied.rfind("GET http://127.0.0.1:8765/a/clip.mp4?q=1 HTTP/1.1\r\n", 0), 0u) << proxied;
+    EXPECT_EQ(direct.find("If-Range"), std::string::npos);
+    // A gap between kept bytes, of the file the first answer named.
+    const std::string again = HttpGetRequest(address, 4096, false, 8191, "\"v1\"");
+    EXPECT_NE(again.find("\r\nRange: bytes=4096-8191\r\n"), std::string::npos) << again;
+    EXPECT_NE(again.find("\r\nIf-Range: \"v1\"\r\n"), std::string::npos) << again;
+}
+
+// A server's text never carries a line break (or any control character) further: a radio's
+// name that would plant an entry in a saved list, a reason that would shape a page.
+TEST(HttpCore, ControlCharactersInAHeadBecomeSpaces)
+{
+    THttpHead head;
+    const std::string text = std::string("HTTP/1.0 200 O\rK\r\nicy-name: Radio\rFile2=\\\\host\\share\\x.mp3\rNumberOfEntries=2\r\n") +
+                             "icy-genre: a" + std::string(1, '\0') + "b\x01\x7F" + "\r\nLocation: /a\rb\r\n\r\n";
+    ASSERT_TRUE(ParseHttpHead(text, head));
+    EXPECT_EQ(head.Header("icy-name"), "Radio File2=\\\\host\\share\\x.mp3 NumberOfEntries=2");
+    EXPECT_EQ(head.Header("icy-genre"), "a b");
+    EXPECT_EQ(head.Reason, "O K");
+    EXPECT_EQ(head.Location, "/a b");
+    for (const auto& [name, value] : head.Headers)
+        for (const std::string& part : {name, value})
+            EXPECT_TRUE(std::none_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+                << part;
+    EXPECT_EQ(PrintableText("a\r\nb\tc"), "a  b c");
+}
+
+TEST(HttpCore, LengthsAndCodingsAreTakenOnlyWhenTheyAreClear)
+{
+    const struct {
+        const char* Headers;
+        bool Parses;
+        int64_t Length;
+        bool Chunked;
+        bool Icy;
+    } cases[] = {
+        {"Content-Length: 10\r\nContent-Length: 10\r\n", true, 10, false, false},
+        {"Content-Length: 10, 10\r\n", true, 10, false, false},
+        {"Content-Length: 10\r\nContent-Length: 11\r\n", false, 0, false, false},
+        {"Content-Length: 10, 12\r\n", false, 0, false, false},
+        {"Transfer-Encoding: Chunked\r\n", true, -1, true, false},
+        {"Transfer-Encoding: identity, chunked\r\n", true, -1, true, false},
+        {"Transfer-Encoding: notchunked\r\n", false, 0, false, false},
+        {"Transfer-Encoding: gzip, chunked\r\n", false, 0, false, false},
+        {"Transfer-Encoding: chunked, identity\r\n", false, 0, false, false},
+        {"Transfer-Encoding: xchunkedx\r\n", false, 0, false, false},
+        // A radio's headers make a body endless only where it has no length.
+        {"icy-name: R\r\nContent-Length: 500\r\n", true, 500, false, false},
+        {"icy-name: R\r\n", true, -1, false, true},
+        {"icy-name: R\r\nTransfer-Encoding: chunked\r\n", true, -1, true, true},
+    };
+    for (const auto& c : cases) {
+        THttpHead head;
+        ASSERT_EQ(ParseHttpHead(std::string("HTTP/1.1 200 OK\r\n") + c.Headers + "\r\n", head), c.Parses) << c.Headers;
+        if (!c.Parses)
+            continue;
+        EXPECT_EQ(head.ContentLength, c.Length) << c.Headers;
+        EXPECT_EQ(head.Chunked, c.Chunked) << c.Headers;
+        EXPECT_EQ(head.Icy, c.Icy) << c.Headers;
+    }
+}
+
+// Interim answers ("100 Continue", "103 Early Hints") come before the answer: passed over, in
+// any pieces, and the body's first bytes stay for the body.
+TEST(HttpCore, TheHeadReaderPassesOverInterimAnswers)
+{
+    const std::string raw = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+                            "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nBODY";
+    for (const size_t piece : {size_t{1}, size_t{5}, raw.size()}) {
+        THttpHeadReader reader;
+        THttpHeadReader::TState state = THttpHeadReader::TState::More;
+        for (size_t i = 0; i < raw.size() && state == THttpHeadReader::TState::More; i += piece)
+            state = reader.Feed(reinterpret_cast<const uint8_t*>(raw.data() + i), std::min(piece, raw.size() - i));
+        ASSERT_EQ(state, THttpHeadReader::TState::Done) << piece;
+        EXPECT_EQ(reader.Head().Status, 200);
+        EXPECT_EQ(reader.Head().ContentLength, 4);
+        EXPECT_EQ(reader.Rest(), std::string("BODY").substr(0, reader.Rest().size())) << "only what follows the head";
+    }
+    THttpHeadReader whole;
+    ASSERT_EQ(whole.Feed(reinterpret_cast<const uint8_t*>(raw.data()), raw.size()), THttpHeadReader::TState::Done);
+    EXPECT_EQ(whole.Rest(), "BODY");
+    THttpHeadReader bad;
+    EXPECT_EQ(bad.Feed(reinterpret_cast<const uint8_t*>("SSH-2.0\r\n\r\n"), 11), THttpHeadReader::TState::Bad);
+    // Interim answers without end are refused, however they are cut (found by the fuzz target).
+    std::string endless;
+    for (int i = 0; i <= THttpHeadReader::MaxInterimHeads; ++i)
+        endless += "HTTP/1.1 100 Continue\r\n\r\n";
+    for (const size_t piece : {size_t{1}, size_t{30}, endless.size()}) {
+        THttpHeadReader reader;
+        THttpHeadReader::TState state = THttpHeadReader::TState::More;
+        for (size_t i = 0; i < endless.size() && state == THttpHeadReader::TState::More; i += piece)
+            state = reader.Feed(reinterpret_cast<const uint8_t*>(endless.data() + i), std::min(piece, endless.size() - i));
+        EXPECT_EQ(state, THttpHeadReader::TState::Bad) << piece;
+    }
 }
 
 TEST(HttpCore, HeadsOfTheAnswersTheSourceMeets)

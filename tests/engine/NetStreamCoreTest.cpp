@@ -1,11 +1,13 @@
 // The network source's store and download over connections of a fake server: each kind of
 // answer, reads anywhere, the memory bound, failures, cancelling and buffering.
 #include "engine/NetStreamCore.h"
+#include "tests/engine/MemorySpill.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -27,7 +29,7 @@ std::vector<uint8_t> Pattern(size_t size)
     return bytes;
 }
 
-enum class TKind { Ranges, Whole, NoLength, Endless, Status, Redirect, CloseHalfway, StallAfterHead, RangePastEnd };
+enum class TKind { Ranges, Whole, NoLength, Endless, Status, Redirect, CloseHalfway, StallAfterHead, RangePastEnd, Found };
 
 // The server behind every connection the stream makes.
 struct TFakeServer {
@@ -38,9 +40,15 @@ struct TFakeServer {
     std::string ContentType = "video/mp4";
     std::chrono::microseconds PieceDelay{0};  // the server's pace
     std::chrono::milliseconds OpenDelay{0};   // how long a connection takes to answer, after the first
+    std::string ETag;                         // sent with every answer when not empty
+    int64_t StallAfter = -1;                  // each connection stalls after this many bytes...
+    std::chrono::milliseconds Idle{1500};     // ...and times out after this long, as a socket does
+    std::function<void(int open, const TNetRequest& request, THttpHead& head)> Answer;  // changes the n-th answer (from 1)
 
     std::mutex Lock;
     std::vector<std::pair<std::string, int64_t>> Opens;  // address, offset
+    std::vector<TNetRequest> Requests;
+    std::atomic<int64_t> Served{0};  // body bytes sent
     int OpenCount()
     {
         const std::lock_guard<std::mutex> lock(Lock);
@@ -52,11 +60,15 @@ class TFakeConnection final : public INetConnection {
 public:
     TFakeConnection(TFakeServer& server, std::string address) : FServer(server), FAddress(std::move(address)) {}
 
-    TNetError Open(int64_t offset, THttpHead& head) override
+    TNetError Open(const TNetRequest& request, THttpHead& head) override
     {
+        const int64_t offset = request.Offset;
+        int open = 0;
         {
             const std::lock_guard<std::mutex> lock(FServer.Lock);
             FServer.Opens.emplace_back(FAddress, offset);
+            FServer.Requests.push_back(request);
+            open = static_cast<int>(FServer.Opens.size());
         }
         if (FServer.OpenCount() > 1) {
             std::unique_lock<std::mutex> lock(FLock);
@@ -74,6 +86,7 @@ public:
             head.RangeTotal = size;
             FAt = offset;
             FStart = offset;
+            FEnd = request.Last >= 0 ? std::min(request.Last + 1, size) : size;
             break;
         case TKind::Redirect:
             if (FAddress.find("/moved") == std::string::npos) {
@@ -102,11 +115,21 @@ public:
             head.Status = 404;
             head.Reason = "Not Found";
             break;
+        case TKind::Found:  // redirects as Answer says
+            head.Status = 200;
+            head.ContentLength = size;
+            break;
         case TKind::RangePastEnd:  // an empty body: its range is past the end, and the answer has a page
             head.Status = 416;
             head.ContentLength = size;
             break;
         }
+        if (!FServer.ETag.empty())
+            head.Headers.emplace_back("ETag", FServer.ETag);
+        if (FServer.Answer)
+            FServer.Answer(open, request, head);
+        if (FEnd < 0)
+            FEnd = size;
         return TNetError::None;
     }
 
@@ -125,16 +148,23 @@ public:
             return TNetError::None;  // the end, early
         if (FServer.Kind == TKind::Ranges && FServer.CloseAfter >= 0 && sent >= FServer.CloseAfter)
             return TNetError::None;
+        if (FServer.StallAfter >= 0 && sent >= FServer.StallAfter) {
+            std::unique_lock<std::mutex> lock(FLock);
+            return FWake.wait_for(lock, FServer.Idle, [&] { return FCancelled.load(); }) ? TNetError::Cancelled : TNetError::TimedOut;
+        }
         std::this_thread::sleep_for(FServer.PieceDelay);
         size_t n = std::min(size, FServer.Piece);
         if (FServer.Kind == TKind::Endless) {
             for (size_t i = 0; i < n; ++i)
                 buffer[i] = ByteAt(FAt + static_cast<int64_t>(i));
         } else {
-            n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), total - FAt));
+            n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), std::min(total, FEnd) - FAt));
+            if (FServer.StallAfter >= 0)
+                n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), FServer.StallAfter - sent));
             std::copy_n(FServer.Body.begin() + FAt, n, buffer);
         }
         FAt += static_cast<int64_t>(n);
+        FServer.Served += static_cast<int64_t>(n);
         got = n;
         return TNetError::None;
     }
@@ -151,29 +181,10 @@ private:
     std::string FAddress;
     int64_t FAt = 0;
     int64_t FStart = 0;
+    int64_t FEnd = -1;
     std::mutex FLock;
     std::condition_variable FWake;
     std::atomic<bool> FCancelled{false};
-};
-
-class TMemorySpill final : public INetSpill {
-public:
-    explicit TMemorySpill(std::vector<uint8_t>& bytes) : FBytes(bytes) {}
-    bool Append(const uint8_t* data, size_t size) override
-    {
-        FBytes.insert(FBytes.end(), data, data + size);
-        return true;
-    }
-    bool ReadAt(uint64_t offset, uint8_t* out, size_t size) override
-    {
-        if (offset + size > FBytes.size())
-            return false;
-        std::copy_n(FBytes.begin() + static_cast<std::ptrdiff_t>(offset), size, out);
-        return true;
-    }
-
-private:
-    std::vector<uint8_t>& FBytes;
 };
 
 struct TEvents final : INetStreamEvents {
@@ -246,7 +257,7 @@ TEST(NetStream, RangedReadsAnywhereAndMovesTheDownloadOnlyForFarReads)
     EXPECT_GE(server.OpenCount(), 2);
     {
         const std::lock_guard<std::mutex> lock(server.Lock);
-        EXPECT_EQ(server.Opens.back().second % (64 << 10), 0) << "the download restarts at a block's start";
+        EXPECT_EQ(server.Opens.back().second, (1 << 20) - 300) << "the download goes on at the first byte missing";
     }
     EXPECT_TRUE(run.ReadsRight(10, 90)) << "evicted bytes are fetched again";
     EXPECT_TRUE(run.ReadsRight(500000, 65536));
@@ -305,6 +316,19 @@ TEST(NetStream, WholeBodyKeepsEverythingAndSpillsBeyondTheBound)
         EXPECT_EQ(got, 10u);
         EXPECT_EQ(run.Stream.Length(), 1 << 20) << "a body of no length has one once it ended";
     }
+}
+
+// A list in chunks with an audio type looks endless at first; once it ended it is whole.
+TEST(NetStream, ABodyThatLookedEndlessHasALengthOnceItEnded)
+{
+    TFakeServer server;
+    server.Kind = TKind::NoLength;
+    server.ContentType = "audio/x-scpls";
+    server.Body = Pattern(2000);
+    TStreamRun run(server);
+    ASSERT_TRUE(run.Stream.WaitForStart(1 << 20));
+    EXPECT_EQ(run.Stream.Length(), 2000);
+    EXPECT_EQ(run.Stream.FirstBytes(5000), server.Body);
 }
 
 TEST(NetStream, EndlessStreamKeepsAWindowAndWaitsForItsReader)
@@ -472,6 +496,26 @@ TEST(NetStream, BufferingHoldsTheFirstReadUntilTheBufferIsIn)
     EXPECT_FALSE(run.Stream.Buffering());
 }
 
+// The buffer fills before playback starts: what the setting asks for is in when it begins.
+TEST(NetStream, TheBufferFillsBeforePlaybackStarts)
+{
+    for (const TKind kind : {TKind::Ranges, TKind::Endless, TKind::Whole}) {
+        TFakeServer server;
+        server.Kind = kind;
+        server.Body = Pattern(4 << 20);
+        server.PieceDelay = std::chrono::microseconds(500);
+        TStreamRun run(server);
+        ASSERT_TRUE(run.Stream.WaitForStart(10));
+        ASSERT_TRUE(run.ReadsRight(0, 1000));  // the splitter's first look
+        run.Stream.SetBufferBytes(500000);
+        ASSERT_TRUE(run.Stream.FillBuffer()) << static_cast<int>(kind);
+        // However much came before it was asked (a fast machine), the buffer is in when it returns.
+        EXPECT_GE(server.Served.load(), 501000) << static_cast<int>(kind);
+        EXPECT_EQ(run.Events.Has("buffering"), run.Events.Has("buffered")) << "a buffering told and never ended";
+        EXPECT_FALSE(run.Stream.Buffering());
+    }
+}
+
 TEST(NetStream, ABufferLargerThanTheStoreHoldsStillFills)
 {
     // Seconds of a wide stream can be more than the download may run ahead of its reader.
@@ -489,6 +533,208 @@ TEST(NetStream, ABufferLargerThanTheStoreHoldsStillFills)
         EXPECT_TRUE(run.ReadsRight(0, 1000)) << static_cast<int>(kind);
         EXPECT_FALSE(run.Stream.Buffering());
     }
+}
+
+// A server that stalls on every connection: the download gives up after the idle time, once
+// on each of two connections, and the reads fail with the reason (no connection a second).
+TEST(NetStream, ARangeServerThatStallsOnEveryConnectionFailsTheStream)
+{
+    TFakeServer server;
+    server.Body = Pattern(4 << 20);
+    server.StallAfter = 300000;
+    TStreamRun run(server);
+    ASSERT_TRUE(run.Stream.WaitForStart(1000));
+    auto reads = std::async(std::launch::async, [&] {
+        std::vector<uint8_t> out(65536);
+        for (int64_t at = 0; at < (2 << 20); at += 65536) {
+            size_t got = 0;
+            if (run.Stream.Read(at, out.size(), out.data(), got) != TNetStream::TRead::Ok)
+                return at;
+        }
+        return int64_t{-1};
+    });
+    const bool ended = reads.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!ended)
+        run.Stream.Cancel();
+    ASSERT_TRUE(ended) << server.OpenCount() << " connections and no end";
+    EXPECT_GE(reads.get(), 0) << "the stalled stream read to its end";
+    EXPECT_EQ(run.Stream.Failure().Error, TNetError::TimedOut);
+    EXPECT_LE(server.OpenCount(), 3);
+    EXPECT_EQ(run.Stream.Connections(), server.OpenCount()) << "every connection is counted";
+}
+
+// A splitter reads on two threads: one waits for the next bytes while the other looks at the
+// end; the download serves the look and goes back for the waiting read.
+TEST(NetStream, AReadWaitingWhileAnotherMovesTheDownloadGetsItsBytes)
+{
+    for (int round = 0; round < 10; ++round) {
+        TFakeServer server;
+        server.Body = Pattern(4 << 20);
+        server.PieceDelay = std::chrono::microseconds(300);
+        TNetStreamSettings settings;
+        settings.ReadAhead = 64 << 10;
+        TStreamRun run(server, settings);
+        ASSERT_TRUE(run.ReadsRight(0, 1000));
+        auto waiting = std::async(std::launch::async, [&] { return run.ReadsRight(400000, 1000); });
+        EXPECT_TRUE(run.ReadsRight((4 << 20) - 300, 300));
+        const bool done = waiting.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!done)
+            run.Stream.Cancel();
+        ASSERT_TRUE(done && waiting.get()) << "the waiting read was forgotten, round " << round;
+    }
+}
+
+// Two sources of one open's build attempts share a download: the older one's going does not
+// unhook the events of the one that reads it now.
+TEST(NetStream, AnOlderReaderLeavingKeepsTheNewOnesEvents)
+{
+    TFakeServer server;
+    server.Kind = TKind::StallAfterHead;
+    TStreamRun run(server);
+    ASSERT_TRUE(run.Stream.WaitForStart(100));
+    TEvents newer;
+    run.Stream.SetEvents(&newer);
+    run.Stream.ReplaceEvents(&run.Events, nullptr);  // the older source goes
+    run.Stream.SetActive(true);
+    std::vector<uint8_t> out(10);
+    size_t got = 0;
+    std::thread reader([&] { run.Stream.Read(100000, 10, out.data(), got); });
+    for (int i = 0; i < 500 && !newer.Has("dry"); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(newer.Has("dry")) << "the newer source hears nothing";
+    EXPECT_FALSE(run.Events.Has("dry"));
+    run.Stream.Cancel();
+    reader.join();
+    run.Stream.SetEvents(&run.Events);
+}
+
+// Reads larger than the store holds, and a read across what a small store must let go.
+TEST(NetStream, AReadOfAnySizeReturns)
+{
+    TFakeServer server;
+    TNetStreamSettings settings;
+    settings.MemoryBound = 256 << 10;
+    settings.ReadAhead = 128 << 10;
+    TStreamRun run(server, settings);
+    ASSERT_TRUE(run.Stream.WaitForStart(1000));
+    auto read = std::async(std::launch::async, [&] { return run.ReadsRight(0, 1 << 20) && run.ReadsRight(300000, 600000); });
+    const bool done = read.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!done)
+        run.Stream.Cancel();
+    EXPECT_TRUE(done && read.get()) << "the large read never came back";
+}
+
+// A file that changes between connections fails clearly instead of mixing its two versions.
+TEST(NetStream, AFileThatChangesBetweenConnectionsFails)
+{
+    const struct {
+        const char* Name;
+        std::function<void(int, const TNetRequest&, THttpHead&)> Answer;
+    } cases[] = {
+        {"another total", [](int open, const TNetRequest&, THttpHead& head) {
+             if (open > 1)
+                 head.RangeTotal += 1000;
+         }},
+        {"another validator: the whole new file", [](int open, const TNetRequest& request, THttpHead& head) {
+             if (open > 1 && request.IfRange != "\"v2\"") {
+                 head.Status = 200;
+                 head.RangeStart = head.RangeTotal = -1;
+                 head.ContentLength = 1 << 20;
+             }
+         }},
+        {"shorter now", [](int open, const TNetRequest&, THttpHead& head) {
+             if (open > 1) {
+                 head.Status = 416;
+                 head.RangeStart = head.RangeTotal = -1;
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeServer server;
+        server.CloseAfter = 100000;
+        server.ETag = "\"v1\"";
+        server.Answer = c.Answer;
+        TStreamRun run(server);
+        std::vector<uint8_t> out(300000);
+        size_t got = 0;
+        EXPECT_EQ(run.Stream.Read(0, out.size(), out.data(), got), TNetStream::TRead::Failed);
+        EXPECT_EQ(run.Stream.Failure().Error, TNetError::Changed);
+        EXPECT_EQ(NetErrorText(run.Stream.Failure()), "The file changed on the server while it was being read.");
+        const std::lock_guard<std::mutex> lock(server.Lock);
+        ASSERT_GE(server.Requests.size(), 2u);
+        EXPECT_EQ(server.Requests[0].IfRange, "");
+        EXPECT_EQ(server.Requests[1].IfRange, "\"v1\"") << "the next connection asks for the same file";
+    }
+}
+
+TEST(NetStream, RedirectsAreBoundAndStayHttpAndSecure)
+{
+    const auto redirect = [](int count, std::string location) {
+        return [count, location](int open, const TNetRequest&, THttpHead& head) {
+            if (open <= count) {
+                head.Status = 302;
+                head.Location = location + (location.back() == '/' ? std::to_string(open) : "");
+            }
+        };
+    };
+    const struct {
+        const char* Address;
+        int Redirects;
+        const char* Location;
+        TNetError Error;
+    } cases[] = {
+        {"http://h/a.mp4", 5, "/r/", TNetError::None},
+        {"http://h/a.mp4", 6, "/r/", TNetError::BadAnswer},
+        {"https://h/a.mp4", 1, "http://h/a.mp4", TNetError::Downgraded},
+        {"https://h/a.mp4", 1, "//h/b.mp4", TNetError::None},
+        {"https://h/a.mp4", 1, "https://other/b.mp4", TNetError::None},
+        {"http://h/a.mp4", 1, "https://h/b.mp4", TNetError::None},
+        {"http://h/a.mp4", 1, "file:///C:/clip.mp4", TNetError::BadAnswer},
+        {"http://h/a.mp4", 1, "\\\\host\\share\\clip.mp4", TNetError::BadAnswer},
+        {"http://h/a.mp4", 1, "mms://h/clip.asf", TNetError::BadAnswer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Address) + " -> " + c.Location);
+        TFakeServer server;
+        server.Kind = TKind::Found;
+        server.Answer = redirect(c.Redirects, c.Location);
+        TStreamRun run(server, {}, c.Address);
+        EXPECT_EQ(run.Stream.WaitForStart(100), c.Error == TNetError::None);
+        EXPECT_EQ(run.Stream.Failure().Error, c.Error);
+    }
+}
+
+// 16 KB a connection, a quarter of a block: each connection goes on where the last ended.
+TEST(NetStream, AnswersBelowABlockStillBringTheStream)
+{
+    TFakeServer server;
+    server.CloseAfter = 16 << 10;
+    TStreamRun run(server);
+    EXPECT_TRUE(run.ReadsRight(0, 300000));
+    EXPECT_EQ(run.Stream.Failure().Error, TNetError::None);
+    EXPECT_GE(server.OpenCount(), 300000 / (16 << 10));
+}
+
+// Read ahead no further than the window; where the server takes ranges, each byte comes once,
+// however the reader jumps (a splitter reads the index at the end, then from the start).
+TEST(NetStream, TheDownloadReadsABoundedWindowAheadAndFetchesEachByteOnce)
+{
+    TFakeServer server;
+    server.Body = Pattern(4 << 20);
+    TNetStreamSettings settings;
+    settings.ReadAhead = 512 << 10;
+    settings.MemoryBound = 2 << 20;
+    TStreamRun run(server, settings);
+    ASSERT_TRUE(run.ReadsRight(0, 1000));
+    std::this_thread::sleep_for(200ms);  // time for a download that should hold
+    EXPECT_LE(server.Served.load(), (512 << 10) + (256 << 10)) << "the download ran ahead of its reader";
+    ASSERT_TRUE(run.ReadsRight((4 << 20) - 300, 300));
+    for (int64_t at = 0; at < (4 << 20) - 300; at += 65536)
+        ASSERT_TRUE(run.ReadsRight(at, static_cast<size_t>(std::min<int64_t>(65536, (4 << 20) - 300 - at))));
+    EXPECT_LE(server.Served.load(), (4 << 20) + 8192) << "bytes fetched twice";
+    EXPECT_LE(run.Stream.MemoryUsed(), settings.MemoryBound);
+    EXPECT_EQ(run.Stream.Connections(), server.OpenCount());
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/Watchdog.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 using namespace pvltest;
 
@@ -129,6 +131,8 @@ TEST_F(NetworkOpenTest, RadioPlaysWithoutLengthAndStopsAtOnce)
         Server.AddFile("/radio", ReadAll(FixturePath("radio.mp3")),
                        {.Kind = THttpRoute::Endless, .ContentType = "audio/mpeg", .IcyStatusLine = icy, .BytesPerSecond = 16000,
                         .BurstBytes = 64 << 10});
+        // A second of buffer: the open waits for it, not for the end.
+        Engine().BufferSecs = 1;
         std::chrono::milliseconds took{};
         ASSERT_TRUE(Open("/radio", &took));
         EXPECT_LT(took.count(), 5000) << "the radio opens without waiting for its end";
@@ -152,6 +156,11 @@ TEST_F(NetworkOpenTest, FailuresNameTheirReasonAndMarkTheEntry)
     Server.AddFile("/forbidden.mp4", {}, {.Kind = THttpRoute::Status, .StatusCode = 403});
     Server.AddFile("/broken.mp4", clip, {.Kind = THttpRoute::Status, .StatusCode = 503});
     Server.AddFile("/half.mp4", clip, {.Kind = THttpRoute::CloseHalfway, .ContentType = "video/mp4"});
+    // Six redirects in a row, one more than are followed; and one to a file of this machine.
+    for (int i = 0; i < 6; ++i)
+        Server.AddFile("/loop" + std::to_string(i), {}, {.Kind = THttpRoute::Redirect, .Location = "/loop" + std::to_string(i + 1)});
+    Server.AddFile("/loop6", clip, {.ContentType = "video/mp4"});
+    Server.AddFile("/local.mp4", {}, {.Kind = THttpRoute::Redirect, .Location = "file:///C:/windows/win.ini"});
     TTlsRefusingServer secure;
     THttpTestServer gone;  // a port nobody listens on any more
     const std::string refused = gone.Url("/clip.mp4");
@@ -165,6 +174,8 @@ TEST_F(NetworkOpenTest, FailuresNameTheirReasonAndMarkTheEntry)
         {Server.Url("/forbidden.mp4"), TNetError::Status, 403},
         {Server.Url("/broken.mp4"), TNetError::Status, 503},
         {Server.Url("/half.mp4"), TNetError::Closed, 0},
+        {Server.Url("/loop0"), TNetError::BadAnswer, 0},
+        {Server.Url("/local.mp4"), TNetError::BadAnswer, 0},
         {refused, TNetError::Refused, 0},
         {"http://no-such-host.invalid/clip.mp4", TNetError::NotResolved, 0},
         {"https://127.0.0.1:" + std::to_string(secure.Port()) + "/clip.mp4", TNetError::Tls, 0},
@@ -192,21 +203,22 @@ TEST_F(NetworkOpenTest, AServerThatStallsTimesOut)
     EXPECT_LT(took.count(), 30000);
 }
 
-// It does not run yet: about one run in five hangs under Wine. Mostly the second open of the
-// address, after the first was closed while its server stalled, never returns; once the stop
-// itself did not return.
-TEST_F(NetworkOpenTest, DISABLED_StopAndCloseWhileTheServerStallsReturnAtOnce)
+// The server stalls at a place every connection reaches: Stop and Close return at once while a
+// read waits there, and the address opens again right after.
+TEST_F(NetworkOpenTest, StopAndCloseWhileTheServerStallsReturnAtOnce)
 {
     // Ten seconds of sound of which the first six come.
     const std::vector<uint8_t> sound = Fixture("radio.mp3");
-    Server.AddFile("/stall.mp3", sound, {.ContentType = "audio/mpeg", .StallAfterBytes = sound.size() * 6 / 10});
+    const size_t stall = sound.size() * 6 / 10;
+    Server.AddFile("/stall.mp3", sound, {.ContentType = "audio/mpeg", .StallAfterBytes = stall});
     Engine().BufferMode = 0;
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "close" : "stop");
+        const uint64_t sentBefore = Server.BytesSent();
         ASSERT_TRUE(Open("/stall.mp3"));
-        // Playback runs into the bytes that do not come.
-        PumpUntil([&] { return Engine().GetPosition() >= 6 * Second; }, 9000);
-        PumpUntil([&] { return false; }, 1000);
+        // It plays, and the server has sent all it will: the reads run into the stall.
+        EXPECT_TRUE(PumpUntil([&] { return Engine().GetFilterState() == 1 && Server.BytesSent() - sentBefore >= stall; }, 20000))
+            << "state " << Engine().GetFilterState() << ", " << Server.BytesSent() - sentBefore << " bytes sent";
         const auto start = std::chrono::steady_clock::now();
         if (close)
             Engine().ClosePlayingFile();
@@ -328,6 +340,22 @@ TEST_F(NetworkOpenTest, StopWhileConnectingEndsTheOpenAtOnce)
     EXPECT_TRUE(Engine().Graph);
 }
 
+// The buffer's seconds are in before playback starts: a longer buffer has that much more of a
+// radio in when the open returns.
+TEST_F(NetworkOpenTest, TheBufferSettingHoldsTheStartForItsSeconds)
+{
+    Server.AddFile("/radio", ReadAll(FixturePath("radio.mp3")), {.Kind = THttpRoute::Endless, .ContentType = "audio/mpeg", .BytesPerSecond = 16000});
+    Engine().BufferMode = 1;
+    int64_t in[2] = {};
+    for (const int seconds : {1, 5}) {
+        Engine().BufferSecs = seconds;
+        ASSERT_TRUE(Open("/radio"));
+        in[seconds == 5] = Engine().NetSource->Stream()->Downloaded();
+        Engine().Stop();
+    }
+    EXPECT_GE(in[1] - in[0], 4 * 16000 * 8 / 10) << in[0] << " bytes in after 1 s of buffer, " << in[1] << " after 5 s";
+}
+
 TEST_F(NetworkOpenTest, BufferingWaitsForItsSecondsAndSaysSo)
 {
     // A radio that sends at half the rate it plays: playback runs dry, and buffers again. All of
@@ -350,6 +378,126 @@ TEST_F(NetworkOpenTest, BufferingWaitsForItsSecondsAndSaysSo)
     EXPECT_TRUE(seen(0x1100)) << "buffering";
     EXPECT_TRUE(seen(0x1101)) << "buffered";
     Engine().Stop();
+}
+
+// A server that takes ranges and then stalls on every connection: playback runs into the bytes
+// that do not come, and the stream is given up after the idle time, on a few connections.
+TEST_F(NetworkOpenTest, AStalledRangeServerIsGivenUpAfterItsIdleTime)
+{
+    Server.AddFile("/stall.avi", Fixture("clip_10min.avi"), {.ContentType = "video/x-msvideo", .StallEachAnswerAfter = 300 << 10});
+    Engine().BufferMode = 0;
+    ASSERT_TRUE(Open("/stall.avi"));
+    std::vector<long> events;
+    const auto lost = [&] {
+        const std::vector<long> more = Events();
+        events.insert(events.end(), more.begin(), more.end());
+        return std::find(events.begin(), events.end(), 0x45) != events.end() || std::find(events.begin(), events.end(), 0x44) != events.end();
+    };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(PumpUntil(lost, 60000)) << "no loss told; " << Server.Requests("/stall.avi") << " connections";
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(Engine().NetSource->Stream()->Failure().Error, TNetError::TimedOut);
+    std::string ranges;
+    for (const std::string& head : Server.RequestHeads("/stall.avi"))
+        ranges += head.substr(head.find("Range:"), head.find("\r\n", head.find("Range:")) - head.find("Range:")) + "; ";
+    // The splitter reads the index at the end and each stream's place: each move is a connection
+    // of its own. Two stalls in a row give the stream up.
+    EXPECT_LE(Server.Requests("/stall.avi"), 8) << "connections made again and again: " << ranges;
+    std::printf("the stalled server was given up after %lld ms, %d connections\n", static_cast<long long>(took.count()),
+                Server.Requests("/stall.avi"));
+    Engine().ClosePlayingFile();
+}
+
+// A server whose every answer is less than a block still brings the whole file.
+TEST_F(NetworkOpenTest, AnswersBelowABlockPlay)
+{
+    Server.AddFile("/short.mp4", Fixture("clip_4s.mp4"), {.ContentType = "video/mp4", .AnswerBytes = 16 << 10});
+    ASSERT_TRUE(Open("/short.mp4"));
+    EXPECT_TRUE(PumpUntilComplete(Engine().MediaEvent, 15000)) << "plays to its end";
+    EXPECT_GT(Server.Requests("/short.mp4"), 10);
+}
+
+// The file changes on the server between two connections: the open fails and says so, instead
+// of mixing the two files.
+TEST_F(NetworkOpenTest, AFileThatChangesFailsWithItsPage)
+{
+    Server.AddFile("/changing.avi", Fixture("clip_10min.avi"), {.ContentType = "video/x-msvideo", .ChangedFromRequest = 2});
+    RenderResult.Results.clear();
+    if (Open("/changing.avi")) {
+        // The index came with the first connection: a far seek makes the second.
+        Engine().SetPosition(Engine().GetDurication() * 3 / 4);
+        const auto failure = [&] { return Engine().NetSource ? Engine().NetSource->Stream()->Failure().Error : TNetError::None; };
+        EXPECT_TRUE(PumpUntil([&] { return failure() != TNetError::None; }, 20000));
+        EXPECT_EQ(failure(), TNetError::Changed);
+    } else {
+        EXPECT_EQ(PageFailure().Error, TNetError::Changed);
+    }
+    const std::vector<std::string> heads = Server.RequestHeads("/changing.avi");
+    ASSERT_GE(heads.size(), 2u);
+    EXPECT_NE(heads[1].find("\r\nIf-Range: \"1\"\r\n"), std::string::npos) << heads[1];
+}
+
+// An answer with interim heads before it opens; a radio's name with line breaks in it shows,
+// and is saved, on one line.
+TEST_F(NetworkOpenTest, ARadioNameCarriesNoLineBreak)
+{
+    Server.AddFile("/radio", ReadAll(FixturePath("radio.mp3")),
+                   {.Kind = THttpRoute::Endless, .ContentType = "audio/mpeg", .BytesPerSecond = 16000, .BurstBytes = 64 << 10,
+                    .Interim = true, .IcyName = "Radio\rFile2=\\\\attacker\\share\\x.mp3\rNumberOfEntries=2"});
+    ASSERT_TRUE(Open("/radio"));
+    const std::string title = List.Items[0].Title;
+    EXPECT_EQ(title, "Radio File2=\\\\attacker\\share\\x.mp3 NumberOfEntries=2");
+    Engine().Stop();
+}
+
+TEST_F(NetworkOpenTest, AProxyThatIsNotThereGetsItsPage)
+{
+    Server.AddFile("/clip.mp4", Fixture("clip.mp4"), {.ContentType = "video/mp4"});
+    THttpTestServer gone;
+    Engine().HTTPProxyMode = 2;
+    Engine().HTTPProxyName = L"127.0.0.1";
+    Engine().HTTPProxyPort = gone.Port();
+    gone.Stop();
+    EXPECT_FALSE(Open("/clip.mp4"));
+    EXPECT_EQ(PageFailure().Error, TNetError::ProxyRefused);
+    EXPECT_EQ(Server.Requests("/clip.mp4"), 0);
+}
+
+// The spill file of a long body goes with the stream, and with a process that is killed.
+std::vector<std::wstring> SpillFiles()
+{
+    wchar_t folder[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH, folder);
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((std::wstring(folder) + L"pvl*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(found.cFileName);
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+TEST_F(NetworkOpenTest, TheSpillFileGoesWithTheStreamAndTheProcess)
+{
+    // 93 MB without ranges: beyond the memory bound, the rest is kept in a spill file.
+    Server.AddFile("/whole.avi", Fixture("bars_1080p.avi"), {.Kind = THttpRoute::WholeBody, .ContentType = "video/x-msvideo"});
+    const size_t before = SpillFiles().size();
+    ASSERT_TRUE(Open("/whole.avi"));
+    EXPECT_TRUE(PumpUntil([&] { return SpillFiles().size() > before; }, 30000)) << "no spill file";
+    Engine().ClosePlayingFile();
+    EXPECT_TRUE(PumpUntil([&] { return SpillFiles().size() == before; }, 10000)) << "the spill file stays after the close";
+
+    EXPECT_EXIT(
+        {
+            if (Open("/whole.avi") && PumpUntil([&] { return SpillFiles().size() > before; }, 30000))
+                TerminateProcess(GetCurrentProcess(), 7);
+            ExitProcess(1);
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_TRUE(PumpUntil([&] { return SpillFiles().size() == before; }, 10000)) << "the spill file stays after the process was killed";
 }
 
 }  // namespace

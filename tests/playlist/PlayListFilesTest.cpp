@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace pvltest;
@@ -82,6 +83,28 @@ TEST(PlayListFiles, PlsRoundTripKeepsNamesTitlesAndWholeSeconds)
                                                     {"http://host/stream", "Radio", -1},
                                                     {n + "c.avi", "", 0},
                                                     {n + "d.avi", "", 36000}}));
+}
+
+// A title or name holding line breaks (a radio's name from its server) is written on its own
+// line all the same: read again, the list has the same entries and nothing planted.
+TEST(PlayListFiles, NoNameOrTitleBreaksItsLine)
+{
+    TTempDir dir;
+    const std::string planted = "\\\\attacker\\share\\x.mp3";
+    TPlayList list;
+    list.AddPlaylistRecord({"http://host/radio", "Radio\rFile2=" + planted + "\rNumberOfEntries=2", -1, 0});
+    list.AddPlaylistRecord({"http://host/a\r\n" + planted + "\nb", "", -1, 0});
+    for (const char* name : {"list.pls", "list.m3u"}) {
+        SCOPED_TRACE(name);
+        list.SavePlaylistFile(dir.File(name));
+        const std::string text = ReadText(dir.File(name));
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), std::count(text.begin(), text.end(), '\n')) << "a bare line break";
+        TPlayList loaded;
+        loaded.AddPlaylistPath(dir.File(name), true, false);
+        ASSERT_EQ(loaded.ItemCount(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(ItemAt(loaded, i).FileName.rfind("http://host/", 0), 0u) << ItemAt(loaded, i).FileName;
+    }
 }
 
 TEST(PlayListFiles, PlsReadingSkipsWhatIsMissingAndDistrustsValues)

@@ -493,7 +493,21 @@ bool SendBody(TConnection& connection, TPacer& pacer, const uint8_t* data, size_
 struct TFile {
     std::vector<uint8_t> Body;
     THttpRoute Route;
+    std::vector<uint8_t> Changed;  // the file as it is after its change
 };
+
+// A head as the route sends it: interim answers first, and byte by byte when paced.
+bool SendHead(TConnection& connection, const THttpRoute& route, const std::string& head)
+{
+    if (route.Interim && !connection.Send("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </x>\r\n\r\n"))
+        return false;
+    if (route.HeadByteEveryMs == 0)
+        return connection.Send(head);
+    for (const char c : head)
+        if (!connection.WaitWhileOpen(TClock::now() + std::chrono::milliseconds(route.HeadByteEveryMs)) || !connection.Send(&c, 1))
+            return false;
+    return true;
+}
 
 // What every answer of a route needs: the connection, the request, the file and the counter.
 struct TAnswer {
@@ -501,6 +515,7 @@ struct TAnswer {
     const TRequest& Request;
     const TFile& File;
     std::atomic<uint64_t>& Sent;
+    int Number = 0;  // of the path's requests, from 1
 
     // A 200 with the body's full length and `count` bytes of it.
     void FullLength(size_t count, const std::string& headers = {}) const
@@ -508,17 +523,28 @@ struct TAnswer {
         const std::string head = StatusLine(200) + "Content-Type: " + File.Route.ContentType + "\r\n" + headers +
                                  "Content-Length: " + std::to_string(File.Body.size()) + "\r\nConnection: close\r\n\r\n";
         TPacer pacer(File.Route.BytesPerSecond, File.Route.BurstBytes);
-        if (Connection.Send(head) && !Request.HeadOnly())
+        if (SendHead(Connection, File.Route, head) && !Request.HeadOnly())
             SendBody(Connection, pacer, File.Body.data(), count, Sent);
     }
 
     void Ranges() const
     {
-        const uint64_t size = File.Body.size();
+        const THttpRoute& route = File.Route;
+        const bool changed = route.ChangedFromRequest > 0 && Number >= route.ChangedFromRequest;
+        const std::vector<uint8_t>& body = changed ? File.Changed : File.Body;
+        const std::string tag = changed ? "\"2\"" : "\"1\"";
+        const uint64_t size = body.size();
         const std::string range = Request.Header("Range");
-        const std::optional<TByteRange> asked = range.empty() ? std::nullopt : ParseRange(range, size);
+        const std::string ifRange = Request.Header("If-Range");
+        // A Range asked of another file than the one the client has is answered with the whole.
+        const bool sameFile = ifRange.empty() || ifRange == tag;
+        const std::optional<TByteRange> asked = range.empty() || !sameFile ? std::nullopt : ParseRange(range, size);
+        TPacer pacer(route.BytesPerSecond, route.BurstBytes);
         if (!asked) {
-            FullLength(File.Body.size(), "Accept-Ranges: bytes\r\n");
+            const std::string head = StatusLine(200) + "Content-Type: " + route.ContentType + "\r\nAccept-Ranges: bytes\r\nETag: " + tag +
+                                     "\r\nContent-Length: " + std::to_string(size) + "\r\nConnection: close\r\n\r\n";
+            if (SendHead(Connection, route, head) && !Request.HeadOnly())
+                SendBody(Connection, pacer, body.data(), body.size(), Sent);
             return;
         }
         if (!asked->Satisfiable) {
@@ -526,21 +552,24 @@ struct TAnswer {
             return;
         }
         const size_t count = static_cast<size_t>(asked->Last - asked->First + 1);
-        const std::string head = StatusLine(206) + "Content-Type: " + File.Route.ContentType +
-                                 "\r\nAccept-Ranges: bytes\r\nContent-Range: bytes " + std::to_string(asked->First) + "-" +
-                                 std::to_string(asked->Last) + "/" + std::to_string(size) + "\r\nContent-Length: " +
-                                 std::to_string(count) + "\r\nConnection: close\r\n\r\n";
-        TPacer pacer(File.Route.BytesPerSecond, File.Route.BurstBytes);
-        if (!Connection.Send(head) || Request.HeadOnly())
+        const std::string head = StatusLine(206) + "Content-Type: " + route.ContentType + "\r\nAccept-Ranges: bytes\r\nETag: " + tag +
+                                 "\r\nContent-Range: bytes " + std::to_string(asked->First) + "-" + std::to_string(asked->Last) + "/" +
+                                 std::to_string(size) + "\r\nContent-Length: " + std::to_string(count) + "\r\nConnection: close\r\n\r\n";
+        if (!SendHead(Connection, route, head) || Request.HeadOnly())
             return;
-        // A range that begins before the stalling place stops there, as a server that got stuck.
-        const size_t stallAt = File.Route.StallAfterBytes;
-        if (stallAt > asked->First && stallAt <= asked->Last) {
-            SendBody(Connection, pacer, File.Body.data() + asked->First, static_cast<size_t>(stallAt - asked->First), Sent);
+        // A range that reaches the stalling place stops there, as a server that got stuck.
+        const size_t stallAt = route.StallAfterBytes;
+        if (stallAt > 0 && stallAt >= asked->First && stallAt <= asked->Last) {
+            SendBody(Connection, pacer, body.data() + asked->First, static_cast<size_t>(stallAt - asked->First), Sent);
             Connection.WaitWhileOpen(TClock::time_point::max());
             return;
         }
-        SendBody(Connection, pacer, File.Body.data() + asked->First, count, Sent);
+        if (route.StallEachAnswerAfter > 0 && route.StallEachAnswerAfter < count) {
+            SendBody(Connection, pacer, body.data() + asked->First, route.StallEachAnswerAfter, Sent);
+            Connection.WaitWhileOpen(TClock::time_point::max());
+            return;
+        }
+        SendBody(Connection, pacer, body.data() + asked->First, route.AnswerBytes > 0 ? std::min(count, route.AnswerBytes) : count, Sent);
     }
 
     void Chunked() const
@@ -567,9 +596,9 @@ struct TAnswer {
     {
         const THttpRoute& route = File.Route;
         const std::string head = (route.IcyStatusLine ? "ICY 200 OK\r\n" : "HTTP/1.0 200 OK\r\n") + std::string("Content-Type: ") +
-                                 route.ContentType + "\r\nicy-name: Test Radio\r\nicy-br: " +
+                                 route.ContentType + "\r\nicy-name: " + route.IcyName + "\r\nicy-br: " +
                                  std::to_string(static_cast<uint64_t>(route.BytesPerSecond) * 8 / 1000) + "\r\n\r\n";
-        if (!Connection.Send(head) || Request.HeadOnly())
+        if (!SendHead(Connection, route, head) || Request.HeadOnly())
             return;
         TPacer pacer(route.BytesPerSecond, route.BurstBytes);
         std::vector<uint8_t> slice(pacer.SliceSize());
@@ -698,9 +727,11 @@ public:
         }
         const std::string path = request->Path();
         std::shared_ptr<const TFile> file;
+        int number = 0;
         {
             const std::lock_guard<std::mutex> lock(FMutex);
             FHeads[path].push_back(request->Head);
+            number = static_cast<int>(FHeads[path].size());
             const auto found = FFiles.find(path);
             if (found != FFiles.end())
                 file = found->second;
@@ -709,7 +740,7 @@ public:
             AnswerStatus(connection, request->HeadOnly(), 404);
             return;
         }
-        const TAnswer answer{connection, *request, *file, FBytesSent};
+        const TAnswer answer{connection, *request, *file, FBytesSent, number};
         switch (file->Route.Kind) {
         case THttpRoute::Ranges: answer.Ranges(); break;
         case THttpRoute::WholeBody: answer.FullLength(file->Body.size()); break;
@@ -752,7 +783,12 @@ void THttpTestServer::AddFile(const std::string& path, std::vector<uint8_t> body
         throw std::invalid_argument("A test server path begins with a slash");
     if (route.Kind == THttpRoute::Endless && (body.empty() || route.BytesPerSecond == 0))
         throw std::invalid_argument("An endless route needs a body and a pace");
-    auto file = std::make_shared<const TFile>(TFile{std::move(body), std::move(route)});
+    std::vector<uint8_t> changed;
+    if (route.ChangedFromRequest > 0) {
+        changed = body;
+        changed.insert(changed.end(), 1000, 0x5A);
+    }
+    auto file = std::make_shared<const TFile>(TFile{std::move(body), std::move(route), std::move(changed)});
     const std::lock_guard<std::mutex> lock(FImpl->FMutex);
     FImpl->FFiles[path] = std::move(file);
 }

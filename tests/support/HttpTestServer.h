@@ -27,8 +27,19 @@ struct THttpRoute {
     std::string Location = {};  // initialised, so routes can be written with designators
     bool IcyStatusLine = false;   // Endless: "ICY 200 OK" instead of "HTTP/1.0 200 OK"
     uint32_t BytesPerSecond = 0;  // the body's pace; 0 for as fast as the socket takes it
-    size_t StallAfterBytes = 0;  // StallAfterHead; for Ranges, a range beginning before it stalls there
+    size_t StallAfterBytes = 0;  // StallAfterHead; for Ranges, a range that reaches it stalls there
     size_t BurstBytes = 0;  // sent at once before the pace takes over, as a radio station does on connect
+    // Ranges: every answer stalls after this many of its bytes (0: none), as a server stuck on
+    // every connection.
+    size_t StallEachAnswerAfter = 0;
+    // Ranges: every answer closes after this many of its bytes (0: none).
+    size_t AnswerBytes = 0;
+    // Ranges: from this request on (1 for the first; 0 never) the file is another, 1000 bytes
+    // longer, with another ETag. Every answer carries its ETag and honours If-Range.
+    int ChangedFromRequest = 0;
+    uint32_t HeadByteEveryMs = 0;  // the head sent a byte at a time, one every so many ms
+    bool Interim = false;          // "100 Continue" and "103 Early Hints" before the answer
+    std::string IcyName = "Test Radio";  // Endless: the station's name, sent as it is
 };
 
 class THttpTestServer {

@@ -59,6 +59,27 @@ TEST(TimeDisplay, CharactersThatAreNoDigitsStayBackground)
     EXPECT_EQ(cells[3].Source, TRect(91, 0, 104, 19));
 }
 
+// A status wider than its pane scrolls to its end and back, so its last words (a percentage)
+// show; one that fits stands.
+TEST(StatusPane, LongTextsScrollToTheirEnd)
+{
+    const struct {
+        int TextWidth;
+        uint32_t Elapsed;
+        int Offset;
+    } cases[] = {
+        {50, 0, 0},    {58, 5000, 0},  // fits
+        {100, 0, 0},   {100, 999, 0},  // stands a second
+        {100, 1075, 1}, {100, 1000 + 75 * 20, 20},
+        {100, 1000 + 75 * 42, 42}, {100, 1000 + 75 * 42 + 999, 42},  // at its end
+        {100, 2000 + 75 * 42, 0},  // and again from the start
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusTextOffset(c.TextWidth, 58, c.Elapsed), c.Offset) << c.TextWidth << " at " << c.Elapsed;
+    EXPECT_EQ(StatusKind("Wait, Buffering 45%"), StatusKind("Wait, Buffering 100%"));
+    EXPECT_NE(StatusKind(" Moment, receiving data... 10%"), StatusKind("Wait, Buffering 10%"));
+}
+
 TEST(Indicators, StateSymbolsAndAlpha)
 {
     EXPECT_EQ(StateSymbolCell(1), TRect(36, 0, 48, 12));

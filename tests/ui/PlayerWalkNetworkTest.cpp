@@ -43,6 +43,20 @@ bool StatusShows(const TWalk& w)
     return std::count_if(pixels.begin(), pixels.end(), [&](uint32_t p) { return (p & 0xFFFFFF) != background; }) > 20;
 }
 
+// The text of the display's status pane, as its window tells it.
+std::string StatusText(const TWalk& w)
+{
+    const TRect& pane = kDisplayLayout.Status;
+    const POINT at = OnPanel(w.Main, pane.left, pane.top);
+    for (const HWND box : Children(w.Main, [&](HWND wnd) {
+             RECT r{};
+             GetWindowRect(wnd, &r);
+             return r.left == at.x && r.top == at.y && r.right - r.left == pane.Width();
+         }))
+        return WindowText(box);
+    return {};
+}
+
 // The page of an address that failed: its text, after which it is closed with Ok.
 std::string FailurePage(const TWalk& w, const std::string& expected)
 {
@@ -200,9 +214,15 @@ TEST_F(PlayerWalk, NetworkAddresses)
              outcome += Expect(w.Plays("Test Radio"), "the radio does not play");
              // That radio sends at half its playing rate, so its open takes about 9 s and its
              // buffer runs dry after 6 s more of playing; a loaded machine takes twice as long.
-             const bool shown = PumpUntil([&] { return StatusShows(w); }, 40000);
+             std::string seen;
+             const bool shown = PumpUntil(
+                 [&] {
+                     seen = StatusText(w);
+                     return seen.rfind("Wait, Buffering ", 0) == 0 && seen.back() == '%' && StatusShows(w);
+                 },
+                 40000);
              w.Shot("network-buffering");
-             return outcome + Expect(shown, "the status pane stays empty");
+             return outcome + Expect(shown, "the status pane says \"" + seen + "\"");
          }},
         {"main window", "Image326 (close)", "click while the radio plays", "the player ends at once and lets the connection go",
          [&](TWalk& w) {
