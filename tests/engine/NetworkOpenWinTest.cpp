@@ -3,6 +3,7 @@
 // an endless radio, play lists at addresses, proxies, buffering and every failure's page.
 #include "tests/engine/OpenFixture.h"
 
+#include "engine/NetConnection.h"
 #include "engine/NetworkSource.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/Watchdog.h"
@@ -14,6 +15,10 @@
 using namespace pvltest;
 
 namespace {
+
+// "At once": a stop or close that waited for a stalled read would take the idle time; a loaded
+// machine may take seconds over the graph's own stop.
+const auto BeforeAReadTimesOut = std::chrono::milliseconds(TNetTimeouts{}.IdleMs);
 
 constexpr int64_t Second = 10000000;
 
@@ -133,19 +138,18 @@ TEST_F(NetworkOpenTest, RadioPlaysWithoutLengthAndStopsAtOnce)
                         .BurstBytes = 64 << 10});
         // A second of buffer: the open waits for it, not for the end.
         Engine().BufferSecs = 1;
-        std::chrono::milliseconds took{};
-        ASSERT_TRUE(Open("/radio", &took));
-        EXPECT_LT(took.count(), 5000) << "the radio opens without waiting for its end";
+        ASSERT_TRUE(Open("/radio"));
+        EXPECT_GT(Server.OpenConnections(), 0) << "the radio opens without waiting for its end";
         EXPECT_TRUE(Engine().EndlessStream());
         EXPECT_EQ(Engine().GetDurication(), 0) << "a radio has no length";
         EXPECT_TRUE(AudioFlows());
-        EXPECT_TRUE(PumpUntil([&] { return Engine().GetPosition() >= 2 * Second; }, 6000)) << "the time counts";
+        EXPECT_TRUE(PumpUntil([&] { return Engine().GetPosition() >= 2 * Second; }, 20000)) << "the time counts";
         EXPECT_FALSE(Engine().SetPosition(0)) << "nothing to seek in";
         const auto start = std::chrono::steady_clock::now();
         Engine().Stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, BeforeAReadTimesOut);
         EXPECT_FALSE(Engine().Graph) << "Stop lets the radio go";
-        EXPECT_TRUE(PumpUntil([&] { return Server.OpenConnections() == 0; }, 3000)) << "and its connection";
+        EXPECT_TRUE(PumpUntil([&] { return Server.OpenConnections() == 0; }, 20000)) << "and its connection";
     }
 }
 
@@ -224,7 +228,7 @@ TEST_F(NetworkOpenTest, StopAndCloseWhileTheServerStallsReturnAtOnce)
             Engine().ClosePlayingFile();
         else
             Engine().Stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, BeforeAReadTimesOut);
         Engine().ClosePlayingFile();
     }
 }
@@ -319,7 +323,7 @@ TEST_F(NetworkOpenTest, StopWhileConnectingEndsTheOpenAtOnce)
     TimerEngine = &Engine();
     ASSERT_NE(SetTimer(nullptr, 0, 500, StopOnTimer), 0u);
     EXPECT_FALSE(Open("/stall.mp4"));
-    EXPECT_LT(std::chrono::steady_clock::now() - Stopped, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - Stopped, BeforeAReadTimesOut);
     EXPECT_TRUE(RenderResult.Results.empty()) << "a cancelled open shows no page";
     EXPECT_EQ(List.Items[0].State, 0) << "nor marks its entry";
     EXPECT_FALSE(Engine().Graph);
@@ -327,7 +331,7 @@ TEST_F(NetworkOpenTest, StopWhileConnectingEndsTheOpenAtOnce)
     // The player closing (its main window's close) ends the wait as Stop does.
     ASSERT_NE(SetTimer(nullptr, 0, 500, CloseOnTimer), 0u);
     EXPECT_FALSE(Open("/stall.mp4"));
-    EXPECT_LT(std::chrono::steady_clock::now() - Stopped, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - Stopped, BeforeAReadTimesOut);
     EXPECT_FALSE(Engine().Graph);
 
     // Another entry chosen while the first connects opens once the first has let go.

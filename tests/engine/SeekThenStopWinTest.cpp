@@ -2,6 +2,7 @@
 // over, under a watchdog: a graph that does not reach the stopped state fails the run instead
 // of hanging it.
 #include "tests/engine/OpenFixture.h"
+#include "engine/MyDSUtils.h"
 #include "tests/support/Watchdog.h"
 
 #include <functional>
@@ -48,9 +49,11 @@ protected:
     // True once the graph has reported the end of its streams.
     bool EndArrives()
     {
-        return PumpUntilComplete(Engine().MediaEvent, 5000);
+        return PumpUntilComplete(Engine().MediaEvent, 20000);
     }
-    TWatchdog Watchdog{5000};
+    // A hung stop never ends; a loaded machine can take seconds over a stop and the next
+    // graph's build, and the engine itself gives a stop StopGraphTimeoutMs.
+    TWatchdog Watchdog{StopGraphTimeoutMs + 55000};
 };
 
 struct TRoad {

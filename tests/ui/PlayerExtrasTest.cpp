@@ -523,9 +523,19 @@ TEST_F(PlayerExtras, TheSecondAudioTrackChosenByKeysPlaysOnAndIsCheckedNextTime)
     ASSERT_NE(second, first);
     const int before = Seconds(VideoTimeText(video));
     PressKey(VK_RETURN);
-    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(menu); }, 5000));
-    EXPECT_TRUE(PumpUntil([&] { return Seconds(VideoTimeText(video)) > before; }, 5000)) << "it plays on";
-    EXPECT_GE(Seconds(VideoTimeText(video)), before) << "from the same time, not from the start";
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(menu); }, 20000));
+    // The graph is built again for the other track (the time reads 0 meanwhile); a start from
+    // the beginning would count up through the seconds before.
+    bool fromStart = false;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const int now = Seconds(VideoTimeText(video));
+            fromStart = fromStart || (now > 0 && now < before);
+            return now > before;
+        },
+        20000))
+        << "it plays on";
+    EXPECT_FALSE(fromStart) << "from the same time, not from the start";
 
     // Opened again, the check has moved to the second.
     tracks = OpenAudioTracks(player, video, menu);

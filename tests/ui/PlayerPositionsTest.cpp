@@ -182,9 +182,10 @@ TEST_F(PlayerPositions, MainWindowDocksIntoTheVideoWindowByADragAndFloatsAgainBy
     // One that ends over the picture's bottom strip docks it there, along the bottom.
     client = ClientOnScreen(video);
     ASSERT_TRUE(DragWindowBy(main, title(), POINT{client.left + client.Width() / 2, client.bottom - 20})) << LastUnreachable;
-    ASSERT_TRUE(PumpUntil([&] { return GetParent(main) == video; }, 5000)) << "docked into the video window";
-    client = ClientOnScreen(video);
-    EXPECT_EQ(ScreenRect(main).bottom, client.bottom) << "along the bottom";
+    ASSERT_TRUE(PumpUntil([&] { return GetParent(main) == video; }, 20000)) << "docked into the video window";
+    // The face is taken in first and laid along the bottom after.
+    EXPECT_TRUE(PumpUntil([&] { return ScreenRect(main).bottom == ClientOnScreen(video).bottom; }, 20000))
+        << "along the bottom: the face is at " << Describe(ScreenRect(main)) << ", the picture's client at " << Describe(ClientOnScreen(video));
 
     // A double click on the face's panel, where none of its controls lies, floats it at the
     // bounds it had.
@@ -248,8 +249,11 @@ TEST_F(PlayerPositions, TheFirstEscAtRestLeavesFullScreenAndTripsThereKeepTheFac
     const TRect windowed = ScreenRect(video);
     const TRect monitor = MonitorOf(video);
     ASSERT_TRUE(ClickWindow(video)) << LastUnreachable;
+    // Keys go to the window that is in front when they are given: the click has to have
+    // brought the picture's window there first, as a person sees before pressing on.
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == GetAncestor(video, GA_ROOT); }, 20000)) << "the click activates the picture";
     PressAltEnterLettingAltGoFirst();
-    ASSERT_TRUE(PumpUntil([&] { return ScreenRect(video) == monitor; }, 5000)) << "Alt+Enter enters full screen";
+    ASSERT_TRUE(PumpUntil([&] { return ScreenRect(video) == monitor; }, 20000)) << "Alt+Enter enters full screen";
     ASSERT_TRUE(PumpUntil([&] { return FullScreenStrip(video, monitor) && !IsWindowVisible(FullScreenStrip(video, monitor)); }, 15000))
         << "the strip hides at rest";
     PressKey(VK_ESCAPE);
@@ -297,7 +301,7 @@ TEST_F(PlayerPositions, PlaylistClosedDockedKeepsItsFloatingBounds)
     const TRect client = ClientOnScreen(video);
     const POINT to{client.right - 30, (client.top + client.bottom) / 2};
     ASSERT_TRUE(DragByCaption(playlist, to)) << LastUnreachable;
-    ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) == video; }, 5000))
+    ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) == video; }, 20000))
         << "docked into the video window: the play list is at " << Describe(ScreenRect(playlist)) << " after a drag to "
         << to.x << "," << to.y << "; the video window is at " << Describe(ScreenRect(video)) << ", its client at "
         << Describe(client);

@@ -2,6 +2,8 @@
 
 #include "tests/support/WineGraph.h"
 
+#include <cstdio>
+
 namespace pvltest {
 
 namespace {
@@ -253,7 +255,14 @@ bool DragWindowBy(HWND wnd, POINT grip, POINT to)
         LastUnreachable = "the window's move ended before the button was let go";
         return false;
     }
-    SendMouse(MOUSEEVENTF_LEFTUP, to);
+    // The button is let go where the hand rests, whatever late motion from the display has
+    // done to the pointer meanwhile (a release alone happens wherever the pointer is).
+    POINT at{};
+    GetCursorPos(&at);
+    if (at.x != to.x || at.y != to.y)
+        std::fprintf(stderr, "[drag] the pointer stands at %ld,%ld, not at %ld,%ld, as the button is let go\n",
+                     static_cast<long>(at.x), static_cast<long>(at.y), static_cast<long>(to.x), static_cast<long>(to.y));
+    SendMouse(MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE, to);
     if (!PumpUntil([&] { return !moving(); }, 5000)) {
         LastUnreachable = "the window's move did not end";
         return false;

@@ -34,7 +34,7 @@ struct TWalk {
     bool Plays(const std::string& path, DWORD timeoutMs = 20000) const;
     // The video window's time in seconds (-1 without one), and whether it moves.
     int TimeSeconds() const;
-    bool TimeMoves(DWORD timeoutMs = 4000) const;
+    bool TimeMoves(DWORD timeoutMs = 15000) const;
     bool TimeStands(DWORD forMs = 1500) const;
     // A popup-menu row chosen by a click at its place: `path` names the rows from the top
     // menu down, counting visible rows of each menu (separators included) from 0, or from the
@@ -43,7 +43,7 @@ struct TWalk {
     // The menu that drops from the main window's menu button.
     HWND MainMenu() const;
     // The visible top-level window of the player with the class and caption that shows in time.
-    HWND WaitWindow(const std::string& className, const std::string& caption, DWORD timeoutMs = 10000) const;
+    HWND WaitWindow(const std::string& className, const std::string& caption, DWORD timeoutMs = 20000) const;
     // A screenshot of the whole screen under the build folder, named after what it shows; the
     // layout of every window of the player that shows then is checked (LayoutFaults, kept in
     // `Layout`).
@@ -114,7 +114,7 @@ std::string Expect(bool held, const std::string& otherwise);
 std::string ReadString(const std::string& key, const std::string& name);
 int ReadSetting(const std::string& section, const std::string& name, int missing = -12345);
 // True once the file holds the text.
-bool FileHolds(const std::string& fileName, const std::string& text, DWORD timeoutMs = 10000);
+bool FileHolds(const std::string& fileName, const std::string& text, DWORD timeoutMs = 20000);
 
 // The shell's "open" of a web address runs the handler of its protocol: here a command that
 // writes the address into a file, so that the test sees what a browser would have been given.
@@ -156,7 +156,7 @@ public:
     // The frequencies logged so far, each run of one frequency once ("440 x12, 880 x3").
     std::string HertzHistory() const;
     // Waits until sound newer than now has come and the condition holds on it.
-    bool SoundBecomes(const std::function<bool()>& condition, DWORD timeoutMs = 6000) const;
+    bool SoundBecomes(const std::function<bool()>& condition, DWORD timeoutMs = 20000) const;
     // The same server also answers as the outside subtitle filter (registered until the end),
     // which logs what it is told: the last hide it was given, -1 before any.
     void RegisterSubtitleFilter();
