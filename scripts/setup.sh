@@ -62,7 +62,7 @@ if [ ! -s "$src_list" ] && ! grep -rqs '^[[:space:]]*\(deb-src\|Types:.*deb-src\
 fi
 
 packages=(
-  build-essential cmake make ninja-build pkg-config ccache git ca-certificates dpkg-dev
+  build-essential cmake make ninja-build pkg-config ccache git ca-certificates dpkg-dev procps
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   libz-mingw-w64-dev zlib1g-dev libjpeg-dev nasm

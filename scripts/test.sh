@@ -162,6 +162,10 @@ finish_other() {
   [ -n "$other_pid" ] || return 0
   phase "Windows build, $other (the rest, after the tests)"
   echo "== Windows build, $other form ($( [ "$other" = win32 ] && echo i686 || echo x86_64 )-w64-mingw32), built beside the tests"
+  # The tests are done: the build yields no more. On a busy machine the lowest priority would
+  # starve it for as long as the other work runs (lowering a niceness takes root; else it stays).
+  raise_build() { local p; for p in $(pgrep -P "$1"); do raise_build "$p"; done; renice -n 0 -p "$1" >/dev/null 2>&1; }
+  raise_build "$other_pid"
   if wait "$other_pid"; then
     cat "$other_log"
     echo "   built in $(cat "$other_log.seconds" 2>/dev/null) s beside the tests"

@@ -496,7 +496,8 @@ TEST_F(PlayerExtras, TheSecondAudioTrackChosenByKeysPlaysOnAndIsCheckedNextTime)
 {
     ASSERT_NO_FATAL_FAILURE(Install.ChoosePlainVideoRenderer());
     ASSERT_NO_FATAL_FAILURE(Install.StartFromTheBeginning());
-    const std::string clip = Install.Media("two_audio_raw.avi", "two tracks.avi");
+    // Long enough that a loaded machine's switch does not meet the end of the clip.
+    const std::string clip = Install.Media("two_audio_10min.avi", "two tracks.avi");
     TPlayerProcess player;
     player.Start("\"" + clip + "\"");
     const HWND video = player.WaitForWindow("TPvlForm", kVideoCaption, 20000);

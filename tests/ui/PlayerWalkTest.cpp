@@ -671,12 +671,21 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
              if (buttons.size() != 3)
                  return std::string("the caption buttons do not show");
              w.Shot("video-caption-buttons");
+             RECT before{};
+             GetWindowRect(buttons[1], &before);
              ClickWindow(buttons[1]);
-             std::string outcome = Expect(PumpUntil([&] { return IsZoomed(w.Video) != 0; }, 3000), "not maximised");
-             buttons = CaptionButtons(w);
+             std::string outcome = Expect(PumpUntil([&] { return IsZoomed(w.Video) != 0; }, 20000), "not maximised");
+             // The buttons follow the window to its new corner after it has grown.
+             RECT now{};
+             PumpUntil(
+                 [&] {
+                     buttons = CaptionButtons(w);
+                     return buttons.size() == 3 && GetWindowRect(buttons[1], &now) && !EqualRect(&now, &before);
+                 },
+                 20000);
              if (buttons.size() == 3)
                  ClickWindow(buttons[1]);
-             return outcome + Expect(PumpUntil([&] { return !IsZoomed(w.Video); }, 3000), "not restored");
+             return outcome + Expect(PumpUntil([&] { return !IsZoomed(w.Video); }, 20000), "not restored");
          }},
         {"caption buttons", "Image1 (minimise)", "click; a second start restores", "the windows hide and come back",
          [](TWalk& w) {
