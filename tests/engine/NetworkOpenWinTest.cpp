@@ -425,7 +425,9 @@ TEST_F(NetworkOpenTest, AnswersBelowABlockPlay)
 // of mixing the two files.
 TEST_F(NetworkOpenTest, AFileThatChangesFailsWithItsPage)
 {
-    Server.AddFile("/changing.avi", Fixture("clip_10min.avi"), {.ContentType = "video/x-msvideo", .ChangedFromRequest = 2});
+    // Paced, so that the far seek comes before the download whatever the machine's pace.
+    Server.AddFile("/changing.avi", Fixture("clip_10min.avi"),
+                   {.ContentType = "video/x-msvideo", .BytesPerSecond = 200000, .ChangedFromRequest = 2});
     RenderResult.Results.clear();
     if (Open("/changing.avi")) {
         // The index came with the first connection: a far seek makes the second.

@@ -81,8 +81,9 @@ TEST_F(PlayerWalk, NetworkAddresses)
 {
     THttpTestServer server;
     THttpTestProxy proxy;
-    // Paced, so that a seek far ahead comes before the download and asks for that place.
-    server.AddFile("/walk/net%20clip.avi", ReadAll(FixturePath("clip_10min.avi")), {.ContentType = "video/x-msvideo", .BytesPerSecond = 200000});
+    // Paced, so that a seek far ahead comes before the download and asks for that place: the
+    // whole clip takes 70 s, more than a loaded machine takes over the rows before the seek.
+    server.AddFile("/walk/net%20clip.avi", ReadAll(FixturePath("clip_10min.avi")), {.ContentType = "video/x-msvideo", .BytesPerSecond = 100000});
     server.AddFile("/walk/radio", ReadAll(FixturePath("radio.mp3")),
                    {.Kind = THttpRoute::Endless, .ContentType = "audio/mpeg", .BytesPerSecond = 16000, .BurstBytes = 64 << 10});
     server.AddFile("/walk/slow%20radio", ReadAll(FixturePath("radio.mp3")), {.Kind = THttpRoute::Endless, .ContentType = "audio/mpeg", .BytesPerSecond = 8000});
