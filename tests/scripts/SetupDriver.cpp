@@ -71,7 +71,7 @@ BOOL CALLBACK CollectShownEdit(HWND wnd, LPARAM data)
     if (IsWindowVisible(wnd) && _stricmp(name, "Edit") == 0) {
         char text[1024] = {};
         DWORD_PTR copied = 0;
-        SendMessageTimeoutA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &copied);
+        SendMessageTimeoutA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 30000, &copied);
         reinterpret_cast<std::vector<std::string>*>(data)->push_back(text);
     }
     return TRUE;

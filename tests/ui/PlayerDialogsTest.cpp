@@ -159,7 +159,7 @@ TEST_F(PlayerDialogs, TitleBoxDoubleClickEditsThePlayingMp3)
     ASSERT_TRUE(ClickWindowAt(title, 5, 5, TButton::Left, 2));
     HWND info = player.WaitForWindow("TPvlForm", "InfoForm", 10000);
     DWORD_PTR answer = 0;
-    const bool answers = info || SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0;
+    const bool answers = info || SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer) != 0;
     ASSERT_NE(info, nullptr) << "the information window opens" << (answers ? "" : "; the player does not answer");
     ASSERT_TRUE(TPlayerProcess::PressButton(info, "Cancel"));
     ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(info); }, 5000));

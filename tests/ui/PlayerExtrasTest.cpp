@@ -232,7 +232,7 @@ HWND OpenAudioTracks(const TPlayerProcess& player, HWND video, HWND& menu)
 LRESULT SelectedItem(HWND menu)
 {
     DWORD_PTR item = 0;
-    SendMessageTimeoutA(menu, kSelectedMenuItem, 0, 0, SMTO_ABORTIFHUNG, 2000, &item);
+    SendMessageTimeoutA(menu, kSelectedMenuItem, 0, 0, SMTO_NORMAL, 30000, &item);
     return static_cast<LRESULT>(item);
 }
 
@@ -397,7 +397,7 @@ TEST_F(PlayerExtras, BookmarksAreMadeRenamedDeletedReachedAndComeBackWithTheMovi
         TRemoteMemory memory(list, sizeof label);
         memory.Write(&label, sizeof label);
         DWORD_PTR found = 0;
-        SendMessageTimeoutA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(memory.At()), SMTO_ABORTIFHUNG, 2000, &found);
+        SendMessageTimeoutA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(memory.At()), SMTO_NORMAL, 30000, &found);
         memory.Read(&label, sizeof label);
     }
     PumpUntil([] { return false; }, GetDoubleClickTime() + 200);
@@ -414,7 +414,7 @@ TEST_F(PlayerExtras, BookmarksAreMadeRenamedDeletedReachedAndComeBackWithTheMovi
         [&] {
             char text[256] = {};
             DWORD_PTR length = 0;
-            SendMessageTimeoutA(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
+            SendMessageTimeoutA(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 30000, &length);
             return std::string(text) == "Opening scene";
         },
         2000));

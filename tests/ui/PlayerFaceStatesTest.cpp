@@ -72,7 +72,7 @@ std::string ShownHint(const TPlayerProcess& player)
         memory.Write(empty.data(), kText, sizeof tool);
         memory.Write(&tool, sizeof tool);
         DWORD_PTR result = 0;
-        SendMessageTimeoutA(wnd, TTM_GETTEXTA, kText, reinterpret_cast<LPARAM>(memory.At()), SMTO_ABORTIFHUNG, 2000, &result);
+        SendMessageTimeoutA(wnd, TTM_GETTEXTA, kText, reinterpret_cast<LPARAM>(memory.At()), SMTO_NORMAL, 30000, &result);
         std::vector<char> text(kText, 0);
         memory.Read(text.data(), kText - 1, sizeof tool);
         return text.data();

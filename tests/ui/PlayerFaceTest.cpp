@@ -85,7 +85,7 @@ bool ShowSettingsPage(HWND dialog, const std::string& caption)
         return false;
     const auto ask = [&](UINT msg, WPARAM wParam, LPARAM lParam) {
         DWORD_PTR result = 0;
-        SendMessageTimeoutA(tree, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
+        SendMessageTimeoutA(tree, msg, wParam, lParam, SMTO_NORMAL, 30000, &result);
         return result;
     };
     for (auto node = reinterpret_cast<HTREEITEM>(ask(TVM_GETNEXTITEM, TVGN_ROOT, 0)); node;

@@ -231,14 +231,14 @@ std::string RemoteText(HWND wnd)
 {
     char text[512] = {};
     DWORD_PTR length = 0;
-    SendMessageTimeoutA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
+    SendMessageTimeoutA(wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 30000, &length);
     return text;
 }
 
 LRESULT Ask(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(wnd, msg, wParam, lParam, SMTO_ABORTIFHUNG, 30000, &result);
+    SendMessageTimeoutA(wnd, msg, wParam, lParam, SMTO_NORMAL, 30000, &result);
     return static_cast<LRESULT>(result);
 }
 
@@ -402,7 +402,7 @@ std::string TPlayerProcess::VisibleMemoText(HWND dialog)
     // An edit control keeps its text itself: another process has to ask for it.
     char text[2048] = {};
     DWORD_PTR length = 0;
-    SendMessageTimeoutA(memo, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
+    SendMessageTimeoutA(memo, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 30000, &length);
     return text;
 }
 

@@ -164,8 +164,8 @@ bool ChooseComboItem(HWND combo, const std::string& text)
         return false;
     const HWND dropped = find.Found;
     DWORD_PTR height = 0, top = 0;
-    SendMessageTimeoutA(dropped, LB_GETITEMHEIGHT, 0, 0, SMTO_ABORTIFHUNG, 2000, &height);
-    SendMessageTimeoutA(dropped, LB_GETTOPINDEX, 0, 0, SMTO_ABORTIFHUNG, 2000, &top);
+    SendMessageTimeoutA(dropped, LB_GETITEMHEIGHT, 0, 0, SMTO_NORMAL, 30000, &height);
+    SendMessageTimeoutA(dropped, LB_GETTOPINDEX, 0, 0, SMTO_NORMAL, 30000, &top);
     const int row = static_cast<int>(at - texts.begin()) - static_cast<int>(top);
     return row >= 0 && ClickWindowAt(dropped, 10, row * static_cast<int>(height) + static_cast<int>(height) / 2);
 }

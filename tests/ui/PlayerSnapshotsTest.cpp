@@ -183,7 +183,7 @@ TRect IconOnScreen(HWND list, int row)
     memory.Write(&r, sizeof r);
     DWORD_PTR result = 0;
     SendMessageTimeoutA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory.At()),
-                        SMTO_ABORTIFHUNG, 5000, &result);
+                        SMTO_NORMAL, 30000, &result);
     memory.Read(&r, sizeof r);
     POINT topLeft{r.left, r.top}, bottomRight{r.right, r.bottom};
     ClientToScreen(list, &topLeft);

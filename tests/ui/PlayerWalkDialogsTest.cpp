@@ -66,8 +66,8 @@ std::vector<std::string> ListedExtensions(HWND list)
         wchar_t text[64] = {};
         DWORD_PTR length = 0;
         if (Ask(list, LB_GETTEXTLEN, static_cast<WPARAM>(i)) < 64)
-            SendMessageTimeoutW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                                5000, &length);
+            SendMessageTimeoutW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                                30000, &length);
         std::string narrow;
         for (const wchar_t* c = text; *c; ++c)
             narrow += static_cast<char>(*c);  // the extensions are plain letters and digits

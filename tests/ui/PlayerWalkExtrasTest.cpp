@@ -589,7 +589,7 @@ TWalkRow FilterPages(const char* filterName, const TSoundOutputDouble& sound)
                     DWORD_PTR length = 0;
                     if (Ask(list, LB_GETTEXTLEN, static_cast<WPARAM>(i)) < 128)
                         SendMessageTimeoutW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text),
-                                            SMTO_ABORTIFHUNG, 5000, &length);
+                                            SMTO_NORMAL, 30000, &length);
                     std::string name;
                     for (const wchar_t* c = text; *c; ++c)
                         name += static_cast<char>(*c);

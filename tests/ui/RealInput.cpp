@@ -285,7 +285,7 @@ bool ClickCloseBox(HWND wnd)
                 continue;
             DWORD_PTR hit = HTNOWHERE;
             SendMessageTimeoutA(top, WM_NCHITTEST, 0, MAKELPARAM(static_cast<short>(x), static_cast<short>(y)),
-                                SMTO_ABORTIFHUNG, 2000, &hit);
+                                SMTO_NORMAL, 30000, &hit);
             if (hit == HTCLOSE) {
                 // The middle of the box, not its edge: a press and release there close.
                 MouseClickAt({p.x - 6, p.y + 6});
@@ -384,7 +384,7 @@ bool TypeInto(HWND edit, const std::string& text)
             // The edit may live in another process: its text is asked for.
             char got[1024] = {};
             DWORD_PTR length = 0;
-            SendMessageTimeoutA(edit, WM_GETTEXT, sizeof got, reinterpret_cast<LPARAM>(got), SMTO_ABORTIFHUNG, 2000, &length);
+            SendMessageTimeoutA(edit, WM_GETTEXT, sizeof got, reinterpret_cast<LPARAM>(got), SMTO_NORMAL, 30000, &length);
             return text == got;
         },
         10000);

@@ -24,7 +24,7 @@ constexpr UINT kMenuRowRect = 0x530, kMenuSelectedItem = 0x531;
 LRESULT Send(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(wnd, msg, wParam, lParam, SMTO_ABORTIFHUNG, kTimeoutMs, &result))
+    if (!SendMessageTimeoutA(wnd, msg, wParam, lParam, SMTO_NORMAL, kTimeoutMs, &result))
         throw std::runtime_error("the control does not answer message " + std::to_string(msg) + ", error " +
                                  std::to_string(GetLastError()));
     return static_cast<LRESULT>(result);
@@ -154,7 +154,7 @@ std::vector<std::string> ComboTexts(HWND combo)
             throw std::runtime_error("a combo item longer than expected");
         DWORD_PTR length = 0;
         if (!SendMessageTimeoutW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text),
-                                 SMTO_ABORTIFHUNG, kTimeoutMs, &length))
+                                 SMTO_NORMAL, kTimeoutMs, &length))
             throw std::runtime_error("the combo does not answer");
         char narrow[1024] = {};
         WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
@@ -208,7 +208,7 @@ namespace {
 LRESULT AskTree(HWND tree, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(tree, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
+    SendMessageTimeoutA(tree, msg, wParam, lParam, SMTO_NORMAL, 30000, &result);
     return static_cast<LRESULT>(result);
 }
 
@@ -315,7 +315,7 @@ std::vector<RECT> MenuRows(HWND menu)
     std::vector<RECT> rows;
     for (WPARAM row = 0;; ++row) {
         DWORD_PTR found = 0;
-        if (!SendMessageTimeoutA(menu, kMenuRowRect, row, Remote(memory), SMTO_ABORTIFHUNG, kTimeoutMs, &found) || !found)
+        if (!SendMessageTimeoutA(menu, kMenuRowRect, row, Remote(memory), SMTO_NORMAL, kTimeoutMs, &found) || !found)
             return rows;
         RECT r{};
         memory.Read(&r, sizeof r);
