@@ -231,6 +231,8 @@ std::string NetErrorText(const TNetFailure& failure);
 // Result codes of an address that fails (customer codes, so that no platform code means them):
 // the kind of failure in bits 12-15, an HTTP status in the low twelve bits.
 inline constexpr uint32_t NetResultBase = 0xA0500000u;
+// The last kind, 15, is no failure's: the engine's own code of an address that gave a play list.
+static_assert(static_cast<uint32_t>(TNetError::ProxyRefused) < 0xFu, "a failure's kind would take the play list's code");
 int32_t NetResultCode(const TNetFailure& failure);
 // False for a code that is no address's failure.
 bool NetFailureFromCode(int32_t code, TNetFailure& failure);

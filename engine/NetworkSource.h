@@ -16,8 +16,9 @@
 #include <mutex>
 #include <thread>
 
-// The address gave a play list, which the engine opens in its place.
-inline const HRESULT NetAddressIsPlayList = static_cast<HRESULT>(NetResultBase | 0xD000u);
+// The address gave a play list, which the engine opens in its place. Its kind is no failure's:
+// a failure that met it would open as an empty list.
+inline const HRESULT NetAddressIsPlayList = static_cast<HRESULT>(NetResultBase | 0xF000u);
 
 class TNetworkSource;
 

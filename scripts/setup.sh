@@ -71,7 +71,7 @@ packages=(
   wine wine64 xvfb xauth x11-utils imagemagick
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   gstreamer1.0-plugins-bad gstreamer1.0-libav libgl1 libgl1-mesa-dri libglx-mesa0
-  fonts-wine fonts-liberation ffmpeg python3 locales
+  fonts-wine fonts-liberation ffmpeg openssl python3 locales
 )
 if [ "$runs32" = 1 ]; then
   packages+=(

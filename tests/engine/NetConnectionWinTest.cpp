@@ -1,15 +1,17 @@
 // The connections of the network source against the test's server, one at a time: the head's
 // deadline, interim answers, a proxy that is not there, a cancel while the automatic proxy is
-// looked up, and what a cancelled HTTPS wait leaves behind.
+// looked up, a secure answer read whole, and what a cancelled HTTPS wait leaves behind.
 #include "engine/NetConnection.h"
 
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TlsTestServer.h"
 #include "tests/support/WineGraph.h"
 #include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -125,6 +127,25 @@ TEST_F(NetConnectionTest, ACancelDuringProxyDetectionReturnsAtOnce)
     cancelled.wait();
     EXPECT_TRUE(returned) << "the download waited for the proxy's lookup";
     EXPECT_EQ(Server.Requests("/a.mp3"), 0);
+}
+
+// A secure answer of many reads comes byte for byte, from a server the prefix trusts.
+TEST_F(NetConnectionTest, ASecureAnswerComesWhole)
+{
+    ASSERT_TRUE(HaveTlsServer()) << "openssl is missing";
+    const std::vector<uint8_t> sent = Body(3 << 20);
+    TTlsTestServer secure({{"/a.mp3", TTlsTestServer::Answer("audio/mpeg", sent)}});
+    const std::unique_ptr<INetConnection> connection = MakeNetConnector(NoProxy)(secure.Url("/a.mp3"));
+    THttpHead head;
+    ASSERT_EQ(connection->Open({}, head), TNetError::None);
+    EXPECT_EQ(head.Status, 200);
+    EXPECT_EQ(head.ContentLength, static_cast<int64_t>(sent.size()));
+    std::vector<uint8_t> body(sent.size() + 1000);
+    size_t in = 0;
+    for (size_t got = 1; got > 0 && in < body.size(); in += got)
+        ASSERT_EQ(connection->Read(body.data() + in, std::min<size_t>(body.size() - in, 100000), got), TNetError::None);
+    body.resize(in);
+    EXPECT_TRUE(body == sent) << in << " bytes of " << sent.size();
 }
 
 // A secure connection cancelled while its handshake waits returns at once, and what it leaves

@@ -6,6 +6,7 @@
 #include "engine/NetConnection.h"
 #include "engine/NetworkSource.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/TlsTestServer.h"
 #include "tests/support/Watchdog.h"
 
 #include <algorithm>
@@ -196,6 +197,29 @@ TEST_F(NetworkOpenTest, FailuresNameTheirReasonAndMarkTheEntry)
         EXPECT_EQ(List.Items[0].State, RenderResult.Results.empty() ? 0 : RenderResult.Results.back()) << "the entry is marked";
         EXPECT_FALSE(Engine().Graph);
     }
+}
+
+// A secure address plays through the program's own source; one that sends the player on to a
+// plain address gets its page, and the plain address is never asked.
+TEST_F(NetworkOpenTest, ASecureAddressPlaysAndIsNotSentOnToAPlainOne)
+{
+    ASSERT_TRUE(HaveTlsServer()) << "openssl is missing";
+    const std::vector<uint8_t> clip = Fixture("clip.mp4");
+    Server.AddFile("/clip.mp4", clip, {.ContentType = "video/mp4"});
+    TTlsTestServer secure({{"/clip.mp4", TTlsTestServer::Answer("video/mp4", clip)},
+                           {"/moved", "HTTP/1.0 302 Found\r\nLocation: " + Server.Url("/clip.mp4") + "\r\nContent-Length: 0\r\n\r\n"}});
+    ASSERT_TRUE(Open(secure.Url("/clip.mp4"))) << std::hex << (RenderResult.Results.empty() ? 0 : RenderResult.Results.back());
+    EXPECT_TRUE(Engine().NetSource) << "the platform opened the address itself";
+    EXPECT_EQ(List.Items[0].State, 2);
+    EXPECT_EQ(Engine().VideoPins.size(), 1u);
+    EXPECT_TRUE(PumpUntilComplete(Engine().MediaEvent, 15000)) << "plays to its end";
+    Engine().ClosePlayingFile();
+
+    RenderResult.Results.clear();
+    EXPECT_FALSE(Open(secure.Url("/moved")));
+    EXPECT_EQ(PageFailure().Error, TNetError::Downgraded);
+    EXPECT_EQ(List.Items[0].State, RenderResult.Results.empty() ? 0 : RenderResult.Results.back()) << "the entry is marked";
+    EXPECT_EQ(Server.Requests("/clip.mp4"), 0) << "the plain address was asked";
 }
 
 TEST_F(NetworkOpenTest, AServerThatStallsTimesOut)
