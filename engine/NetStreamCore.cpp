@@ -667,6 +667,7 @@ bool TNetStream::FillBuffer()
         if (reach >= target || Ended()) {
             FBufferProgress = 100;
             FFilled = FBufferBytes > 0;
+            FFilledAhead = reach - from;
             if (told) {
                 FBuffering = false;
                 TellEvents(lock, [](INetStreamEvents& e) { e.BufferingChanged(false); });
@@ -703,6 +704,12 @@ int64_t TNetStream::Length() const
 {
     const std::lock_guard<std::mutex> lock(FLock);
     return FLength;
+}
+
+int64_t TNetStream::FilledAhead() const
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FFilledAhead;
 }
 
 int64_t TNetStream::Downloaded() const

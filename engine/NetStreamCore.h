@@ -136,6 +136,8 @@ public:
     bool FillBuffer();
     bool Buffering() const;
     int BufferingProgress() const;  // 0..100
+    // What was in ahead of the reader when the last FillBuffer returned (0 before one did).
+    int64_t FilledAhead() const;
 
     // -1 while unknown (before the head, and for a body of no length until its end).
     int64_t Length() const;
@@ -221,6 +223,7 @@ private:
     bool FActive = false;
     bool FArmed = false;
     bool FFilled = false;  // FillBuffer filled it, for the start that follows
+    int64_t FFilledAhead = 0;
     bool FBuffering = false;
     int FBufferProgress = 0;
 };

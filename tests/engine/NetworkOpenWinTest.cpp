@@ -374,14 +374,15 @@ TEST_F(NetworkOpenTest, TheBufferSettingHoldsTheStartForItsSeconds)
 {
     Server.AddFile("/radio", ReadAll(FixturePath("radio.mp3")), {.Kind = THttpRoute::Endless, .ContentType = "audio/mpeg", .BytesPerSecond = 16000});
     Engine().BufferMode = 1;
-    int64_t in[2] = {};
+    // What was in ahead of the splitter's reads when playback began: a loaded machine's slower
+    // open takes more in before the fill, so the total says nothing of the setting.
     for (const int seconds : {1, 5}) {
+        SCOPED_TRACE(seconds);
         Engine().BufferSecs = seconds;
         ASSERT_TRUE(Open("/radio"));
-        in[seconds == 5] = Engine().NetSource->Stream()->Downloaded();
+        EXPECT_GE(Engine().NetSource->Stream()->FilledAhead(), seconds * 16000 * 8 / 10);
         Engine().Stop();
     }
-    EXPECT_GE(in[1] - in[0], 4 * 16000 * 8 / 10) << in[0] << " bytes in after 1 s of buffer, " << in[1] << " after 5 s";
 }
 
 TEST_F(NetworkOpenTest, BufferingWaitsForItsSecondsAndSaysSo)

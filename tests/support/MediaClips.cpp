@@ -51,6 +51,19 @@ std::string UnixPath(const std::string& windowsPath)
     return result;
 }
 
+bool StartShell(const std::string& script)
+{
+    std::string commandLine = "/bin/sh -c \"" + script + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA("Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return true;
+}
+
 bool MakeClip(const std::string& fileName, const std::string& ffmpegArguments)
 {
     const std::string target = UnixPath(fileName);
@@ -59,15 +72,9 @@ bool MakeClip(const std::string& fileName, const std::string& ffmpegArguments)
     // Wine does not wait for a Unix program it starts: the clip is made under another name
     // and moved to its own when whole, and its name is waited for.
     const std::string part = "'" + target + ".part'";
-    std::string commandLine = "/bin/sh -c \"/usr/bin/ffmpeg -nostdin -hide_banner -loglevel error -y " + ffmpegArguments +
-                              " " + part + " && mv " + part + " '" + target + "'\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA("Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    if (!StartShell("/usr/bin/ffmpeg -nostdin -hide_banner -loglevel error -y " + ffmpegArguments + " " + part + " && mv " + part +
+                    " '" + target + "'"))
         return false;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
     for (int waited = 0; waited < 60000; waited += 50) {
         if (GetFileAttributesA(fileName.c_str()) != INVALID_FILE_ATTRIBUTES)
             return true;

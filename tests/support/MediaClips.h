@@ -10,6 +10,8 @@ namespace pvltest {
 bool HaveClipMaker();
 // The Unix name of a Windows path under Wine; empty elsewhere.
 std::string UnixPath(const std::string& windowsPath);
+// Starts a shell script of this machine (no double quotes in it) without waiting for it.
+bool StartShell(const std::string& script);
 // ffmpeg with these arguments before the output file; false when it failed.
 bool MakeClip(const std::string& fileName, const std::string& ffmpegArguments);
 

@@ -22,20 +22,6 @@ namespace {
 const char* const kOpenssl = "Z:\\usr\\bin\\openssl";
 constexpr DWORD StepLimitMs = 60000;
 
-// Runs a shell script (no double quotes in it) without waiting for it.
-bool StartShell(const std::string& script)
-{
-    std::string commandLine = "/bin/sh -c \"" + script + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA("Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return true;
-}
-
 bool WaitFor(bool (*condition)(const std::string&), const std::string& argument, bool wanted)
 {
     for (DWORD waited = 0; waited < StepLimitMs; waited += 50) {
