@@ -6,6 +6,7 @@
 #include "engine/CommonUnitCore.h"
 #include "engine/GraphBuildCore.h"
 #include "engine/MyDSUtils.h"
+#include "tests/support/Watchdog.h"
 #include "tests/support/WavWriter.h"
 
 #include <algorithm>
@@ -82,8 +83,11 @@ TEST_F(FileTypesTest, TheTableCoversEveryListedExtension)
 
 TEST_F(FileTypesTest, EveryListedTypeOpensWithItsPictureAndTheSoundProcessor)
 {
+    // A type whose graph hangs ends the run naming the type, well before the time limit.
+    TWatchdog dog{150000};
     for (const TFileTypeCase& c : FileTypes) {
         SCOPED_TRACE(std::string(c.Extension) + " from " + (c.Fixture ? c.Fixture : "a WAV"));
+        dog.Arm(std::string("opening and playing a .") + c.Extension);
         const int index = Add({FileOf(c)});
         TCommonModule& e = Engine();
         ASSERT_TRUE(e.PlayInList(index, true));
@@ -102,6 +106,7 @@ TEST_F(FileTypesTest, EveryListedTypeOpensWithItsPictureAndTheSoundProcessor)
         }
         EXPECT_TRUE(PlaysToTheEnd());
         e.ClosePlayingFile();
+        dog.Disarm();
     }
 }
 
