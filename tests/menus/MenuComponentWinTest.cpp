@@ -176,9 +176,8 @@ TEST_F(MenuComponent, TheOwnerFormHearsWMInitMenuPopupForAnItemMenu)
     // The native menu mirrors the visible items.
     EXPECT_EQ(GetMenuItemCount(InitMenus[0]), 3);
     // A submenu of items is heard with its item's handle, and shows the same rows.
-    const HWND wnd = Window().HandleOrNull();
-    SendMessageA(wnd, WM_AM2000_SELECTROW, 1, 0);
-    PostMessageA(wnd, WM_KEYDOWN, VK_RIGHT, 0);
+    PointAt(Window(), 1);
+    Tap(VK_RIGHT);
     ASSERT_TRUE(pvltest::PumpUntil([this] { return Window().ChildWindow() && Window().ChildWindow()->IsShowing(); }, 5000));
     ASSERT_EQ(InitMenus.size(), 2u);
     EXPECT_EQ(InitMenus[1], Speed->ItemHandle());
