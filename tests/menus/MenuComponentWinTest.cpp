@@ -8,6 +8,7 @@
 #include "menus/PopupMenu2000Form.h"
 #include "framework/ImgList.h"
 #include "tests/menus/InputParts.h"
+#include "tests/menus/ScreenParts.h"
 #include "tests/support/WineGraph.h"
 
 #include <gtest/gtest.h>
@@ -229,16 +230,6 @@ bool ScreenHas(const RECT& r, COLORREF color)
     return found;
 }
 
-std::vector<COLORREF> ScreenRow(const RECT& r)
-{
-    std::vector<COLORREF> pixels;
-    const HDC dc = GetDC(nullptr);
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            pixels.push_back(GetPixel(dc, x, y));
-    ReleaseDC(nullptr, dc);
-    return pixels;
-}
 
 }  // namespace
 
@@ -269,14 +260,14 @@ TEST_F(MenuComponent, ItemPropertiesWrittenDirectlyRefreshAnOpenMenu)
     EXPECT_EQ(Play->GetCaption(), "Play or pause the file that is open now");
 
     // Checked and Enabled change the row's look; ImageIndex shows the list's glyph.
-    const std::vector<COLORREF> plain = ScreenRow(Row(window, 0));
+    const std::vector<COLORREF> plain = menutest::ScreenPixels(Row(window, 0));
     Play->Checked = true;
     Pump(30);
-    const std::vector<COLORREF> checked = ScreenRow(Row(window, 0));
+    const std::vector<COLORREF> checked = menutest::ScreenPixels(Row(window, 0));
     EXPECT_NE(plain, checked);
     Play->Enabled = false;
     Pump(30);
-    EXPECT_NE(checked, ScreenRow(Row(window, 0)));
+    EXPECT_NE(checked, menutest::ScreenPixels(Row(window, 0)));
     EXPECT_FALSE(ScreenHas(Row(window, 0), RGB(255, 0, 0)));
     Play->ImageIndex = 0;
     Play->Enabled = true;

@@ -6,6 +6,7 @@
 #include "menus/ThemeSupport.h"
 #include "tests/menus/BarTestParts.h"
 #include "tests/menus/InputParts.h"
+#include "tests/menus/ScreenParts.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -20,13 +21,7 @@ namespace {
 std::vector<COLORREF> Pixels(const RECT& r)
 {
     PumpUntil([] { return false; }, 30);
-    std::vector<COLORREF> pixels;
-    const HDC dc = GetDC(nullptr);
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            pixels.push_back(GetPixel(dc, x, y));
-    ReleaseDC(nullptr, dc);
-    return pixels;
+    return menutest::ScreenPixels(r);
 }
 
 class FloatingMenu : public ::testing::Test {

@@ -23,6 +23,7 @@ namespace {
 
 using menutest::Pump;
 using menutest::ScreenPixel;
+using menutest::ScreenPixels;
 
 bool RowHasColor(const RECT& r, COLORREF color)
 {
@@ -1521,18 +1522,6 @@ TEST_F(MenuWindow, TearOffBarIsAGripOrACaptionBarAboveTheRows)
         EXPECT_EQ(ScreenPixel(midX, top + 7), RGB(91, 91, 91));  // the strip under the bar
         CloseMenus();
     }
-}
-
-// The pixels of a rectangle of the screen, row by row.
-std::vector<COLORREF> ScreenPixels(const RECT& r)
-{
-    std::vector<COLORREF> pixels;
-    const HDC dc = GetDC(nullptr);
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            pixels.push_back(GetPixel(dc, x, y));
-    ReleaseDC(nullptr, dc);
-    return pixels;
 }
 
 TEST_F(MenuWindow, ACheckChangeOfARowOutOfViewPaintsNothing)

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace menutest {
 
 // Runs the menus' messages for ms milliseconds.
@@ -25,6 +27,18 @@ inline COLORREF ScreenPixel(int x, int y)
     const COLORREF c = GetPixel(dc, x, y);
     ReleaseDC(nullptr, dc);
     return c;
+}
+
+// The pixels of a rectangle of the screen, row by row.
+inline std::vector<COLORREF> ScreenPixels(const RECT& r)
+{
+    std::vector<COLORREF> pixels;
+    const HDC dc = GetDC(nullptr);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    ReleaseDC(nullptr, dc);
+    return pixels;
 }
 
 // How many pixels of r on the screen have the colour.
