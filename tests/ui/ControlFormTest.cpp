@@ -132,6 +132,17 @@ protected:
         }
     }
     void Notify() { SendMessageA(Form->Handle(), WM_PLAYEVENT, 0, 0); }
+    // The play list's file names, in order.
+    std::vector<std::string> Entries()
+    {
+        std::vector<std::string> entries;
+        for (int32_t i = 0; i < List.ItemCount(); ++i) {
+            TPlayListItem item;
+            List.GetItem(i, item);
+            entries.push_back(item.FileName);
+        }
+        return entries;
+    }
 
     TLog Log;
     TStandInEngine Engine{Log};
@@ -210,12 +221,7 @@ TEST_F(ControlForm, CommandLineReplacesOrAppendsAndAlwaysPlays)
         AddEntries({"old.avi"});
         Log.clear();
         Form->HandleParams(c.CommandLine);
-        std::vector<std::string> entries;
-        for (int32_t i = 0; i < List.ItemCount(); ++i) {
-            TPlayListItem item;
-            List.GetItem(i, item);
-            entries.push_back(item.FileName);
-        }
+        const std::vector<std::string> entries = Entries();
         EXPECT_EQ(entries, c.Entries) << c.CommandLine;
         EXPECT_EQ(Log, c.Calls) << c.CommandLine;
     }
@@ -269,12 +275,7 @@ TEST_F(ControlForm, LongHandOversArriveInPiecesAndApplyOnce)
             send("p.exe /ADD short.avi", 0, 0);
     }
     PumpMessages();
-    std::vector<std::string> entries;
-    for (int32_t i = 0; i < List.ItemCount(); ++i) {
-        TPlayListItem item;
-        List.GetItem(i, item);
-        entries.push_back(item.FileName);
-    }
+    const std::vector<std::string> entries = Entries();
     // The short one was complete first; the long one then replaced the list with its names.
     EXPECT_EQ(entries, names);
     EXPECT_EQ(std::count(Log.begin(), Log.end(), "PlayPause"), 2) << "each command line is applied once";
@@ -311,12 +312,7 @@ TEST_F(ControlForm, AHandOverCutOffLeavesNothingForTheNextStartOfItsProcessId)
     sendAll(cut, 2, kSender);
     sendAll(whole, whole.size(), kSender);
     PumpMessages();
-    std::vector<std::string> entries;
-    for (int32_t i = 0; i < List.ItemCount(); ++i) {
-        TPlayListItem item;
-        List.GetItem(i, item);
-        entries.push_back(item.FileName);
-    }
+    const std::vector<std::string> entries = Entries();
     EXPECT_EQ(entries, names);
     EXPECT_EQ(std::count(Log.begin(), Log.end(), "PlayPause"), 1);
 }
