@@ -46,16 +46,6 @@ HWND PageStepper(HWND main)
     return arrows.size() == 1 ? arrows.front() : nullptr;
 }
 
-// The left button held down or let go where the pointer is (a drag in parts).
-void LeftButton(bool down)
-{
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    SendInput(1, &input, sizeof input);
-    PumpUntil([] { return false; }, 100);
-}
-
 // The text of the player's hint window while it shows; empty when none does.
 std::string ShownHint(const TPlayerProcess& player)
 {
@@ -264,7 +254,7 @@ TEST_F(PlayerFaceStates, HintsOfButtonsAndVolumeComeAndGoAndTheVolumeRunsDownwar
     const RECT thumb = ThumbOnScreen(volume);
     const POINT from{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
     MouseMoveTo(from);
-    LeftButton(true);
+    MouseLeftButton(from, true);
     for (int dy = 2; dy <= 12; dy += 2)
         MouseMoveTo(POINT{from.x, from.y + dy});
     PumpUntil([] { return false; }, 300);
@@ -272,7 +262,7 @@ TEST_F(PlayerFaceStates, HintsOfButtonsAndVolumeComeAndGoAndTheVolumeRunsDownwar
     EXPECT_GT(held, 2000) << "down is quieter: the position grows";
     const std::string percent = std::to_string(static_cast<int>(std::lround((10000 - held) / 100.0))) + " %";
     EXPECT_TRUE(HintBecomes(Player, percent)) << "shown: \"" << ShownHint(Player) << "\"";
-    LeftButton(false);
+    MouseLeftButton(POINT{from.x, from.y + 12}, false);
     EXPECT_TRUE(HintBecomes(Player, "", 1000)) << "the volume's hint stays after the release";
     ParkMouse();
     ASSERT_EQ(Player.Close(), 0);
@@ -349,14 +339,14 @@ TEST_F(PlayerFaceStates, TheStereoNoteSitsOnItsRowAndTheMaxAmpHintNamesTheHighes
     const RECT thumb = ThumbOnScreen(slider);
     const POINT from{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
     MouseMoveTo(from);
-    LeftButton(true);
+    MouseLeftButton(from, true);
     for (int dx = 5; dx <= 50; dx += 5)
         MouseMoveTo(POINT{from.x + dx, from.y});
     const int position = static_cast<int>(Ask(slider, TBM_GETPOS));
     ASSERT_GT(position, 0) << "the drag moves the maximum";
     const std::string highest = Format("%.1f x", (position + 10000) / 1000.0);
     EXPECT_TRUE(HintBecomes(Player, highest)) << "at " << position << " shown: \"" << ShownHint(Player) << "\"";
-    LeftButton(false);
+    MouseLeftButton(POINT{from.x + 50, from.y}, false);
     ParkMouse();
     // The gain climbs past the slider's own number.
     double gainSeen = 0;

@@ -287,37 +287,11 @@ bool ShowsText(HWND main, const std::string& text)
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-// ---- real input: a minimal local helper until a shared one exists ----
-
-void SendMouseInput(DWORD flags, POINT at)
-{
-    // Absolute coordinates in 1/65536 of the screen, rounded up so that they land on the pixel.
-    const LONG cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
-    input.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(at.x) * 65536 + cx - 1) / cx);
-    input.mi.dy = static_cast<LONG>((static_cast<LONGLONG>(at.y) * 65536 + cy - 1) / cy);
-    SendInput(1, &input, sizeof input);
-}
-
 // A click at a client point of the control, through the system's input at its place on the
 // screen; false when another window covers the point.
 bool ClickControl(HWND control, int x, int y, bool right = false)
 {
-    POINT at{x, y};
-    ClientToScreen(control, &at);
-    const auto hits = [&] {
-        const HWND hit = WindowFromPoint(at);
-        return hit == control || IsChild(control, hit);
-    };
-    if (!PumpUntil(hits, 1000))
-        return false;
-    SendMouseInput(MOUSEEVENTF_MOVE, at);
-    PumpUntil([] { return false; }, 50);
-    SendMouseInput(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, at);
-    SendMouseInput(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, at);
-    return true;
+    return ClickWindowAt(control, x, y, right ? TButton::Right : TButton::Left);
 }
 
 void PressKeys(const std::vector<WORD>& keys)
@@ -717,10 +691,7 @@ TEST_F(PlayerSnapshots, DefaultOrderTakesSnapshotsAndBookmarkThumbnailsWhilePlay
             if (items.empty())
                 return false;
             const POINT at{(items[0].left + items[0].right) / 2, (items[0].top + items[0].bottom) / 2};
-            SendMouseInput(MOUSEEVENTF_MOVE, at);
-            PumpUntil([] { return false; }, 100);
-            SendMouseInput(MOUSEEVENTF_LEFTDOWN, at);
-            SendMouseInput(MOUSEEVENTF_LEFTUP, at);
+            MouseClickAt(at);
             return TypeIntoSaveDialog(player, fileName);
         };
         const std::string jpeg = Install.Folder() + "shot.jpg";

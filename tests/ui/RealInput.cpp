@@ -20,8 +20,10 @@ void SendMouse(DWORD flags, POINT at, LONG data = 0)
     const LONG cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
     INPUT input{};
     input.type = INPUT_MOUSE;
-    // A press or a release happens where the pointer is: only a move moves it.
-    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | (flags == 0 ? MOUSEEVENTF_MOVE : 0);
+    // Every press and release carries its place too. A window that appeared under the pointer
+    // tells the system where the pointer stood then, and a busy player passes that on late: a
+    // press alone would happen there, and a release there would take a click back.
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | (flags == MOUSEEVENTF_WHEEL ? 0 : MOUSEEVENTF_MOVE);
     input.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(at.x) * 65536 + cx - 1) / cx);
     input.mi.dy = static_cast<LONG>((static_cast<LONGLONG>(at.y) * 65536 + cy - 1) / cy);
     input.mi.mouseData = static_cast<DWORD>(data);
@@ -125,6 +127,12 @@ void MouseMoveTo(POINT screen)
 {
     SendMouse(0, screen);
     Settle(30);
+}
+
+void MouseLeftButton(POINT screen, bool down)
+{
+    SendMouse(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP, screen);
+    Settle(100);
 }
 
 void MouseClickAt(POINT screen, TButton button, int count)
@@ -262,7 +270,7 @@ bool DragWindowBy(HWND wnd, POINT grip, POINT to)
     if (at.x != to.x || at.y != to.y)
         std::fprintf(stderr, "[drag] the pointer stands at %ld,%ld, not at %ld,%ld, as the button is let go\n",
                      static_cast<long>(at.x), static_cast<long>(at.y), static_cast<long>(to.x), static_cast<long>(to.y));
-    SendMouse(MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE, to);
+    SendMouse(MOUSEEVENTF_LEFTUP, to);
     if (!PumpUntil([&] { return !moving(); }, 5000)) {
         LastUnreachable = "the window's move did not end";
         return false;

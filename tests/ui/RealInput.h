@@ -19,6 +19,8 @@ POINT ScreenPoint(HWND wnd, int x, int y);
 bool ReachableAt(HWND wnd, POINT screen);
 
 void MouseMoveTo(POINT screen);
+// The left button pressed or let go at the point (a drag in parts).
+void MouseLeftButton(POINT screen, bool down);
 // A press and release of the button at the point; `count` 2 is a double click.
 enum class TButton { Left, Right };
 // With ParkAfterClick the pointer is then parked where no window lies (ParkMouse), so that no
