@@ -157,3 +157,15 @@ bool TBCMediaType::IsFullySpecified(const AM_MEDIA_TYPE& type)
 {
     return type.majortype != GUID_NULL && type.subtype != GUID_NULL && type.formattype != GUID_NULL;
 }
+
+HRESULT AnswerCurFile(const std::wstring& name, const AM_MEDIA_TYPE& ours, LPOLESTR* fileName, AM_MEDIA_TYPE* type) noexcept
+{
+    if (!fileName)
+        return E_POINTER;
+    const size_t bytes = (name.size() + 1) * sizeof(wchar_t);
+    *fileName = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+    if (!*fileName)
+        return E_OUTOFMEMORY;
+    std::memcpy(*fileName, name.c_str(), bytes);
+    return type ? TBCMediaType::Copy(*type, ours) : S_OK;
+}

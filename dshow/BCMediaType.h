@@ -3,6 +3,8 @@
 // records that IEnumMediaTypes and IPin hand out.
 #include "dshow/DShow.h"
 
+#include <string>
+
 class TBCMediaType {
 public:
     TBCMediaType() noexcept;
@@ -45,3 +47,7 @@ public:
 private:
     AM_MEDIA_TYPE FType;
 };
+
+// IFileSourceFilter::GetCurFile's answer: a task-allocated copy of the name, and a copy of the
+// source's type when one is asked for.
+HRESULT AnswerCurFile(const std::wstring& name, const AM_MEDIA_TYPE& ours, LPOLESTR* fileName, AM_MEDIA_TYPE* type) noexcept;

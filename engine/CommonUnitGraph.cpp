@@ -4,6 +4,7 @@
 
 #include "DSFilters/PvlEqCore.h"
 #include "engine/AC3Speakers.h"
+#include "engine/AiffSource.h"
 #include "engine/AudioSwitching.h"
 #include "engine/GraphBuildCore.h"
 #include "engine/LocaleNames.h"
@@ -183,7 +184,9 @@ HRESULT TCommonModule::BuildGraph(const WideString& FileName, TBuildAttempt& att
 
     // 4. Source. An address the platform opens no source for gets the program's own.
     ComPtr<IBaseFilter> source;
-    hr = Graph->AddSourceFilter(FileName.c_str(), FileName.c_str(), &source);
+    hr = IsNetworkAddress(movieFile) ? S_FALSE : AddAiffSource(Graph.Get(), FileName, source);
+    if (hr == S_FALSE)
+        hr = Graph->AddSourceFilter(FileName.c_str(), FileName.c_str(), &source);
     if (FAILED(hr) && IsNetworkAddress(movieFile))
         hr = AddNetworkSource(FileName, source);
     if (FAILED(hr))

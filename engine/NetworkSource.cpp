@@ -22,7 +22,7 @@ HRESULT Answer(T* out, std::type_identity_t<T> value)
     return S_OK;
 }
 
-constexpr LONGLONG Units = 10000000;  // a sample's times are byte positions in these units
+constexpr LONGLONG Units = 10000000;  // a duration's units in a second
 constexpr size_t TypeCheckBytes = 4096;
 constexpr size_t MaxPlayListBytes = 1 << 20;
 constexpr int64_t GuessedBytesPerSecond = 16000;  // 128 kbit/s, when nothing tells the rate
@@ -112,182 +112,47 @@ HRESULT ReadResult(TNetStream::TRead result, const TNetworkSource& source)
 
 // ---- The pin ----
 
-TNetworkSourcePin::TNetworkSourcePin(TNetworkSource* filter) : TBCBasePin(filter, L"Output", PINDIR_OUTPUT), FSource(filter) {}
+TNetworkSourcePin::TNetworkSourcePin(TNetworkSource* filter) : TAsyncReaderPin(filter), FSource(filter) {}
 
-HRESULT TNetworkSourcePin::NonDelegatingQueryInterface(REFIID iid, void** object)
+const TBCMediaType& TNetworkSourcePin::StreamType() const
 {
-    if (iid == IID_IAsyncReader)
-        return TBCUnknown::GetInterface(static_cast<IAsyncReader*>(this), object);
-    return TBCBasePin::NonDelegatingQueryInterface(iid, object);
+    return FSource->FType;
 }
 
-HRESULT TNetworkSourcePin::CheckMediaType(const AM_MEDIA_TYPE* type)
+HRESULT TNetworkSourcePin::ReadAt(LONGLONG position, size_t length, BYTE* out, size_t& got)
 {
-    if (!type)
-        return E_POINTER;
-    const TBCMediaType& ours = FSource->FType;
-    if (type->majortype != ours->majortype)
-        return S_FALSE;
-    return type->subtype == GUID_NULL || type->subtype == ours->subtype ? S_OK : S_FALSE;
+    TNetStream* stream = FSource->Stream();
+    if (!stream)
+        return E_UNEXPECTED;
+    return ReadResult(stream->Read(position, length, out, got), *FSource);
 }
 
-HRESULT TNetworkSourcePin::GetMediaType(int position, TBCMediaType& type)
+HRESULT TNetworkSourcePin::StreamLength(LONGLONG& total, LONGLONG& available)
 {
-    if (position < 0)
-        return E_INVALIDARG;
-    if (position > 0 || FSource->FType.Empty())
-        return VFW_S_NO_MORE_ITEMS;
-    type = FSource->FType;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE TNetworkSourcePin::RequestAllocator(IMemAllocator* preferred, ALLOCATOR_PROPERTIES* properties,
-                                                              IMemAllocator** actual)
-{
-    if (!properties || !actual)
-        return E_POINTER;
-    *actual = nullptr;
-    return ComGuarded([&] {
-        ALLOCATOR_PROPERTIES wanted = *properties;
-        wanted.cbAlign = std::max<long>(wanted.cbAlign, 1);
-        ALLOCATOR_PROPERTIES got{};
-        ComPtr<IMemAllocator> allocator = preferred;
-        if (!allocator || FAILED(allocator->SetProperties(&wanted, &got))) {
-            allocator.Reset();
-            HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&allocator));
-            if (FAILED(hr))
-                return hr;
-            hr = allocator->SetProperties(&wanted, &got);
-            if (FAILED(hr))
-                return hr;
-        }
-        *actual = allocator.Detach();
-        return S_OK;
-    });
-}
-
-HRESULT STDMETHODCALLTYPE TNetworkSourcePin::Request(IMediaSample* sample, DWORD_PTR user)
-{
-    if (!sample)
-        return E_POINTER;
-    return ComGuarded([&] {
-        const std::lock_guard<std::mutex> lock(FQueueLock);
-        if (FFlushing)
-            return VFW_E_WRONG_STATE;
-        FRequests.emplace_back(sample, user);
-        FQueued.notify_all();
-        return S_OK;
-    });
-}
-
-HRESULT STDMETHODCALLTYPE TNetworkSourcePin::WaitForNext(DWORD timeoutMs, IMediaSample** sample, DWORD_PTR* user)
-{
-    if (!sample || !user)
-        return E_POINTER;
-    *sample = nullptr;
-    *user = 0;
-    return ComGuarded([&] {
-        std::unique_lock<std::mutex> lock(FQueueLock);
-        const auto ready = [&] { return FFlushing || !FRequests.empty(); };
-        if (timeoutMs == INFINITE)
-            FQueued.wait(lock, ready);
-        else if (!FQueued.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
-            return VFW_E_TIMEOUT;
-        if (FRequests.empty())
-            return VFW_E_WRONG_STATE;
-        auto [request, data] = std::move(FRequests.front());
-        FRequests.pop_front();
-        const bool flushing = FFlushing;
-        lock.unlock();
-        *user = data;
-        const HRESULT hr = flushing ? VFW_E_WRONG_STATE : ReadSample(request.Get());
-        // The caller holds its own reference on the sample it asked to fill.
-        *sample = request.Get();
-        return hr;
-    });
-}
-
-HRESULT TNetworkSourcePin::ReadSample(IMediaSample* sample)
-{
-    REFERENCE_TIME start = 0;
-    REFERENCE_TIME stop = 0;
-    HRESULT hr = sample->GetTime(&start, &stop);
-    if (FAILED(hr))
-        return hr;
-    BYTE* data = nullptr;
-    hr = sample->GetPointer(&data);
-    if (FAILED(hr))
-        return hr;
-    const LONGLONG position = start / Units;
-    const LONGLONG length = (stop - start) / Units;
-    if (position < 0 || length < 0 || length > sample->GetSize())
-        return E_INVALIDARG;
-    size_t got = 0;
-    const TNetStream::TRead result = FSource->Stream() ? FSource->Stream()->Read(position, static_cast<size_t>(length), data, got)
-                                                      : TNetStream::TRead::Failed;
-    sample->SetActualDataLength(static_cast<long>(got));
-    return ReadResult(result, *FSource);
-}
-
-HRESULT STDMETHODCALLTYPE TNetworkSourcePin::SyncReadAligned(IMediaSample* sample)
-{
-    if (!sample)
-        return E_POINTER;
-    return ComGuarded([&] { return ReadSample(sample); });
-}
-
-HRESULT STDMETHODCALLTYPE TNetworkSourcePin::SyncRead(LONGLONG position, LONG length, BYTE* buffer)
-{
-    if (!buffer)
-        return E_POINTER;
-    if (position < 0 || length < 0)
-        return E_INVALIDARG;
-    return ComGuarded([&] {
-        if (!FSource->Stream())
-            return E_UNEXPECTED;
-        size_t got = 0;
-        const TNetStream::TRead result = FSource->Stream()->Read(position, static_cast<size_t>(length), buffer, got);
-        return ReadResult(result, *FSource);
-    });
-}
-
-HRESULT STDMETHODCALLTYPE TNetworkSourcePin::Length(LONGLONG* total, LONGLONG* available)
-{
-    if (!total || !available)
-        return E_POINTER;
     TNetStream* stream = FSource->Stream();
     if (!stream)
         return E_UNEXPECTED;
     const int64_t length = stream->Length();
     const int64_t in = stream->Downloaded();
     if (length >= 0) {
-        *total = length;
-        *available = std::min<int64_t>(in, length);
-        return *available == *total ? S_OK : VFW_S_ESTIMATED;
+        total = length;
+        available = std::min<int64_t>(in, length);
+        return available == total ? S_OK : VFW_S_ESTIMATED;
     }
     // A stream of no length yet: far beyond what will come, so that a reader goes on reading.
-    *total = EndlessLength;
-    *available = in;
+    total = EndlessLength;
+    available = in;
     return VFW_S_ESTIMATED;
 }
 
-HRESULT STDMETHODCALLTYPE TNetworkSourcePin::BeginFlush()
+void TNetworkSourcePin::Flushing(bool flushing)
 {
-    if (TNetStream* stream = FSource->Stream())
-        stream->BeginFlush();
-    const std::lock_guard<std::mutex> lock(FQueueLock);
-    FFlushing = true;
-    FQueued.notify_all();
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE TNetworkSourcePin::EndFlush()
-{
-    const std::lock_guard<std::mutex> lock(FQueueLock);
-    FFlushing = false;
-    if (TNetStream* stream = FSource->Stream())
-        stream->EndFlush();
-    return S_OK;
+    if (TNetStream* stream = FSource->Stream()) {
+        if (flushing)
+            stream->BeginFlush();
+        else
+            stream->EndFlush();
+    }
 }
 
 // ---- The filter ----
@@ -364,16 +229,7 @@ HRESULT STDMETHODCALLTYPE TNetworkSource::Load(LPCOLESTR fileName, const AM_MEDI
 
 HRESULT STDMETHODCALLTYPE TNetworkSource::GetCurFile(LPOLESTR* fileName, AM_MEDIA_TYPE* type)
 {
-    if (!fileName)
-        return E_POINTER;
-    const size_t bytes = (FAddress.size() + 1) * sizeof(wchar_t);
-    *fileName = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
-    if (!*fileName)
-        return E_OUTOFMEMORY;
-    std::memcpy(*fileName, FAddress.c_str(), bytes);
-    if (type)
-        return TBCMediaType::Copy(*type, *FType.Get());
-    return S_OK;
+    return AnswerCurFile(FAddress, *FType.Get(), fileName, type);
 }
 
 HRESULT TNetworkSource::Begin(std::shared_ptr<TNetDownload> kept)

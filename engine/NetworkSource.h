@@ -4,7 +4,7 @@
 // file source would (IAsyncReader), of the type a file of that kind has, with the network
 // interfaces the engine sets and reads (IAMNetShowConfig by name, IAMNetworkStatus) and the
 // network events of the main window's status pane.
-#include "dshow/BCFilter.h"
+#include "engine/AsyncReaderPin.h"
 #include "engine/NetConnection.h"
 #include "engine/StreamTypeCore.h"
 
@@ -40,35 +40,18 @@ private:
     std::thread FThread;
 };
 
-class TNetworkSourcePin final : public TBCBasePin, public IAsyncReader {
+class TNetworkSourcePin final : public TAsyncReaderPin {
 public:
     explicit TNetworkSourcePin(TNetworkSource* filter);
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override { return TBCBasePin::QueryInterface(iid, object); }
-    ULONG STDMETHODCALLTYPE AddRef() override { return TBCBasePin::AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return TBCBasePin::Release(); }
-    HRESULT NonDelegatingQueryInterface(REFIID iid, void** object) override;
-
-    HRESULT CheckMediaType(const AM_MEDIA_TYPE* type) override;
-    HRESULT GetMediaType(int position, TBCMediaType& type) override;
-
-    // IAsyncReader
-    HRESULT STDMETHODCALLTYPE RequestAllocator(IMemAllocator* preferred, ALLOCATOR_PROPERTIES* properties, IMemAllocator** actual) override;
-    HRESULT STDMETHODCALLTYPE Request(IMediaSample* sample, DWORD_PTR user) override;
-    HRESULT STDMETHODCALLTYPE WaitForNext(DWORD timeoutMs, IMediaSample** sample, DWORD_PTR* user) override;
-    HRESULT STDMETHODCALLTYPE SyncReadAligned(IMediaSample* sample) override;
-    HRESULT STDMETHODCALLTYPE SyncRead(LONGLONG position, LONG length, BYTE* buffer) override;
-    HRESULT STDMETHODCALLTYPE Length(LONGLONG* total, LONGLONG* available) override;
-    HRESULT STDMETHODCALLTYPE BeginFlush() override;
-    HRESULT STDMETHODCALLTYPE EndFlush() override;
+protected:
+    const TBCMediaType& StreamType() const override;
+    HRESULT ReadAt(LONGLONG position, size_t length, BYTE* out, size_t& got) override;
+    HRESULT StreamLength(LONGLONG& total, LONGLONG& available) override;
+    void Flushing(bool flushing) override;
 
 private:
-    HRESULT ReadSample(IMediaSample* sample);
     TNetworkSource* FSource;
-    std::mutex FQueueLock;
-    std::condition_variable FQueued;
-    std::deque<std::pair<ComPtr<IMediaSample>, DWORD_PTR>> FRequests;
-    bool FFlushing = false;
 };
 
 class TNetworkSource final : public TBCBaseFilter, public IFileSourceFilter, public IAMNetworkStatus, public INetStreamEvents {

@@ -96,16 +96,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* fileName, AM_MEDIA_TYPE* type) override
     {
-        if (!fileName)
-            return E_POINTER;
-        const size_t bytes = (FFileName.size() + 1) * sizeof(wchar_t);
-        *fileName = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
-        if (!*fileName)
-            return E_OUTOFMEMORY;
-        std::memcpy(*fileName, FFileName.c_str(), bytes);
-        if (type)
-            *type = AM_MEDIA_TYPE{};
-        return S_OK;
+        return AnswerCurFile(FFileName, AM_MEDIA_TYPE{}, fileName, type);
     }
 
 private:
