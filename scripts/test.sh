@@ -11,8 +11,8 @@
 #   after it, as on a machine where other work goes on.
 #   PVL_WINDOWS_FORM=win32|win64 picks the form whose tests run.
 #   PVL_WINE_SESSIONS=n sets how many Windows test programs run at once (default: three for
-#   every eight processors, at least 1, at most 4: the real-player tests keep their timings only
-#   where each has processors to spare).
+#   every eight processors, at least 2 where there are two, at most 4: the tests wait for
+#   states, and much of a real-player test's time is the player's own waiting).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PVL_BUILD_DIR:-$root/build}
@@ -35,7 +35,7 @@ for _ in $(seq 1 "$busy"); do
   busy_pids+=($!)
 done
 [ "$busy" -gt 0 ] && echo "== $busy busy processes beside the run"
-sessions=${PVL_WINE_SESSIONS:-$(( jobs * 3 / 8 < 1 ? 1 : (jobs * 3 / 8 > 4 ? 4 : jobs * 3 / 8) ))}
+sessions=${PVL_WINE_SESSIONS:-$(( jobs < 2 ? 1 : (jobs * 3 / 8 < 2 ? 2 : (jobs * 3 / 8 > 4 ? 4 : jobs * 3 / 8)) ))}
 
 # Each phase's time, and every test program's, for the summary at the end.
 phases=(); phase_name=; phase_start=

@@ -12,6 +12,7 @@
 #include "tests/engine/AudioChainFixture.h"
 #include "tests/support/ComDoubles.h"
 #include "tests/support/DirectVobSubDouble.h"
+#include "tests/support/Watchdog.h"
 #include "tests/support/SurroundEffectDoubles.h"
 #include "tests/support/TagWriter.h"
 #include "tests/support/TestFilters.h"
@@ -156,12 +157,17 @@ TEST_F(OpenItemTest, FileNoSplitterTakesShowsTheUnsupportedPageAndIsLetGo)
         {"half.mp4", TBytes(clip.begin(), clip.begin() + clip.size() / 2)},
     };
     TCommonModule& e = Engine();
+    // The platform's parser can hang for ever connecting to bytes it does not know (seen on a
+    // busy machine): the run then ends at once, naming the file.
+    TWatchdog dog{150000};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string file = Dir.File(c.Name);
         WriteAll(file, c.Bytes);
         const int index = Add({file});
+        dog.Arm(std::string("opening ") + c.Name);
         EXPECT_FALSE(e.PlayInList(index, true));
+        dog.Disarm();
         ASSERT_FALSE(RenderResult.Results.empty());
         EXPECT_EQ(RenderResult.Results.back(), VFW_E_UNSUPPORTED_STREAM);
         EXPECT_EQ(Item(index).State, VFW_E_UNSUPPORTED_STREAM);

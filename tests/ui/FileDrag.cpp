@@ -5,6 +5,7 @@
 #include <wrl/client.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 using Microsoft::WRL::ComPtr;
@@ -119,14 +120,21 @@ int DragFiles(const std::vector<std::wstring>& files, POINT from, POINT to)
         SendMouse(MOUSEEVENTF_LEFTDOWN, from);
         // The drag loop runs on this thread; the mouse moves from another, as a hand would.
         std::thread hand([&] {
-            WaitFor([&] { return source.Looping.load(); }, 5000);
+            // States are waited for, not times: a busy player answers the drag's questions late.
+            WaitFor([&] { return source.Looping.load(); }, 20000);
             constexpr int kSteps = 12;
             for (int i = 1; i <= kSteps; ++i) {
                 SendMouse(MOUSEEVENTF_MOVE, POINT{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
                 Sleep(15);  // the loop sees each step as a move of its own
             }
-            // Over a target, it answers an effect before the button is let go.
-            WaitFor([&] { return source.Effect != DROPEFFECT_NONE; }, 3000);
+            // Over a target, the hand waits for the effect it answers before it lets go, as a
+            // person waits for the pointer to show that the window takes the files.
+            const DWORD over = GetTickCount();
+            if (!WaitFor([&] { return source.Effect != DROPEFFECT_NONE; }, 20000))
+                std::fprintf(stderr, "[drag] no window under the pointer took the files within 20 s\n");
+            else if (GetTickCount() - over > 1000)
+                std::fprintf(stderr, "[drag] the window took the files %lu ms after the pointer came over it\n",
+                             static_cast<unsigned long>(GetTickCount() - over));
             source.Released = true;
             SendMouse(MOUSEEVENTF_LEFTUP, to);
         });

@@ -263,9 +263,10 @@ TEST_F(Reliability, ANameOutsideTheCodePageOpensFromTheCommandLineAHandOverAndAD
     GetWindowRect(main, &face);
     const POINT onFace{face.right - 30, face.top + 40};
     ASSERT_EQ(GetAncestor(WindowFromPoint(onFace), GA_ROOT), main) << "the face can be reached";
-    ASSERT_NE(DragFiles(std::vector<std::wstring>{third}, corner, onFace), -1) << "the drag ran";
+    const int effect = DragFiles(std::vector<std::wstring>{third}, corner, onFace);
+    ASSERT_NE(effect, -1) << "the drag ran";
     EXPECT_TRUE(rowsBecome([&] { return rows.size() == 3 && rows[2].WideCaption == WideFileName(third); }))
-        << "by a drop: " << ::testing::PrintToString(Captions(rows));
+        << "by a drop (effect " << effect << "): " << ::testing::PrintToString(Captions(rows));
     // The times the detail thread measures through the names arrive, and the first plays on.
     EXPECT_TRUE(rowsBecome([&] {
         return rows.size() == 3 && rows[0].Time == "00:00:30" && rows[1].Time == "00:00:20" && rows[2].Time == "00:00:10";
