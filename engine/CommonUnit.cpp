@@ -310,7 +310,7 @@ uint8_t TCommonModule::GetFilterState()
 
 void TCommonModule::SetFilterState(uint8_t state)
 {
-    if (CancelNetworkWait() || !Graph || state == GetFilterState())
+    if (CancelBuildWait() || !Graph || state == GetFilterState())
         return;
     ComPtr<IMediaControl> control;
     if (FAILED(Graph.As(&control)))
@@ -336,7 +336,7 @@ void TCommonModule::SetFilterState(uint8_t state)
 void TCommonModule::Play()
 {
     ComPtr<IMediaControl> control;
-    if (NetworkWaiting() || !Graph || FAILED(Graph.As(&control)))
+    if (BuildWaiting() || !Graph || FAILED(Graph.As(&control)))
         return;
     ShowOSDText("Play", 3);
     control->Run();
@@ -345,7 +345,7 @@ void TCommonModule::Play()
 void TCommonModule::Pause()
 {
     ComPtr<IMediaControl> control;
-    if (NetworkWaiting() || !Graph || FAILED(Graph.As(&control)))
+    if (BuildWaiting() || !Graph || FAILED(Graph.As(&control)))
         return;
     ShowOSDText("Pause", 3);
     control->Pause();
@@ -354,7 +354,7 @@ void TCommonModule::Pause()
 void TCommonModule::Stop()
 {
     ComPtr<IMediaControl> control;
-    if (CancelNetworkWait() || !Graph || FAILED(Graph.As(&control)))
+    if (CancelBuildWait() || !Graph || FAILED(Graph.As(&control)))
         return;
     ShowOSDText("Stop", 5);
     // A stream without end cannot go back to its start: Play opens it anew.
@@ -376,7 +376,7 @@ bool TCommonModule::ShowsPicture() const
 void TCommonModule::RedrawStoppedPicture()
 {
     ComPtr<IMediaControl> control;
-    if (FOpening || NetworkWaiting() || !Graph || FAILED(Graph.As(&control)) || GetFilterState() != esStopped)
+    if (FOpening || BuildWaiting() || !Graph || FAILED(Graph.As(&control)) || GetFilterState() != esStopped)
         return;
     // A stopped renderer keeps no frame to draw at a new size: a pause cues the one at the
     // position, and it stays on the screen when the graph stops again.
@@ -390,7 +390,7 @@ void TCommonModule::RedrawStoppedPicture()
 
 void TCommonModule::PlayPause()
 {
-    if (NetworkWaiting())
+    if (BuildWaiting())
         return;
     if (!Graph) {
         IPlayList* list = PlayList();
@@ -416,14 +416,14 @@ void TCommonModule::PlayPause()
 
 bool TCommonModule::Next()
 {
-    if (CancelNetworkWait([this] { Next(); }))
+    if (CancelBuildWait([this] { Next(); }))
         return false;
     return StepThroughPlayList(true);
 }
 
 bool TCommonModule::Prev()
 {
-    if (CancelNetworkWait([this] { Prev(); }))
+    if (CancelBuildWait([this] { Prev(); }))
         return false;
     return StepThroughPlayList(false);
 }
@@ -649,7 +649,7 @@ void TCommonModule::KeepMovieInfo()
 
 void TCommonModule::ClosePlayingFile()
 {
-    if (CancelNetworkWait())
+    if (CancelBuildWait())
         return;
     if (Graph && GetFilterState() != esNoGraph) {
         ComPtr<IMediaControl> control;

@@ -97,9 +97,16 @@ public:
     // The program's own source of the open address, where the platform's graph builder opened
     // none; empty otherwise.
     ComPtr<TNetworkSource> NetSource;
-    // An address's network work runs on a worker while this thread keeps the windows alive:
-    // true meanwhile. What a person does then that would reach the graph ends that work first.
-    bool NetworkWaiting() const { return FNetworkWait != nullptr; }
+    // An address's network work and a splitter's connect run on a worker while this thread
+    // keeps the windows alive: true meanwhile. What a person does then that would reach the
+    // graph ends that work first.
+    bool BuildWaiting() const { return FBuildWait != nullptr; }
+    // How long a file's splitter may take to connect before the file is given up as one it
+    // cannot read: this platform's parser can wait for ever on bytes it does not know.
+    uint32_t SplitterConnectLimitMs = 30000;
+    // Connects given up so (their graphs are kept until the connect returns, and the file
+    // with them).
+    int32_t GivenUpConnects() const { return FGivenUpConnects; }
     // The open stream has no end (an internet radio): no length, no seeking; Stop closes it.
     bool EndlessStream() const { return NetSource && NetSource->Endless(); }
 
@@ -227,6 +234,7 @@ public:
     // Audio streams, subtitles and surround effects of the built graph.
     bool SearchSubtitles(const std::string& movieFile, std::string& subtitleFile);
     HRESULT AddPerferedMPEG2Splitter(IPin* sourcePin, ComPtr<IBaseFilter>& splitter);
+    static HRESULT AddPerferedMPEG2Splitter(IGraphBuilder* graph, IPin* sourcePin, ComPtr<IBaseFilter>& splitter);
     // The entry of AudioStreams that plays now, or -1.
     int GetSelectedAudioStream();
     // Feeds the audio chain from AudioPins[pinIndex]; False when nothing changed.
@@ -318,12 +326,15 @@ private:
     HRESULT AddNetworkSource(const WideString& address, ComPtr<IBaseFilter>& source);
     HRESULT OpenNetworkSource();
     // Runs `job` on a worker and serves this thread's messages until it ends; E_ABORT when the
-    // wait was cancelled (CancelNetworkWait, or the program closing).
-    HRESULT WhileNetworkWorks(const std::function<HRESULT()>& job);
-    // Ends the network work under way: true when there was some. `after` runs once the open
+    // wait was cancelled (CancelBuildWait, or the program closing). With a limit, a job still
+    // running after `limitMs` or when cancelled is left to end on its own with the graph, which
+    // is abandoned (the job must own what it uses): VFW_E_UNSUPPORTED_STREAM, or E_ABORT.
+    HRESULT WhileBuildWorks(std::function<HRESULT()> job, uint32_t limitMs = INFINITE);
+    int32_t FGivenUpConnects = 0;
+    // Ends the build's wait under way: true when there was one. `after` runs once the open
     // that waited has returned (a newer request of the person's replaces an older one).
-    bool CancelNetworkWait(std::function<void()> after = nullptr);
-    void RunAfterNetworkWait();
+    bool CancelBuildWait(std::function<void()> after = nullptr);
+    void RunAfterBuildWait();
     // For a scope in which the graph stops: reads waiting on the network give way meanwhile.
     class TReadsReleased {
     public:
@@ -345,11 +356,11 @@ private:
     };
     // The list at an address in place of its entry; false when it named nothing.
     bool ExpandAddressList(int entry);
-    struct TNetworkWait;
-    TNetworkWait* FNetworkWait = nullptr;
-    // The graph being built, also while a network wait keeps it aside.
+    struct TBuildWait;
+    TBuildWait* FBuildWait = nullptr;
+    // The graph being built, also while a build's wait keeps it aside.
     IGraphBuilder* BuildingGraph() const;
-    std::function<void()> FAfterNetworkWait;
+    std::function<void()> FAfterBuildWait;
     // The download of an address, kept from one build attempt for the next.
     std::shared_ptr<TNetDownload> FKeptDownload;
     int32_t UndecodedPins = 0;  // of the attempt being built

@@ -30,8 +30,12 @@ bool TCommonModule::SearchSubtitles(const std::string& movieFile, std::string& s
 
 HRESULT TCommonModule::AddPerferedMPEG2Splitter(IPin* sourcePin, ComPtr<IBaseFilter>& splitter)
 {
+    return AddPerferedMPEG2Splitter(BuildingGraph(), sourcePin, splitter);
+}
+
+HRESULT TCommonModule::AddPerferedMPEG2Splitter(IGraphBuilder* graph, IPin* sourcePin, ComPtr<IBaseFilter>& splitter)
+{
     splitter.Reset();
-    IGraphBuilder* graph = BuildingGraph();
     if (!graph)
         return E_POINTER;
     for (const TPreferredSplitter& choice : PreferredMPEG2Splitters) {

@@ -249,32 +249,44 @@ HRESULT TCommonModule::BuildGraph(const WideString& FileName, TBuildAttempt& att
             GraphConfig->AddFilterToCache(decoder.Get());
     }
 
-    // 8. Splitter, by the stream's type. The splitter reads as it connects: an address's bytes
-    // are waited for on a worker.
+    // 8. Splitter, by the stream's type. The splitter reads as it connects, on a worker that owns
+    // what it uses: an address's bytes are waited for, and a file's connect that this
+    // platform's parser never finishes is given up after its time.
     ComPtr<IBaseFilter> splitter;
     if (!streamPin) {
         splitter = source;
     } else {
-        TMediaTypePtr& type = attempt.StreamType;
-        IGraphBuilder* graph = Graph.Get();
-        const auto chooseSplitter = [&]() -> HRESULT {
-            std::vector<std::string> skip = attempt.Skip;
-            if (SUCCEEDED(GetPinMediaType(streamPin.Get(), type)) && type->subtype == MEDIASUBTYPE_MPEG1Audio &&
+        struct TChoice {
+            ComPtr<IGraphBuilder> Graph;
+            ComPtr<IPin> StreamPin;
+            TSplitterSearch Search;
+            std::vector<std::string> Skip;
+            TMediaTypePtr Type;
+            ComPtr<IBaseFilter> Splitter;
+        };
+        const auto choice = std::make_shared<TChoice>(TChoice{Graph, streamPin, attempt.Search, attempt.Skip, nullptr, nullptr});
+        const auto chooseSplitter = [choice]() -> HRESULT {
+            TChoice& c = *choice;
+            std::vector<std::string> skip = c.Skip;
+            if (SUCCEEDED(GetPinMediaType(c.StreamPin.Get(), c.Type)) && c.Type->subtype == MEDIASUBTYPE_MPEG1Audio &&
                 MPEG1SplitterFailsHere())
                 skip.push_back(FilterKey(CLSID_MPEG1Splitter));
-            else if (SUCCEEDED(GetPinMediaType(streamPin.Get(), type)) && attempt.Search == TSplitterSearch::ExactThenWildcard) {
-                if (type->subtype == MEDIASUBTYPE_MPEG1Audio)
-                    AddMPEG1Splitter(graph, streamPin.Get(), splitter);
-                else if (type->subtype == MEDIASUBTYPE_MPEG2_PROGRAM)
-                    AddPerferedMPEG2Splitter(streamPin.Get(), splitter);
+            else if (SUCCEEDED(GetPinMediaType(c.StreamPin.Get(), c.Type)) && c.Search == TSplitterSearch::ExactThenWildcard) {
+                if (c.Type->subtype == MEDIASUBTYPE_MPEG1Audio)
+                    AddMPEG1Splitter(c.Graph.Get(), c.StreamPin.Get(), c.Splitter);
+                else if (c.Type->subtype == MEDIASUBTYPE_MPEG2_PROGRAM)
+                    AddPerferedMPEG2Splitter(c.Graph.Get(), c.StreamPin.Get(), c.Splitter);
             }
-            if (!splitter && (FAILED(ConnectMatchingSplitter(graph, streamPin.Get(), splitter, attempt.Search, skip)) || !splitter))
+            if (!c.Splitter &&
+                (FAILED(ConnectMatchingSplitter(c.Graph.Get(), c.StreamPin.Get(), c.Splitter, c.Search, skip)) || !c.Splitter))
                 return VFW_E_UNSUPPORTED_STREAM;
             return S_OK;
         };
-        hr = NetSource ? WhileNetworkWorks(chooseSplitter) : chooseSplitter();
+        hr = WhileBuildWorks(chooseSplitter, NetSource ? INFINITE : SplitterConnectLimitMs);
         if (FAILED(hr))
-            return hr;
+            return hr;  // the choice may still be the worker's
+        attempt.StreamType = std::move(choice->Type);
+        splitter = choice->Splitter;
         attempt.SplitterKey = FilterKey(splitter.Get());
     }
 
@@ -345,7 +357,7 @@ HRESULT TCommonModule::BuildGraph(const WideString& FileName, TBuildAttempt& att
     if (NetSource) {
         NetSource->SetDuration(GetDurication());
         TNetworkSource* network = NetSource.Get();
-        hr = WhileNetworkWorks([network] { return network->FillBuffer(); });
+        hr = WhileBuildWorks([network] { return network->FillBuffer(); });
         if (FAILED(hr))
             return hr;
     }

@@ -1,16 +1,18 @@
-// Network addresses: the program's own source where the platform opens none, and the waits on
-// the network that run on a worker while the GUI thread keeps serving the windows.
+// Network addresses: the program's own source where the platform opens none; and the waits of
+// a build (an address's network, a splitter's connect) that run on a worker while the GUI
+// thread keeps serving the windows.
 #include "engine/CommonUnit.h"
 
 #include "engine/NetAddress.h"
 #include "framework/Forms.h"
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
 // What a wait keeps aside: the graph being built, which nothing the windows do meanwhile may
 // reach, and whether the wait was cancelled.
-struct TCommonModule::TNetworkWait {
+struct TCommonModule::TBuildWait {
     ComPtr<IGraphBuilder> Graph;
     ComPtr<IGraphConfig> GraphConfig;
     ComPtr<IObjectWithSite> GraphSite;
@@ -19,7 +21,7 @@ struct TCommonModule::TNetworkWait {
 
 IGraphBuilder* TCommonModule::BuildingGraph() const
 {
-    return FNetworkWait ? FNetworkWait->Graph.Get() : Graph.Get();
+    return FBuildWait ? FBuildWait->Graph.Get() : Graph.Get();
 }
 
 HRESULT TCommonModule::AddNetworkSource(const WideString& address, ComPtr<IBaseFilter>& source)
@@ -44,25 +46,28 @@ HRESULT TCommonModule::OpenNetworkSource()
     if (FAILED(hr))
         return hr;
     TNetworkSource* source = NetSource.Get();
-    hr = WhileNetworkWorks([source] { return source->WaitForStart(); });
+    hr = WhileBuildWorks([source] { return source->WaitForStart(); });
     if (FAILED(hr))
         return hr;
     return NetSource->PlayList() != TPlayListKind::None ? NetAddressIsPlayList : S_OK;
 }
 
-HRESULT TCommonModule::WhileNetworkWorks(const std::function<HRESULT()>& job)
+HRESULT TCommonModule::WhileBuildWorks(std::function<HRESULT()> job, uint32_t limitMs)
 {
     struct TState {
         std::atomic<bool> Done{false};
-        HRESULT Result = E_UNEXPECTED;
+        std::atomic<HRESULT> Result{E_UNEXPECTED};
+        TKernelHandle Finished{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     };
     const auto state = std::make_shared<TState>();
-    TNetworkWait wait{std::move(Graph), std::move(GraphConfig), std::move(GraphSite)};
-    FNetworkWait = &wait;
+    if (!state->Finished)
+        return HRESULT_FROM_WIN32(GetLastError());
+    TBuildWait wait{std::move(Graph), std::move(GraphConfig), std::move(GraphSite)};
+    FBuildWait = &wait;
     const DWORD guiThread = GetCurrentThreadId();
     std::thread worker;
     try {
-        worker = std::thread([state, &job, guiThread] {
+        worker = std::thread([state, job = std::move(job), guiThread]() mutable {
             const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
             HRESULT result = E_UNEXPECTED;
             try {
@@ -70,17 +75,28 @@ HRESULT TCommonModule::WhileNetworkWorks(const std::function<HRESULT()>& job)
             } catch (...) {
                 result = E_UNEXPECTED;
             }
+            job = nullptr;  // what it holds goes while this thread still has COM
             if (SUCCEEDED(com))
                 CoUninitialize();
             state->Result = result;
             state->Done = true;
+            SetEvent(state->Finished.Get());
             PostThreadMessageW(guiThread, WM_NULL, 0, 0);  // wakes the loop below
         });
     } catch (const std::exception&) {
         state->Result = E_OUTOFMEMORY;
         state->Done = true;
     }
+    // A limited wait wakes now and then to look at the clock, whatever the windows do.
+    const bool limited = limitMs != INFINITE;
+    const UINT_PTR tick = limited ? SetTimer(nullptr, 0, 100, nullptr) : 0;
+    const DWORD start = GetTickCount();
+    bool givenUp = false;
     while (!state->Done) {
+        if (limited && (wait.Cancelled || GetTickCount() - start >= limitMs)) {
+            givenUp = true;
+            break;
+        }
         if (Application) {
             Application->HandleMessage();
             // The program closes: its message loop ends once this open has returned.
@@ -98,33 +114,46 @@ HRESULT TCommonModule::WhileNetworkWorks(const std::function<HRESULT()>& job)
             }
         }
     }
-    if (worker.joinable())
-        worker.join();
-    FNetworkWait = nullptr;
+    if (tick)
+        KillTimer(nullptr, tick);
+    FBuildWait = nullptr;
     Graph = std::move(wait.Graph);
     GraphConfig = std::move(wait.GraphConfig);
     GraphSite = std::move(wait.GraphSite);
-    return wait.Cancelled ? E_ABORT : state->Result;
+    if (!givenUp) {
+        if (worker.joinable())
+            worker.join();
+        return wait.Cancelled ? E_ABORT : state->Result.load();
+    }
+    // Nothing cancels a connect under way: the worker keeps the graph until it returns, if ever,
+    // and a later close lets the graph go, and its file, once the worker's event is set.
+    worker.detach();
+    HANDLE finished = nullptr;
+    DuplicateHandle(GetCurrentProcess(), state->Finished.Get(), GetCurrentProcess(), &finished, SYNCHRONIZE, FALSE, 0);
+    if (!wait.Cancelled)
+        ++FGivenUpConnects;
+    AbandonGraph(finished);
+    return wait.Cancelled ? E_ABORT : VFW_E_UNSUPPORTED_STREAM;
 }
 
-bool TCommonModule::CancelNetworkWait(std::function<void()> after)
+bool TCommonModule::CancelBuildWait(std::function<void()> after)
 {
-    if (!FNetworkWait)
+    if (!FBuildWait)
         return false;
-    FNetworkWait->Cancelled = true;
+    FBuildWait->Cancelled = true;
     if (NetSource)
         NetSource->Abort();
     if (after)
-        FAfterNetworkWait = std::move(after);
+        FAfterBuildWait = std::move(after);
     return true;
 }
 
-void TCommonModule::RunAfterNetworkWait()
+void TCommonModule::RunAfterBuildWait()
 {
-    if (FNetworkWait || FOpening || !FAfterNetworkWait)
+    if (FBuildWait || FOpening || !FAfterBuildWait)
         return;
-    const std::function<void()> after = std::move(FAfterNetworkWait);
-    FAfterNetworkWait = nullptr;
+    const std::function<void()> after = std::move(FAfterBuildWait);
+    FAfterBuildWait = nullptr;
     after();
 }
 

@@ -35,14 +35,14 @@ TInfoTags& TCommonModule::Tags()
 bool TCommonModule::PlayInList(int index, bool autoPlay)
 {
     // An open that waits on the network gives way to the newer one, which follows it.
-    if (CancelNetworkWait([this, index, autoPlay] { PlayInList(index, autoPlay); }))
+    if (CancelBuildWait([this, index, autoPlay] { PlayInList(index, autoPlay); }))
         return false;
     int listAt = -1;
     bool opened = OpenListEntry(index, autoPlay, &listAt);
     // An address that gave a play list now stands for its entries: the first of them opens.
     if (listAt >= 0)
         opened = OpenListEntry(listAt, autoPlay, nullptr);
-    RunAfterNetworkWait();
+    RunAfterBuildWait();
     return opened;
 }
 

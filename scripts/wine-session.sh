@@ -39,6 +39,8 @@ start_session() {  # <dir> [prefix to copy]
   if [ -f "$prefix/.pvl-ready" ] && [ "$(cat "$prefix/.pvl-ready")" != "$form" ]; then
     rm -rf "$prefix"
   fi
+  # A prefix whose boot was cut short (a full disk, a killed run) is made anew.
+  [ -f "$prefix/.pvl-ready" ] || rm -rf "$prefix"
   # A copy of a booted prefix is ready at once; booting one takes half a minute.
   if [ -n "$seed" ] && [ ! -f "$prefix/.pvl-ready" ] && [ -f "$seed/.pvl-ready" ]; then
     rm -rf "$prefix"; cp -a "$seed" "$prefix"

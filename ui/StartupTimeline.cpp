@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 HANDLE OpenTimeline()
@@ -28,6 +29,10 @@ void NoteStartupStep(const std::string& what)
     char line[160];
     const int length = std::snprintf(line, sizeof line, "%llu %s\n", ticks, what.c_str());
     DWORD written = 0;
+    // This platform's appends from two threads can land at one offset, the later line over
+    // the earlier: one note at a time.
+    static std::mutex writing;
+    const std::lock_guard<std::mutex> lock(writing);
     if (length > 0)
         WriteFile(timeline, line, static_cast<DWORD>(length < static_cast<int>(sizeof line) ? length : sizeof line - 1),
                   &written, nullptr);

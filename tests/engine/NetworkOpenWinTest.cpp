@@ -31,7 +31,14 @@ std::vector<uint8_t> Fixture(const char* name)
 class NetworkOpenTest : public TOpenFixture {
 protected:
     NetworkOpenTest() { Dog.Arm(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-    ~NetworkOpenTest() override { Dog.Disarm(); }
+    // The server's end and the engine's are watched too: either can wait on the other.
+    ~NetworkOpenTest() override
+    {
+        Dog.Arm(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ", its end");
+        Server.Stop();
+        EndEngine();
+        Dog.Disarm();
+    }
 
     // Opens entry 0, an address of the server; the time the open took.
     bool Open(const std::string& path, std::chrono::milliseconds* took = nullptr)

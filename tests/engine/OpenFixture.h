@@ -119,10 +119,13 @@ protected:
         Services.StartPlaybackForm = &Question;
         Services.ShowMessage = [this](const std::string& text) { Messages.push_back(text); };
     }
-    ~TOpenFixture() override
+    ~TOpenFixture() override { EndEngine(); }
+    void EndEngine()
     {
         if (FEngine)
             FEngine->ClosePlayingFile();
+        FEngine.reset();
+        FProcessor = nullptr;
     }
 
     // Made at the first use, so that a test can register doubles of the outside filters first.

@@ -158,7 +158,8 @@ TEST_F(OpenItemTest, FileNoSplitterTakesShowsTheUnsupportedPageAndIsLetGo)
     };
     TCommonModule& e = Engine();
     // The platform's parser can hang for ever connecting to bytes it does not know (seen on a
-    // busy machine): the run then ends at once, naming the file.
+    // busy machine): the engine gives such a connect up after its time, with the same page; a
+    // hang anywhere else ends the run at once, naming the file.
     TWatchdog dog{150000};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

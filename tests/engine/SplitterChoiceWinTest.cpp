@@ -6,6 +6,9 @@
 
 #include "tests/support/TestFilters.h"
 #include "tests/support/TestSplitter.h"
+#include "tests/support/WavWriter.h"
+
+#include <atomic>
 
 using namespace pvltest;
 
@@ -84,6 +87,62 @@ TEST_F(SplitterChoiceTest, ExactThenWildcardAndTheAttemptThatRendersMore)
         }
         e.ClosePlayingFile();
     }
+}
+
+// This platform's parser now and then never returns from a connect on bytes it does not know:
+// such a connect is given up after its time, with the page of a file that cannot be read, while
+// the windows go on being served; the next file plays, and the held file is let go once the
+// connect returns.
+TEST_F(SplitterChoiceTest, AConnectThatNeverReturnsIsGivenUpAndItsFileLetGoOnceItReturns)
+{
+    ASSERT_TRUE(StreamType.Registered());
+    const TKernelHandle hold(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    TRegisteredSplitter held({CLSID_ExactTestSplitter, L"Exact test splitter", false, false, {Rgb32VideoType()}, hold.Get()});
+    ASSERT_EQ(held.Result(), S_OK);
+    const std::string file = TestStreamFile();
+    TCommonModule& e = Engine();
+    e.SplitterConnectLimitMs = 1500;
+    static std::atomic<int> served;
+    served = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) { ++served; });
+    const int index = Add({file});
+    EXPECT_FALSE(e.PlayInList(index, false));
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(held.Use().ConnectAttempts, 1);
+    EXPECT_EQ(held.Use().ConnectsReturned, 0);
+    EXPECT_EQ(e.GivenUpConnects(), 1);
+    EXPECT_EQ(RenderResult.Results.back(), VFW_E_UNSUPPORTED_STREAM);
+    EXPECT_EQ(List.Items[static_cast<size_t>(index)].State, VFW_E_UNSUPPORTED_STREAM);
+    EXPECT_EQ(e.GetFilterState(), esNoGraph);
+    EXPECT_GE(served.load(), 10) << "the windows are served while the connect is waited for";
+
+    const std::string wav = Dir.File("tone.wav");
+    WriteWav(wav, TWavSpec{.Channels = 2, .Seconds = 2}, Sine(440, 0.25, 44100));
+    const int next = Add({wav});
+    ASSERT_TRUE(e.PlayInList(next, true));
+    EXPECT_TRUE(AudioFlows());
+    e.ClosePlayingFile();
+
+    // Opened alone, as a person's editor would: refused while some reader has it.
+    const auto alone = [&] {
+        const HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        CloseHandle(handle);
+        return true;
+    };
+    EXPECT_FALSE(alone()) << "the held connect still reads the file";
+    SetEvent(hold.Get());
+    bool letGo = false;
+    for (const DWORD start = GetTickCount(); !letGo && GetTickCount() - start < 20000;) {
+        e.ClosePlayingFile();
+        letGo = alone();
+        if (!letGo)
+            Sleep(50);
+    }
+    EXPECT_TRUE(letGo) << "the file is let go once the connect has returned: " << GetLastError();
+    EXPECT_EQ(held.Use().ConnectsReturned, 1);
+    EXPECT_EQ(e.GivenUpConnects(), 1);
 }
 
 }  // namespace

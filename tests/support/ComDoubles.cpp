@@ -1,5 +1,7 @@
 #include "tests/support/ComDoubles.h"
 
+#include <future>
+
 namespace pvltest {
 
 void TCallLog::Tell(const TSlotCall& call) const
@@ -116,12 +118,36 @@ TClassRegistration::TClassRegistration(const GUID& clsid, TCreateFunction create
 {
     auto* factory = new TClassFactory(std::move(create));
     FResult = CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &FCookie);
+    // A graph build's worker makes filters too, in the multithreaded apartment, where only a
+    // class registered from that apartment is found: a thread of it holds a second one.
+    if (SUCCEEDED(FResult)) {
+        std::promise<HRESULT> registered;
+        std::future<HRESULT> result = registered.get_future();
+        FShared = std::thread([this, clsid, factory, &registered] {
+            const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            DWORD cookie = 0;
+            const HRESULT hr = CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+            registered.set_value(hr);
+            if (SUCCEEDED(hr)) {
+                WaitForSingleObject(FRevoke.Get(), INFINITE);
+                CoRevokeClassObject(cookie);
+            }
+            if (SUCCEEDED(com))
+                CoUninitialize();
+        });
+        if (const HRESULT shared = result.get(); FAILED(shared))
+            FResult = shared;
+    }
     factory->Release();
 }
 
 TClassRegistration::~TClassRegistration()
 {
-    if (SUCCEEDED(FResult))
+    if (FShared.joinable()) {
+        SetEvent(FRevoke.Get());
+        FShared.join();
+    }
+    if (FCookie)
         CoRevokeClassObject(FCookie);
 }
 

@@ -2,10 +2,12 @@
 // COM plumbing for doubles of outside filters: a call log by interface slot, a class
 // factory over a function, and an in-process registration under a class id for one test.
 #include "dshow/DShow.h"
+#include "framework/WinHandles.h"
 
 #include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace pvltest {
@@ -75,6 +77,8 @@ public:
 private:
     DWORD FCookie = 0;
     HRESULT FResult = E_FAIL;
+    TKernelHandle FRevoke{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::thread FShared;
 };
 
 }  // namespace pvltest

@@ -37,7 +37,7 @@ TBCMediaType VideoType(const GUID& subtype, uint32_t compression, int width, int
 class TTestSplitter : public TBCBaseFilter {
 public:
     TTestSplitter(const TTestSplitterSpec& spec, std::shared_ptr<TSplitterUse> use)
-        : TBCBaseFilter(spec.Name, nullptr, spec.ClassId), FUse(std::move(use)), FInput(this, spec.RefuseInput)
+        : TBCBaseFilter(spec.Name, nullptr, spec.ClassId), FUse(std::move(use)), FInput(this, spec.RefuseInput, spec.HoldConnect)
     {
         ++FUse->Created;
         for (size_t i = 0; i < spec.Outputs.size(); ++i)
@@ -54,10 +54,17 @@ public:
 private:
     class TInput : public TBCBaseInputPin {
     public:
-        TInput(TTestSplitter* splitter, bool refuse) : TBCBaseInputPin(splitter, L"Input"), FSplitter(splitter), FRefuse(refuse) {}
+        TInput(TTestSplitter* splitter, bool refuse, HANDLE hold)
+            : TBCBaseInputPin(splitter, L"Input"), FSplitter(splitter), FRefuse(refuse), FHold(hold)
+        {
+        }
         HRESULT CheckConnect(IPin* peer) override
         {
             ++FSplitter->FUse->ConnectAttempts;
+            if (FHold) {
+                WaitForSingleObject(FHold, INFINITE);
+                ++FSplitter->FUse->ConnectsReturned;
+            }
             return FRefuse ? VFW_E_TYPE_NOT_ACCEPTED : TBCBaseInputPin::CheckConnect(peer);
         }
         HRESULT CheckMediaType(const AM_MEDIA_TYPE* type) override
@@ -68,6 +75,7 @@ private:
     private:
         TTestSplitter* FSplitter;
         bool FRefuse;
+        HANDLE FHold;
     };
 
     class TOutput : public TBCBaseOutputPin {

@@ -29,12 +29,14 @@ struct TTestSplitterSpec {
     bool Wildcard = false;  // registered for any byte stream, else for the test stream's subtype only
     bool RefuseInput = false;
     std::vector<TBCMediaType> Outputs;
+    HANDLE HoldConnect = nullptr;  // a connection waits for this event to be set
 };
 
 // Counts of what the graphs did with a registered splitter.
 struct TSplitterUse {
     std::atomic<int> Created{0};
     std::atomic<int> ConnectAttempts{0};
+    std::atomic<int> ConnectsReturned{0};  // of the held ones
 };
 
 // Registers the splitter (mapper and COM) until destroyed, at a merit just above "do not use",
