@@ -89,6 +89,13 @@ TEST_F(SplitterChoiceTest, ExactThenWildcardAndTheAttemptThatRendersMore)
     }
 }
 
+// Ticks of a timer of the test's thread: how often its windows were served.
+std::atomic<int> Served{0};
+void CALLBACK CountServed(HWND, UINT, UINT_PTR, DWORD)
+{
+    ++Served;
+}
+
 // This platform's parser now and then never returns from a connect on bytes it does not know:
 // such a connect is given up after its time, with the page of a file that cannot be read, while
 // the windows go on being served; the next file plays, and the held file is let go once the
@@ -102,9 +109,8 @@ TEST_F(SplitterChoiceTest, AConnectThatNeverReturnsIsGivenUpAndItsFileLetGoOnceI
     const std::string file = TestStreamFile();
     TCommonModule& e = Engine();
     e.SplitterConnectLimitMs = 1500;
-    static std::atomic<int> served;
-    served = 0;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) { ++served; });
+    Served = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, CountServed);
     const int index = Add({file});
     EXPECT_FALSE(e.PlayInList(index, false));
     KillTimer(nullptr, timer);
@@ -114,7 +120,7 @@ TEST_F(SplitterChoiceTest, AConnectThatNeverReturnsIsGivenUpAndItsFileLetGoOnceI
     EXPECT_EQ(RenderResult.Results.back(), VFW_E_UNSUPPORTED_STREAM);
     EXPECT_EQ(List.Items[static_cast<size_t>(index)].State, VFW_E_UNSUPPORTED_STREAM);
     EXPECT_EQ(e.GetFilterState(), esNoGraph);
-    EXPECT_GE(served.load(), 10) << "the windows are served while the connect is waited for";
+    EXPECT_GE(Served.load(), 10) << "the windows are served while the connect is waited for";
 
     const std::string wav = Dir.File("tone.wav");
     WriteWav(wav, TWavSpec{.Channels = 2, .Seconds = 2}, Sine(440, 0.25, 44100));

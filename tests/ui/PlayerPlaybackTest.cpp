@@ -237,16 +237,17 @@ TEST_F(PlayerPlayback, AFailureWhileAFilePlaysShowsItsPageMarksTheEntryAndPlaysT
     EXPECT_NE(PageText(page).find("Parvolux encounted an unknown error."), std::string::npos) << PageText(page);
     ASSERT_TRUE(TPlayerProcess::PressButton(page, "Ok"));
 
+    // Each cell is read with a message of its own, and the player goes on between them: the
+    // rows are waited for together.
     std::vector<TRemoteRow> rows;
     EXPECT_TRUE(PumpUntil(
         [&] {
             rows = ListViewRows(list);
-            return rows.size() == 2 && rows[1].Image == 3;
+            return rows.size() == 2 && rows[1].Image == 3 && rows[0].Image == 0;
         },
         20000))
-        << "the next entry plays";
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].Image, 0) << "the failed entry is marked";
+        << "the next entry plays and the failed one is marked: rows' images "
+        << (rows.size() == 2 ? std::to_string(rows[0].Image) + ", " + std::to_string(rows[1].Image) : "not two rows");
     EXPECT_EQ(ShownResultPage(player), nullptr) << "no second page";
     EXPECT_EQ(player.Close(), 0);
 }

@@ -7,7 +7,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -71,9 +70,7 @@ void TRemoteMemory::Read(void* data, size_t size, size_t offset) const
 
 // ---- list view ----
 
-namespace {
-
-std::vector<TRemoteRow> ListViewRowsOnce(HWND list)
+std::vector<TRemoteRow> ListViewRows(HWND list)
 {
     constexpr size_t kText = sizeof(LVITEMW), kTextSize = 512;
     TRemoteMemory memory(list, kText + kTextSize * sizeof(wchar_t));
@@ -106,25 +103,6 @@ std::vector<TRemoteRow> ListViewRowsOnce(HWND list)
             }
         }
         rows.push_back(row);
-    }
-    return rows;
-}
-
-}  // namespace
-
-// Each cell is a message of its own, and the player may change the list between two of them
-// (an open under way serves its windows): the rows as two reads in a row agree on them.
-std::vector<TRemoteRow> ListViewRows(HWND list)
-{
-    const auto same = [](const TRemoteRow& a, const TRemoteRow& b) {
-        return a.WideCaption == b.WideCaption && a.Time == b.Time && a.Image == b.Image && a.Selected == b.Selected;
-    };
-    std::vector<TRemoteRow> rows = ListViewRowsOnce(list);
-    for (int read = 0; read < 50; ++read) {
-        std::vector<TRemoteRow> again = ListViewRowsOnce(list);
-        if (std::equal(rows.begin(), rows.end(), again.begin(), again.end(), same))
-            break;
-        rows = std::move(again);
     }
     return rows;
 }
