@@ -146,8 +146,10 @@ void TPlayerProcess::Start(const std::string& arguments)
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        throw std::runtime_error("cannot start " + PlayerExe());
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        const DWORD error = GetLastError();
+        throw std::runtime_error("cannot start " + PlayerExe() + ": error " + std::to_string(error));
+    }
     CloseHandle(info.hThread);
     FProcess.Reset(info.hProcess);
     FId = info.dwProcessId;
@@ -160,8 +162,10 @@ void TPlayerProcess::StartWide(const std::wstring& arguments)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        throw std::runtime_error("cannot start " + exe);
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        const DWORD error = GetLastError();
+        throw std::runtime_error("cannot start " + exe + ": error " + std::to_string(error));
+    }
     CloseHandle(info.hThread);
     FProcess.Reset(info.hProcess);
     FId = info.dwProcessId;

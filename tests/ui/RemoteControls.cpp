@@ -280,21 +280,29 @@ int ChooseTreePath(HWND tree, const std::vector<std::string>& names)
         const HTREEITEM at = TreeSelection(tree);
         if ((AskTree(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(at), TVIS_EXPANDED) & TVIS_EXPANDED) == 0) {
             PressKey(VK_RIGHT);
-            PumpUntil([&] { return AskTree(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(at)) != 0; }, 5000);
+            PumpUntil([&] { return AskTree(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(at)) != 0; }, 20000);
         }
         const auto there = [&] {
             const HTREEITEM now = TreeSelection(tree);
             return now != at && AskTree(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(now)) ==
                                     reinterpret_cast<LRESULT>(at) && TreeItemText(tree, now) == name;
         };
-        // The tree forgets the letters typed before a pause: the name is searched on its own.
-        PumpUntil([] { return false; }, 700);
-        TypeText(name);
-        bool reached = PumpUntil(there, 1500);
-        // A name the search does not find (a drive's begins with a space) is walked to.
+        // The tree's search finds a name by its letters (it forgets the letters typed before a
+        // pause, so the name is typed on its own); a name with a space (a drive's begins with
+        // one) is walked to. A busy player takes its keys late: each key waits for the
+        // selection it moves.
+        bool reached = false;
+        if (!name.empty() && name.find(' ') == std::string::npos) {
+            PumpUntil([] { return false; }, 700);
+            TypeText(name);
+            reached = PumpUntil(there, 20000);
+        }
         for (int i = 0; i < 40 && !reached; ++i) {
+            const HTREEITEM before = TreeSelection(tree);
             PressKey(VK_DOWN);
-            reached = PumpUntil(there, 100);
+            if (!PumpUntil([&] { return TreeSelection(tree) != before; }, 20000))
+                break;  // the last row
+            reached = there();
         }
         if (!reached)
             break;
