@@ -267,10 +267,9 @@ HRESULT TCommonModule::BuildGraph(const WideString& FileName, TBuildAttempt& att
         const auto choice = std::make_shared<TChoice>(TChoice{Graph, streamPin, attempt.Search, attempt.Skip, nullptr, nullptr});
         const auto chooseSplitter = [choice]() -> HRESULT {
             TChoice& c = *choice;
-            std::vector<std::string> skip = c.Skip;
             if (SUCCEEDED(GetPinMediaType(c.StreamPin.Get(), c.Type)) && c.Type->subtype == MEDIASUBTYPE_MPEG1Audio &&
                 MPEG1SplitterFailsHere())
-                skip.push_back(FilterKey(CLSID_MPEG1Splitter));
+                c.Skip.push_back(FilterKey(CLSID_MPEG1Splitter));
             else if (SUCCEEDED(GetPinMediaType(c.StreamPin.Get(), c.Type)) && c.Search == TSplitterSearch::ExactThenWildcard) {
                 if (c.Type->subtype == MEDIASUBTYPE_MPEG1Audio)
                     AddMPEG1Splitter(c.Graph.Get(), c.StreamPin.Get(), c.Splitter);
@@ -278,7 +277,7 @@ HRESULT TCommonModule::BuildGraph(const WideString& FileName, TBuildAttempt& att
                     AddPerferedMPEG2Splitter(c.Graph.Get(), c.StreamPin.Get(), c.Splitter);
             }
             if (!c.Splitter &&
-                (FAILED(ConnectMatchingSplitter(c.Graph.Get(), c.StreamPin.Get(), c.Splitter, c.Search, skip)) || !c.Splitter))
+                (FAILED(ConnectMatchingSplitter(c.Graph.Get(), c.StreamPin.Get(), c.Splitter, c.Search, c.Skip)) || !c.Splitter))
                 return VFW_E_UNSUPPORTED_STREAM;
             return S_OK;
         };

@@ -151,6 +151,16 @@ protected:
         return *FProcessor;
     }
 
+    // Some reader still has the file: it cannot be opened alone, as a person's editor would.
+    static bool FileHeld(const std::string& file)
+    {
+        const HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return GetLastError() == ERROR_SHARING_VIOLATION;
+        CloseHandle(handle);
+        return false;
+    }
+
     // Appends entries to the play list; the index of the first.
     int Add(std::initializer_list<std::string> files)
     {

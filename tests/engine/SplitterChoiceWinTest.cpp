@@ -129,24 +129,16 @@ TEST_F(SplitterChoiceTest, AConnectThatNeverReturnsIsGivenUpAndItsFileLetGoOnceI
     EXPECT_TRUE(AudioFlows());
     e.ClosePlayingFile();
 
-    // Opened alone, as a person's editor would: refused while some reader has it.
-    const auto alone = [&] {
-        const HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
-            return false;
-        CloseHandle(handle);
-        return true;
-    };
-    EXPECT_FALSE(alone()) << "the held connect still reads the file";
+    EXPECT_TRUE(FileHeld(file)) << "the held connect still reads the file";
     SetEvent(hold.Get());
     bool letGo = false;
     for (const DWORD start = GetTickCount(); !letGo && GetTickCount() - start < 20000;) {
         e.ClosePlayingFile();
-        letGo = alone();
+        letGo = !FileHeld(file);
         if (!letGo)
             Sleep(50);
     }
-    EXPECT_TRUE(letGo) << "the file is let go once the connect has returned: " << GetLastError();
+    EXPECT_TRUE(letGo) << "the file is let go once the connect has returned";
     EXPECT_EQ(held.Use().ConnectsReturned, 1);
     EXPECT_EQ(e.GivenUpConnects(), 1);
 }

@@ -91,14 +91,6 @@ private:
 
 class GivenUpGraph : public TOpenFixture {
 protected:
-    bool FileHeld(const std::string& file)
-    {
-        const HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
-            return GetLastError() == ERROR_SHARING_VIOLATION;
-        CloseHandle(handle);
-        return false;
-    }
     // A WAV played through the hanging renderer, closed (the stop is given up), and the
     // renderer let go; then the engine closes again and opens another file as a play list does.
     void GivenUpStopThenLetGo();
