@@ -30,9 +30,24 @@ case "${GTEST_OUTPUT:-}" in
   xml:/*) export GTEST_OUTPUT="xml:Z:${GTEST_OUTPUT#xml:}" ;;
 esac
 log=$(mktemp "$session/session/run.XXXXXX")
+ended=$(mktemp "$session/session/ended.XXXXXX")
 # The lock stays with this script: the session's helper processes must not inherit it.
-wine "$@" >"$log" 2>&1 </dev/null 9>&-
+PVL_EXIT_FILE="Z:$ended" wine "$@" >"$log" 2>&1 </dev/null 9>&-
 rc=$?
 grep -v -E '^ALSA lib|^$' "$log"
 rm -f "$log"
+# This Wine ends a process by ending each of its threads, and a thread caught entering a system
+# call then kills the process with a signal (seen in a core dump: the main thread in
+# NtTerminateProcess, the crashed one in the system call dispatcher; the threads are those a
+# video renderer leaves behind every graph). A program that had ended on its own, every case
+# run and its result written (tests/support/TestMain.cpp), keeps that result; said here, so
+# the crash is seen. A death before that point stays a failure.
+if [ "$rc" -gt 128 ]; then
+  own=$(tr -dc '0-9' <"$ended" 2>/dev/null | head -c 4)
+  if [ -n "$own" ]; then
+    echo "[exit] the program had ended with $own, every case run; Wine then died of signal $((rc - 128)) ending its threads"
+    rc=$own
+  fi
+fi
+rm -f "$ended"
 exit $rc

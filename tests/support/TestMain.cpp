@@ -65,6 +65,14 @@ int main(int argc, char** argv)
     // are already printed: end the process at once instead of running the exit sequence.
     std::fflush(stdout);
     std::fflush(stderr);
+    // Even so, this Wine can die as it ends the process: it ends each thread left (a video
+    // renderer leaves two behind every graph) and one caught entering a system call crashes
+    // it. The program's own result is left where its runner finds it (scripts/wine-exec.sh).
+    if (const char* ended = std::getenv("PVL_EXIT_FILE"); ended && *ended)
+        if (FILE* file = std::fopen(ended, "w")) {
+            std::fprintf(file, "%d\n", result);
+            std::fclose(file);
+        }
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
 #endif
     return result;

@@ -151,7 +151,7 @@ TEST_F(PlayerDialogs, TitleBoxDoubleClickEditsThePlayingMp3)
     player.Start("\"" + song + "\"");
     const HWND main = player.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
-    PumpUntil([] { return false; }, 2000);  // the file opens
+    ASSERT_TRUE(EntryPlays(player, 0)) << "the file plays";
     const HWND title = TitleBox(main);
     ASSERT_NE(title, nullptr);
 
@@ -427,7 +427,7 @@ TEST_F(PlayerDialogs, AReadOnlyFileGivesTheWriteAccessError)
     player.Start("\"" + song + "\"");
     const HWND main = player.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
-    PumpUntil([] { return false; }, 2000);
+    ASSERT_TRUE(EntryPlays(player, 0)) << "the file plays";
     ASSERT_TRUE(ClickWindowAt(TitleBox(main), 5, 5, TButton::Left, 2));
     const HWND info = player.WaitForWindow("TPvlForm", "InfoForm", 10000);
     ASSERT_NE(info, nullptr);

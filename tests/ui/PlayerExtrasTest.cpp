@@ -236,11 +236,17 @@ LRESULT SelectedItem(HWND menu)
     return static_cast<LRESULT>(item);
 }
 
-// Presses a key in the menu and waits until its selection has been handled.
+// Presses a key in the menu and waits until its selection has been handled: an arrow always
+// moves it (the menus wrap round), Home selects a row when none was; Home on a selected row
+// may leave it where it is, which only a short settle can tell.
 LRESULT KeyThenSelected(HWND menu, WORD key)
 {
+    const LRESULT before = SelectedItem(menu);
     PressKey(key);
-    PumpUntil([] { return false; }, 300);
+    if (key == VK_UP || key == VK_DOWN || before == 0)
+        PumpUntil([&] { return SelectedItem(menu) != before; }, 20000);
+    else
+        PumpUntil([] { return false; }, 300);
     return SelectedItem(menu);
 }
 }  // namespace

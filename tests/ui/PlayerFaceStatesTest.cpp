@@ -257,13 +257,18 @@ TEST_F(PlayerFaceStates, HintsOfButtonsAndVolumeComeAndGoAndTheVolumeRunsDownwar
     MouseLeftButton(from, true);
     for (int dy = 2; dy <= 12; dy += 2)
         MouseMoveTo(POINT{from.x, from.y + dy});
-    PumpUntil([] { return false; }, 300);
-    const int held = static_cast<int>(Ask(volume, TBM_GETPOS));
-    EXPECT_GT(held, 2000) << "down is quieter: the position grows";
-    const std::string percent = std::to_string(static_cast<int>(std::lround((10000 - held) / 100.0))) + " %";
-    EXPECT_TRUE(HintBecomes(Player, percent)) << "shown: \"" << ShownHint(Player) << "\"";
+    // The moves are taken late on a busy machine: the bar is read until it has moved and the
+    // hint tells its position.
+    const auto percentOf = [](int position) {
+        return std::to_string(static_cast<int>(std::lround((10000 - position) / 100.0))) + " %";
+    };
+    int held = 0;
+    EXPECT_TRUE(PumpUntil([&] { held = static_cast<int>(Ask(volume, TBM_GETPOS));
+                                return held > 2000 && ShownHint(Player) == percentOf(held); }, 20000))
+        << "down is quieter: the position grows and the hint tells it; at " << held << ", shown: \"" << ShownHint(Player) << "\"";
     MouseLeftButton(POINT{from.x, from.y + 12}, false);
     EXPECT_TRUE(HintBecomes(Player, "", 1000)) << "the volume's hint stays after the release";
+    held = static_cast<int>(Ask(volume, TBM_GETPOS));
     ParkMouse();
     ASSERT_EQ(Player.Close(), 0);
     TRegistry reg(KEY_READ);

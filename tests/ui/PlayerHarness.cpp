@@ -521,11 +521,13 @@ bool TPlayerProcess::MenuKeys(HWND menu, const std::vector<WPARAM>& keys, size_t
     if (!InFront())
         BringToFront(GetWindow(menu, GW_OWNER) ? GetWindow(menu, GW_OWNER) : menu);
     // A person reads the menu before pressing: keys given while it still slides open can come
-    // before it takes them.
+    // before it takes them, and a pointer just moved off it may still hold a row.
+    if (!PumpUntil([&] { return MenuOpen(menu); }, 20000))
+        return false;
     PumpUntil([] { return false; }, 600);
     for (const WPARAM key : keys)
         PressKey(static_cast<WORD>(key));
-    return PumpUntil([&] { return ShownMenus() == shown; }, 5000);
+    return PumpUntil([&] { return ShownMenus() == shown; }, 20000);
 }
 
 bool TPlayerProcess::InFront() const
@@ -617,16 +619,42 @@ bool ShowExtrasPageOf(HWND main, HWND control)
     const std::vector<HWND> arrows = Children(main, [](HWND wnd) { return WindowClass(wnd) == UPDOWN_CLASSA; });
     if (arrows.size() != 1)
         return false;
-    // Forward (the arrows' right half) to the last page, then back (the left half).
+    const HWND stepper = arrows.front();
+    const auto position = [stepper] { return static_cast<int>(static_cast<short>(LOWORD(Ask(stepper, UDM_GETPOS)))); };
+    const LRESULT range = Ask(stepper, UDM_GETRANGE);
+    const int upper = static_cast<short>(LOWORD(range));
+    const int lower = static_cast<short>(HIWORD(range));
+    // Forward (the arrows' right half) to the last page, then back (the left half). Each click
+    // waits for the stepper to move: one taken late would otherwise be followed by another and
+    // step past the page.
     RECT r{};
-    GetClientRect(arrows.front(), &r);
-    for (const int x : {r.right * 3 / 4, r.right / 4})
+    GetClientRect(stepper, &r);
+    for (const bool forward : {true, false})
         for (int step = 0; step < 8 && !IsWindowVisible(control); ++step) {
-            if (!Click(arrows.front(), x, r.bottom / 2))
+            const int before = position();
+            if (before == (forward ? upper : lower))
+                break;
+            if (!Click(stepper, forward ? r.right * 3 / 4 : r.right / 4, r.bottom / 2) ||
+                !PumpUntil([&] { return position() != before; }, 20000))
                 return false;
-            PumpUntil([&] { return IsWindowVisible(control) != FALSE; }, 300);
         }
     return IsWindowVisible(control) != FALSE;
+}
+
+bool ListDropsDown(HWND combo, bool dropped, DWORD timeoutMs)
+{
+    return PumpUntil([&] { return (Ask(combo, CB_GETDROPPEDSTATE) != 0) == dropped; }, timeoutMs);
+}
+
+bool EntryPlays(const TPlayerProcess& player, int row, DWORD timeoutMs)
+{
+    return PumpUntil(
+        [&] {
+            const HWND rows = PlaylistRowsNow(player);
+            const std::vector<TRemoteRow> now = rows ? ListViewRows(rows) : std::vector<TRemoteRow>{};
+            return static_cast<int>(now.size()) > row && now[static_cast<size_t>(row)].Image == kPlayingImage;
+        },
+        timeoutMs);
 }
 
 std::string SaveScreenshot(const std::string& name)

@@ -143,6 +143,13 @@ bool SlideTo(HWND bar, int position);
 // The main window's extras panel stepped with its arrows until the page that holds the control
 // shows; true when it does.
 bool ShowExtrasPageOf(HWND main, HWND control);
+// True once a drop-down list shows its list (with false: once it has closed it). A click drops
+// it; the keys a person then presses go to the list only once it shows.
+bool ListDropsDown(HWND combo, bool dropped = true, DWORD timeoutMs = 20000);
+// The play list's icon of the entry that plays.
+constexpr int kPlayingImage = 3;
+// True once the play list's row shows the playing icon: its file has opened and plays.
+bool EntryPlays(const TPlayerProcess& player, int row, DWORD timeoutMs = 20000);
 // The play-list window (made at the start when a file is given, else when first shown); none
 // when there is none.
 HWND PlaylistWindow(const TPlayerProcess& player);

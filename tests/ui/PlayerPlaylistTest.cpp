@@ -112,7 +112,7 @@ bool ChoosePopupItem(const TPlayerProcess& player, HWND playlist, WPARAM key, in
     std::vector<WPARAM> keys(static_cast<size_t>(steps), key);
     keys.push_back(VK_RETURN);
     // Gone before the next popup is looked for.
-    return player.MenuKeys(menu, keys, 0) && PumpUntil([&] { return !IsWindowVisible(menu); }, 5000);
+    return player.MenuKeys(menu, keys, 0) && PumpUntil([&] { return !IsWindowVisible(menu); }, 20000);
 }
 
 // Pixels of the main window's title line that differ from its background (its corner).
@@ -810,8 +810,10 @@ TEST_F(PlayerPlaylist, DocksIntoTheVideoWindowAndUndocksWhereItWas)
     ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) == video; }, 5000)) << "docked into the video window";
     // The splitter shows once the play list has taken its place.
     HWND splitter = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (splitter = VisibleSplitter(video)) != nullptr; }, 5000)) << "the splitter shows";
-    PumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(PumpUntil([&] { return (splitter = VisibleSplitter(video)) != nullptr; }, 20000)) << "the splitter shows";
+    // The video window lays its panels out a step after the splitter shows.
+    PumpUntil([&] { return ScreenRect(playlist).right == videoClient.right && ScreenRect(playlist).Width() == 150 &&
+                           ScreenRect(splitter).right == ScreenRect(playlist).left; }, 20000);
     const TRect docked = ScreenRect(playlist);
     EXPECT_EQ(docked.right, videoClient.right) << "at the right edge";
     EXPECT_EQ(docked.Width(), 150) << "the strip the video window offers";
@@ -824,14 +826,15 @@ TEST_F(PlayerPlaylist, DocksIntoTheVideoWindowAndUndocksWhereItWas)
     const POINT grip{bar.left + 1, (bar.top + bar.bottom) / 2};
     ASSERT_TRUE(ReachableAt(splitter, grip));
     MouseDrag(grip, POINT{grip.x - 60, grip.y});
-    EXPECT_TRUE(PumpUntil([&] { return ScreenRect(playlist).Width() == 210; }, 3000)) << ScreenRect(playlist).Width();
+    EXPECT_TRUE(PumpUntil([&] { return ScreenRect(playlist).Width() == 210 && ScreenRect(splitter).right == ScreenRect(playlist).left; },
+                          20000)) << ScreenRect(playlist).Width();
     EXPECT_EQ(ScreenRect(splitter).right, ScreenRect(playlist).left);
     SaveScreenshot("player_playlist_docked_wider.jpg");
 
     // Docked, "Undock" is the last entry, and floats the window where it was.
     ASSERT_TRUE(ChooseLastPopupItem(player, playlist));
-    ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) != video; }, 5000)) << "floating again";
-    PumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(PumpUntil([&] { return GetParent(playlist) != video; }, 20000)) << "floating again";
+    PumpUntil([&] { return ScreenRect(playlist) == floating && VisibleSplitter(video) == nullptr; }, 20000);
     EXPECT_EQ(ScreenRect(playlist), floating);
     EXPECT_EQ(VisibleSplitter(video), nullptr) << "the splitter hides";
     SaveScreenshot("player_playlist_undocked.jpg");

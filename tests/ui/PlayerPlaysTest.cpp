@@ -30,6 +30,22 @@ bool ShowsTitle(HWND video, const std::string& name)
     return false;
 }
 
+// Pictures of the video area until one is lit and differs from the first (a busy machine
+// shows its frames late), for at most 20 s; the change between the first and the last.
+TPictureChange WatchPicture(const TRect& area, std::vector<uint32_t>& first, std::vector<uint32_t>& last)
+{
+    first = CaptureScreen(area);
+    TPictureChange change{};
+    PumpUntil(
+        [&] {
+            last = CaptureScreen(area);
+            change = ComparePictures(first, last);
+            return change.Lit > first.size() / 4 && change.Changed > first.size() / 50;
+        },
+        20000);
+    return change;
+}
+
 class Playing : public ::testing::Test {
 protected:
     void SetUp() override
@@ -51,16 +67,14 @@ protected:
         return video;
     }
 
-    // Two pictures of the video area a second apart: lit (not the black background) and moving.
+    // Pictures of the video area: lit (not the black background) and moving.
     void ExpectMovingPicture(HWND video, const std::string& name)
     {
         const TRect area = ClientOnScreen(video);
-        const std::vector<uint32_t> first = CaptureScreen(area);
-        PumpUntil([] { return false; }, 1000);
-        const std::vector<uint32_t> second = CaptureScreen(area);
+        std::vector<uint32_t> first, second;
+        const TPictureChange change = WatchPicture(area, first, second);
         SaveJpeg(first, area, name + "_1.jpg");
         SaveJpeg(second, area, name + "_2.jpg");
-        const TPictureChange change = ComparePictures(first, second);
         EXPECT_GT(change.Lit, first.size() / 4) << "the picture is not all black";
         EXPECT_GT(change.Changed, first.size() / 50) << "the picture moves";
     }
@@ -125,11 +139,9 @@ TEST_F(Playing, CompressedVideoFromBothKindsOfSplitterMovesAndNextPrevWalkThem)
     ASSERT_NE(video, nullptr);
     const auto picturesMove = [&](const char* name) {
         const TRect area = ClientOnScreen(video);
-        const std::vector<uint32_t> first = CaptureScreen(area);
-        PumpUntil([] { return false; }, 1000);
-        const std::vector<uint32_t> second = CaptureScreen(area);
+        std::vector<uint32_t> first, second;
+        const TPictureChange change = WatchPicture(area, first, second);
         SaveJpeg(second, area, name);
-        const TPictureChange change = ComparePictures(first, second);
         EXPECT_GT(change.Lit, first.size() / 4) << name << ": the picture is not all black";
         EXPECT_GT(change.Changed, first.size() / 50) << name << ": the picture moves";
     };

@@ -490,17 +490,10 @@ TEST_F(PlayerSnapshots, OverlayPathTakesSnapshotsThumbnailsAndColourControls)
     const HWND bookmarks = bookmarkLists.front();
     ASSERT_TRUE(PumpUntil([&] { return ListViewRows(bookmarks).size() == 1; }, 5000));
     EXPECT_GE(ListViewRows(bookmarks)[0].Image, 0) << "the bookmark has a thumbnail";
-    const std::vector<HWND> arrows = ChildrenOfClass(main, "msctls_updown32");
-    ASSERT_EQ(arrows.size(), 1u);
-    for (int step = 0; step < 8 && !IsWindowVisible(bookmarks); ++step) {
-        RECT r{};
-        GetClientRect(arrows.front(), &r);
-        EXPECT_TRUE(Click(arrows.front(), r.right * 3 / 4, r.bottom / 2));
-        PumpUntil([] { return false; }, 300);
-    }
-    ASSERT_TRUE(IsWindowVisible(bookmarks)) << "the bookmark page shows; " << SaveScreenshot("bookmarks_hidden.jpg");
-    PumpUntil([] { return false; }, 500);
-    EXPECT_TRUE(RowShowsBars(bookmarks, 0, "bookmark_row1.jpg")) << "the bookmark's thumbnail shows the bars";
+    ASSERT_TRUE(ShowExtrasPageOf(main, bookmarks)) << "the bookmark page shows; " << SaveScreenshot("bookmarks_hidden.jpg");
+    // The page paints its rows once it shows.
+    EXPECT_TRUE(PumpUntil([&] { return RowShowsBars(bookmarks, 0, "bookmark_row1.jpg"); }, 20000))
+        << "the bookmark's thumbnail shows the bars";
 
     // The brightness slider acts on the mixer's controls.
     const HWND slider = ColourSlider(main, "Brightness");

@@ -161,7 +161,7 @@ protected:
         if (!PumpUntil([&] { return VideoTimeText(video) >= "00:00:01"; }, 10000))
             ADD_FAILURE() << "the clip does not play";
         SetForegroundWindow(video);
-        if (!PumpUntil([&] { return GetForegroundWindow() == video; }, 5000))
+        if (!PumpUntil([&] { return GetForegroundWindow() == video; }, 20000))
             ADD_FAILURE() << "the video window does not come to the front";
         return video;
     }
@@ -348,15 +348,15 @@ TEST_F(VideoWindowKeys, AltEnterTogglesFullScreenBothWaysAndEscLeavesIt)
     const auto windowedAgain = [&] { return WindowBounds(video) == windowed && !TopMost(video); };
 
     PressKeys({VK_MENU, VK_RETURN});
-    ASSERT_TRUE(PumpUntil(fullScreen, 5000)) << "Alt+Enter enters full screen";
+    ASSERT_TRUE(PumpUntil(fullScreen, 20000)) << "Alt+Enter enters full screen";
     SaveScreenshot("player_video_full_screen.jpg");
     PressKeys({VK_MENU, VK_RETURN});
-    EXPECT_TRUE(PumpUntil(windowedAgain, 5000)) << "Alt+Enter leaves it again";
+    EXPECT_TRUE(PumpUntil(windowedAgain, 20000)) << "Alt+Enter leaves it again";
 
     PressKeys({VK_MENU, VK_RETURN});
-    ASSERT_TRUE(PumpUntil(fullScreen, 5000)) << "and enters it once more";
+    ASSERT_TRUE(PumpUntil(fullScreen, 20000)) << "and enters it once more";
     PressKey(VK_ESCAPE);
-    EXPECT_TRUE(PumpUntil(windowedAgain, 5000)) << "Esc leaves it";
+    EXPECT_TRUE(PumpUntil(windowedAgain, 20000)) << "Esc leaves it";
     EXPECT_EQ(Player.Close(), 0);
 }
 

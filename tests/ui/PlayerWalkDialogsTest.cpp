@@ -28,11 +28,11 @@ std::string ChooseByKey(HWND combo, WORD key)
 {
     if (!combo || !ClickWindow(combo))
         return "the list cannot be reached";
-    PumpUntil([] { return false; }, 200);
+    if (!ListDropsDown(combo))
+        return "the list does not drop down";
     PressKey(key);
     PressKey(VK_RETURN);
-    PumpUntil([] { return false; }, 200);
-    return {};
+    return ListDropsDown(combo, false) ? std::string() : "the list stays down";
 }
 
 // A drop-down list opened with a click and the item of that text chosen with keys.
@@ -44,7 +44,8 @@ std::string ChooseItem(HWND combo, const std::string& text)
         return "the list has no \"" + text + "\"";
     if (!ClickWindow(combo))
         return "the list cannot be reached";
-    PumpUntil([] { return false; }, 200);
+    if (!ListDropsDown(combo))
+        return "the list does not drop down";
     PressKey(VK_HOME);
     for (auto i = items.begin(); i != at; ++i)
         PressKey(VK_DOWN);

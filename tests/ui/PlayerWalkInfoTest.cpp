@@ -91,8 +91,7 @@ bool ChooseTab(HWND info, const std::string& caption)
             rect.Read(&r, sizeof r);
             if (!ClickWindowAt(tabs, (r.left + r.right) / 2, (r.top + r.bottom) / 2))
                 return false;
-            PumpUntil([] { return false; }, 200);
-            return true;
+            return PumpUntil([&] { return Ask(tabs, TCM_GETCURSEL) == static_cast<LRESULT>(i); }, 20000);
         }
     }
     return false;
@@ -109,11 +108,13 @@ std::string Fill(HWND field, const std::string& typed, std::string& holds)
         const RECT r = BoundsOnScreen(field);
         if (!ClickWindowAt(field, r.right - r.left - 8, (r.bottom - r.top) / 2))
             return "the choice cannot be reached";
-        PumpUntil([] { return false; }, 200);
+        if (!ListDropsDown(field))
+            return "the choice's list does not drop down";
         PressKey(VK_DOWN);
         PressKey(VK_DOWN);
         PressKey(VK_RETURN);
-        PumpUntil([] { return false; }, 200);
+        if (!ListDropsDown(field, false))
+            return "the choice's list stays down";
         holds = RemoteText(field);
         return Expect(!holds.empty(), "nothing was chosen");
     }
@@ -253,7 +254,7 @@ TEST_F(PlayerWalk, InformationWindowId3Page)
     Player.Start("\"" + song + "\"");
     Walk.Main = Player.WaitForMainWindow();
     ASSERT_NE(Walk.Main, nullptr);
-    PumpUntil([] { return false; }, 2000);  // the file opens
+    ASSERT_TRUE(EntryPlays(Player, 0)) << "the file plays";
 
     // Ticks "ID3v1 Tag" where the file has none yet: the group's fields follow the box.
     const auto tickV1 = [](HWND info) {
@@ -368,14 +369,16 @@ TEST_F(PlayerWalk, InformationWindowId3Page)
              const HWND genre = group ? Field(group, "Genre") : nullptr;
              if (!genre || !ClickWindow(genre))
                  return std::string("the choice cannot be reached");
-             PumpUntil([] { return false; }, 200);
+             if (!ListDropsDown(genre))
+                 return std::string("the choice's list does not drop down");
              PressKey(VK_HOME);
              PressKey(VK_RETURN);
              w.AfterClose([&song] {
                  const std::vector<uint8_t> bytes = ReadAll(song);
                  return Expect(bytes.size() >= 128 && bytes.back() == 0, "the genre byte is not 0");
              });
-             return Expect(RemoteText(genre) == "Blues", "the choice shows \"" + RemoteText(genre) + "\"");
+             return Expect(PumpUntil([&] { return RemoteText(genre) == "Blues"; }, 20000),
+                           "the choice shows \"" + RemoteText(genre) + "\"");
          }},
         {"information window", "CheckBox2 \"ID3v2 Tag\"", "click twice", "the group's fields disabled, then enabled again",
          [](TWalk& w) {

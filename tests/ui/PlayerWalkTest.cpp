@@ -124,7 +124,7 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
          [](TWalk& w) {
              const std::string o = Click(w.Main, kStop);
              return o +
-                    Expect(PumpUntil([&] { return w.TimeSeconds() == 0; }, 5000) && w.TimeStands(), "it did not stop");
+                    Expect(PumpUntil([&] { return w.TimeSeconds() == 0; }, 20000) && w.TimeStands(), "it did not stop");
          }},
         {"main window", "PlayPauseBtn", "click after a stop", "plays from the start",
          [](TWalk& w) { std::string o = Click(w.Main, kPlayPause);
@@ -186,18 +186,18 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
              PictureOf(button, before);
              std::vector<uint32_t> after;
              const std::string clicked = Click(w.Main, kShuffle);
-             PumpUntil([] { return false; }, 300);
-             PictureOf(button, after);
-             return clicked + Expect(ComparePictures(before, after).Changed > 20, "its face did not change");
+             return clicked + Expect(PumpUntil([&] { PictureOf(button, after);
+                                                     return ComparePictures(before, after).Changed > 20; }, 20000),
+                                     "its face did not change");
          }},
         {"main window", "Shuffle_Btn", "click again", "the button is up again",
          [&](TWalk& w) {
              const HWND button = TransportButtons(w.Main)[kShuffle];
              std::vector<uint32_t> after;
              const std::string clicked = Click(w.Main, kShuffle);
-             PumpUntil([] { return false; }, 300);
-             PictureOf(button, after);
-             return clicked + Expect(ComparePictures(before, after).Changed < 20, "its face is not as before");
+             return clicked + Expect(PumpUntil([&] { PictureOf(button, after);
+                                                     return ComparePictures(before, after).Changed < 20; }, 20000),
+                                     "its face is not as before");
          }},
         {"main window", "Repeat_Btn", "click, then Next on the last clip", "the list starts again",
          [&](TWalk& w) {
@@ -305,7 +305,7 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
                  return std::string("the main menu does not drop");
              // Show Peaks, Show Fade effect, then the six modes: "None" first of them.
              const std::string o = Expect(w.ChooseMenuRow(menu, {4, kVisualsRow, 2}), "the row was not chosen");
-             return o + Expect(PumpUntil([&] { return VisualMoves(w.Main) == 0; }, 5000), "the box still moves");
+             return o + Expect(PumpUntil([&] { return VisualMoves(w.Main) == 0; }, 20000), "the box still moves");
          }},
         {"main window", "pbVisual", "click", "the next visualisation: the box draws the sound again",
          [](TWalk& w) {
@@ -316,7 +316,7 @@ TEST_F(PlayerWalk, MainWindowAndItsMenus)
                  const int mode = ReadSetting("Interface", "Visuals");
                  return Expect(mode == 1 || mode == 3, "Visuals is " + std::to_string(mode));
              });
-             return Expect(PumpUntil([&] { return VisualMoves(w.Main) > 50; }, 5000), "the box stays blank");
+             return Expect(PumpUntil([&] { return VisualMoves(w.Main) > 50; }, 20000), "the box stays blank");
          }},
         {"main menu", "ViewDisplayColor \"View / Display Color\"", "the second theme", "the display's theme (stored at close)",
          [](TWalk& w) {
@@ -395,16 +395,24 @@ enum TVideoRow {
 
 HWND VideoMenu(const TWalk& w)
 {
+    LastUnreachable.clear();
     if (!ClickWindow(w.Video, TButton::Right))
         return nullptr;
     return w.Player.WaitForPopupMenu();
+}
+
+// Why the video popup did not show: the window could not be reached, or the menu did not come.
+std::string NoVideoMenu()
+{
+    return LastUnreachable.empty() ? "the video popup does not show"
+                                   : "the video window cannot be reached: " + LastUnreachable;
 }
 
 std::string ChooseVideoRow(const TWalk& w, const std::vector<int>& path)
 {
     const HWND menu = VideoMenu(w);
     if (!menu)
-        return "the video popup does not show";
+        return NoVideoMenu();
     return Expect(w.ChooseMenuRow(menu, path), "the row was not chosen");
 }
 
@@ -451,7 +459,7 @@ std::vector<HWND> CaptionButtons(const TWalk& w)
                 }
             return strip != nullptr;
         },
-        5000);
+        20000);
     if (!strip)
         return {};
     std::vector<HWND> buttons = Children(strip, [](HWND) { return true; });
@@ -525,13 +533,24 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
              GetClientRect(w.Video, &r);
              MouseMoveTo(ScreenPoint(w.Video, r.right / 2, 40));
              MouseMoveTo(ScreenPoint(w.Video, r.right - 60, 12));
-             // The strip's seek frame is 188 wide at the right, 25 high at the top.
-             std::vector<HWND> panels;
-             PumpUntil([] { return false; }, 500);
-             ShotInFullScreen(w, "video-seek-strip");
+             // The strip, 25 high along the whole top, shows for the move; its seek frame is 188
+             // wide at the right. The click comes while it shows (it hides after 3 s at rest),
+             // the picture of it after.
+             const auto stripShows = [&] {
+                 for (HWND child = GetWindow(w.Video, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                     RECT c{};
+                     GetWindowRect(child, &c);
+                     if (IsWindowVisible(child) && c.bottom - c.top == 25 && c.right - c.left == r.right)
+                         return true;
+                 }
+                 return false;
+             };
+             if (!PumpUntil(stripShows, 20000))
+                 return std::string("the strip does not show");
              const int before = w.TimeSeconds();
              MouseClickAt(ScreenPoint(w.Video, r.right - 8 - 188 / 4, 12));
-             return Expect(PumpUntil([&] { return w.TimeSeconds() >= before + 4; }, 5000),
+             ShotInFullScreen(w, "video-seek-strip");
+             return Expect(PumpUntil([&] { return w.TimeSeconds() >= before + 4; }, 20000),
                            "the time went from " + std::to_string(before) + " to " + std::to_string(w.TimeSeconds()));
          }},
         {"video window", "picture (VideoFrameDblClick)", "double click in full screen", "back to the window",
@@ -554,7 +573,7 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
          [](TWalk& w) {
              const HWND menu = VideoMenu(w);
              if (!menu)
-                 return std::string("the video popup does not show");
+                 return NoVideoMenu();
              w.Shot("video-popup");
              const std::string o = Expect(w.ChooseMenuRow(menu, {kPlayPauseRow}), "the row was not chosen");
              return o +
@@ -580,7 +599,7 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
              const int other = playing == 440 ? 880 : 440;
              const HWND menu = VideoMenu(w);
              if (!menu)
-                 return std::string("the video popup does not show");
+                 return NoVideoMenu();
              const std::vector<RECT> rows = MenuRows(menu);
              if (rows.size() <= kAudioRow)
                  return std::string("the popup is short");
@@ -671,9 +690,12 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
              if (buttons.size() != 3)
                  return std::string("the caption buttons do not show");
              w.Shot("video-caption-buttons");
+             // The buttons hide after a rest, which a busy machine's picture can outlast: the
+             // pointer moves again to show them for the click.
+             buttons = CaptionButtons(w);
              RECT before{};
-             GetWindowRect(buttons[1], &before);
-             ClickWindow(buttons[1]);
+             if (buttons.size() != 3 || !GetWindowRect(buttons[1], &before) || !ClickWindow(buttons[1]))
+                 return "the maximise button cannot be reached: " + LastUnreachable;
              std::string outcome = Expect(PumpUntil([&] { return IsZoomed(w.Video) != 0; }, 20000), "not maximised");
              // The buttons follow the window to its new corner after it has grown.
              RECT now{};
@@ -683,8 +705,8 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
                      return buttons.size() == 3 && GetWindowRect(buttons[1], &now) && !EqualRect(&now, &before);
                  },
                  20000);
-             if (buttons.size() == 3)
-                 ClickWindow(buttons[1]);
+             if (buttons.size() != 3 || !ClickWindow(buttons[1]))
+                 return outcome + "the restore button cannot be reached: " + LastUnreachable;
              return outcome + Expect(PumpUntil([&] { return !IsZoomed(w.Video); }, 20000), "not restored");
          }},
         {"caption buttons", "Image1 (minimise)", "click; a second start restores", "the windows hide and come back",
@@ -692,13 +714,14 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
              const std::vector<HWND> buttons = CaptionButtons(w);
              if (buttons.size() != 3)
                  return std::string("the caption buttons do not show");
-             ClickWindow(buttons[0]);
-             std::string outcome = Expect(PumpUntil([&] { return IsIconic(w.Video) || !IsWindowVisible(w.Video); }, 3000),
+             if (!ClickWindow(buttons[0]))
+                 return "the minimise button cannot be reached: " + LastUnreachable;
+             std::string outcome = Expect(PumpUntil([&] { return IsIconic(w.Video) || !IsWindowVisible(w.Video); }, 20000),
                                           "not minimised");
              TPlayerProcess second;
              second.Start();
              second.WaitExit(10000);
-             outcome += Expect(PumpUntil([&] { return IsWindowVisible(w.Main) && !IsIconic(w.Main); }, 5000),
+             outcome += Expect(PumpUntil([&] { return IsWindowVisible(w.Main) && !IsIconic(w.Main); }, 20000),
                                "a second start did not bring the player back");
              // The video window comes back from its task-bar button, which this desktop has not.
              if (IsIconic(w.Video))
@@ -710,14 +733,15 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
          [](TWalk& w) {
              const std::string o = ChooseVideoRow(w, {kStopRow});
              return o +
-                    Expect(PumpUntil([&] { return w.TimeSeconds() == 0; }, 5000) && w.TimeStands(), "it did not stop");
+                    Expect(PumpUntil([&] { return w.TimeSeconds() == 0; }, 20000) && w.TimeStands(), "it did not stop");
          }},
         {"caption buttons", "Image3 (close)", "click", "the player ends",
          [](TWalk& w) {
              const std::vector<HWND> buttons = CaptionButtons(w);
              if (buttons.size() != 3)
                  return std::string("the caption buttons do not show");
-             ClickWindow(buttons[2]);
+             if (!ClickWindow(buttons[2]))
+                 return "the close button cannot be reached: " + LastUnreachable;
              return Expect(w.Player.WaitExit(30000) == 0, "the player did not end");
          }},
     };
@@ -1015,8 +1039,10 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
              const HWND combo = TWalk::Child(w.Playlist(), "ComboBox");
              if (!combo)
                  return std::string("no combo");
-             ClickWindow(combo);
-             PumpUntil([] { return false; }, 300);
+             if (!ClickWindow(combo))
+                 return "the combo cannot be reached: " + LastUnreachable;
+             if (!ListDropsDown(combo))
+                 return std::string("its list does not drop down");
              w.Shot("playlist-combo");
              // "Favorites" by its place in the drop-down list.
              const std::vector<std::string> items = ComboTexts(combo);

@@ -274,7 +274,11 @@ int ChooseTreePath(HWND tree, const std::vector<std::string>& names)
         SetRectEmpty(&r);
     if (IsRectEmpty(&r) ? !ClickWindowAt(tree, 5, 5) : !ClickWindowAt(tree, (r.left + r.right) / 2, (r.top + r.bottom) / 2))
         return -1;
+    // Home goes to the root; the walk starts from there once the tree has taken the key.
     PressKey(VK_HOME);
+    const LRESULT root = AskTree(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+    if (!PumpUntil([&] { return reinterpret_cast<LRESULT>(TreeSelection(tree)) == root; }, 20000))
+        return 0;
     int depth = 0;
     for (const std::string& name : names) {
         const HTREEITEM at = TreeSelection(tree);

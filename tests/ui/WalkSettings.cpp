@@ -57,7 +57,8 @@ bool ShowPage(HWND dialog, const std::vector<std::string>& path)
     memory.Read(&r, sizeof r);
     if (!ClickWindowAt(tree, (r.left + r.right) / 2, (r.top + r.bottom) / 2))
         return fault("the node cannot be reached: " + LastUnreachable);
-    PumpUntil([] { return false; }, 200);
+    if (!PumpUntil([&] { return TreeSelection(tree) == node; }, 20000))
+        return fault("the node is not selected");
     return true;
 }
 
