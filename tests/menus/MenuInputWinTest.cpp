@@ -690,10 +690,11 @@ TEST_F(MenuInput, ScrollButtonsRepeatWhileHeldAndTheThumbDragsByRows)
     MoveTo(thumb.x, thumb.y + 4);  // less than a row's pixels
     EXPECT_EQ(Window().FirstShownRow(), stopped);
     MoveTo(thumb.x, thumb.y + 60);
-    EXPECT_TRUE(WaitFor([&] { return Window().FirstShownRow() > stopped; }, 1000));
+    // A busy machine takes the moves late: the rows follow once it has.
+    EXPECT_TRUE(WaitFor([&] { return Window().FirstShownRow() > stopped; }, 20000));
     const int dragged = Window().FirstShownRow();
     MoveTo(thumb.x, thumb.y - 10);
-    EXPECT_TRUE(WaitFor([&] { return Window().FirstShownRow() < dragged; }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return Window().FirstShownRow() < dragged; }, 20000));
     SendMouse(MOUSEEVENTF_LEFTUP);
     WaitFor([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; }, 1000);
     EXPECT_TRUE(Menu->IsShowing());

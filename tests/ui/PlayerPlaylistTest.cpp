@@ -334,7 +334,7 @@ protected:
     // A file dialog of the player answered with a file name and its OK button.
     static bool AnswerFileDialog(const TPlayerProcess& player, const std::string& fileName)
     {
-        const HWND dialog = player.WaitForWindow("#32770", {}, 10000);
+        const HWND dialog = player.WaitForWindow("#32770", {}, 20000);
         if (!dialog)
             return false;
         // The file name's box (control 0x47C, or 0x480 in older templates) and its edit.
@@ -362,7 +362,7 @@ protected:
         if (!TypeInto(edit, fileName))
             return false;
         PressKey(VK_RETURN);
-        return PumpUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000);
+        return PumpUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 20000);
     }
 
     // The player's message box of the text; pressed with Answer.

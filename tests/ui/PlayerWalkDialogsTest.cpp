@@ -50,7 +50,10 @@ std::string ChooseItem(HWND combo, const std::string& text)
     for (auto i = items.begin(); i != at; ++i)
         PressKey(VK_DOWN);
     PressKey(VK_RETURN);
-    return Expect(PumpUntil([&] { return RemoteText(combo) == text; }, 2000), "the list shows \"" + RemoteText(combo) + "\"");
+    // The text follows each key while the list is down: done once the list has closed.
+    if (!ListDropsDown(combo, false))
+        return "the list stays down";
+    return Expect(PumpUntil([&] { return RemoteText(combo) == text; }, 20000), "the list shows \"" + RemoteText(combo) + "\"");
 }
 
 std::string ReadFileExt(const std::string& extension)

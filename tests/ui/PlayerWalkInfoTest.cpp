@@ -373,6 +373,8 @@ TEST_F(PlayerWalk, InformationWindowId3Page)
                  return std::string("the choice's list does not drop down");
              PressKey(VK_HOME);
              PressKey(VK_RETURN);
+             if (!ListDropsDown(genre, false))
+                 return std::string("the choice's list stays down");
              w.AfterClose([&song] {
                  const std::vector<uint8_t> bytes = ReadAll(song);
                  return Expect(bytes.size() >= 128 && bytes.back() == 0, "the genre byte is not 0");

@@ -1053,6 +1053,8 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
              for (auto i = items.begin(); i != at; ++i)
                  PressKey(VK_DOWN);
              PressKey(VK_RETURN);
+             if (!ListDropsDown(combo, false))
+                 return std::string("its list stays down");
              return Expect(RowsBecome(w, 1) && w.PlaylistCaptions()[0].find("walk list one") != std::string::npos,
                            RowCount(w));
          }},

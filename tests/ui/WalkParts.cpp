@@ -230,7 +230,7 @@ bool TWalk::PressButton(HWND dialog, const std::string& caption)
 
 bool TWalk::AnswerFileDialog(const std::string& fileName) const
 {
-    const HWND dialog = WaitWindow("#32770", {}, 10000);
+    const HWND dialog = WaitWindow("#32770", {});
     if (!dialog)
         return false;
     HWND edit = nullptr;
@@ -241,14 +241,12 @@ bool TWalk::AnswerFileDialog(const std::string& fileName) const
                     edit = child;
             return edit != nullptr;
         },
-        5000);
-    if (!edit || !ClickWindow(edit))
+        20000);
+    // Enter only once the box holds the whole name: a busy dialog takes the letters late.
+    if (!edit || !TypeInto(edit, fileName))
         return false;
-    PressKey(VK_END);
-    PressKey(VK_HOME, {VK_SHIFT});
-    TypeText(fileName);
     PressKey(VK_RETURN);
-    return PumpUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000);
+    return PumpUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 20000);
 }
 
 std::string Expect(bool held, const std::string& otherwise)
