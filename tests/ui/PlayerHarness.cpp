@@ -641,6 +641,17 @@ bool ShowExtrasPageOf(HWND main, HWND control)
     return IsWindowVisible(control) != FALSE;
 }
 
+HWND FullScreenStrip(HWND video, const TRect& monitor)
+{
+    for (HWND child = GetWindow(video, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        if (r.top == monitor.top && r.right - r.left == monitor.Width() && r.bottom - r.top == 25)
+            return child;
+    }
+    return nullptr;
+}
+
 bool ListDropsDown(HWND combo, bool dropped, DWORD timeoutMs)
 {
     return PumpUntil([&] { return (Ask(combo, CB_GETDROPPEDSTATE) != 0) == dropped; }, timeoutMs);

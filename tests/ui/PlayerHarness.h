@@ -1,6 +1,7 @@
 #pragma once
 // Drives the real Parvolux.exe under Wine: its own install folder and registry state, the
 // process, its windows and its dialogs.
+#include "framework/Types.h"
 #include "framework/WinHandles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WineGraph.h"
@@ -162,6 +163,9 @@ HWND PlaylistRows(const TPlayerProcess& player);
 HWND ShownResultPage(const TPlayerProcess& player);
 // The texts of a page's visible children, each followed by "|".
 std::string PageText(HWND page);
+// The full screen's strip: the video window's child along the whole top of the monitor given,
+// 25 pixels high, shown or not; none when there is none.
+HWND FullScreenStrip(HWND video, const TRect& monitor);
 // The video window's time label, "hh:mm:ss"; empty when there is none.
 std::string VideoTimeText(HWND video);
 // A picture of the whole screen as a JPEG file beside the test program; the file's path.

@@ -99,17 +99,6 @@ std::string Describe(const std::optional<TWindowPosRecord>& r)
            std::to_string(r->Width) + "x" + std::to_string(r->Height);
 }
 
-// The full screen's strip: the video window's child along its whole top, 25 pixels high.
-HWND FullScreenStrip(HWND video, const TRect& monitor)
-{
-    for (HWND child = GetWindow(video, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        const TRect r = ScreenRect(child);
-        if (r.top == monitor.top && r.Width() == monitor.Width() && r.Height() == 25)
-            return child;
-    }
-    return nullptr;
-}
-
 class PlayerPositions : public ::testing::Test {
 protected:
     void SetUp() override

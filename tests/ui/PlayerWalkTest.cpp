@@ -536,16 +536,9 @@ TEST_F(PlayerWalk, VideoWindowAndItsMenu)
              // The strip, 25 high along the whole top, shows for the move; its seek frame is 188
              // wide at the right. The click comes while it shows (it hides after 3 s at rest),
              // the picture of it after.
-             const auto stripShows = [&] {
-                 for (HWND child = GetWindow(w.Video, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-                     RECT c{};
-                     GetWindowRect(child, &c);
-                     if (IsWindowVisible(child) && c.bottom - c.top == 25 && c.right - c.left == r.right)
-                         return true;
-                 }
-                 return false;
-             };
-             if (!PumpUntil(stripShows, 20000))
+             const TRect screen = ClientOnScreen(w.Video);
+             if (!PumpUntil([&] { const HWND strip = FullScreenStrip(w.Video, screen); return strip && IsWindowVisible(strip); },
+                            20000))
                  return std::string("the strip does not show");
              const int before = w.TimeSeconds();
              MouseClickAt(ScreenPoint(w.Video, r.right - 8 - 188 / 4, 12));
