@@ -176,6 +176,22 @@ finish_other() {
   other_pid=
 }
 
+# GStreamer reads every plugin the first time a home uses it, and keeps a registry after: tens of
+# seconds on a busy machine, paid by whichever test opened a file first (a player then showed its
+# window late), and read twice at once by two tests that start together. One file opened here
+# makes the registry, and each session's home gets a copy.
+warm_media() {  # <build dir of the form>
+  local dir=$1 top=$1/wine d
+  if ! ( . "$top/session/env.sh" && wine "$dir/tests/support/pvl_warm_media.exe" "$(winepath -w "$build/fixtures/tone.mp3")" ) >"$dir/warm-media.log" 2>&1; then
+    echo "(the first open before the tests failed: see $dir/warm-media.log)"
+  fi
+  [ -d "$top/home/.cache/gstreamer-1.0" ] || return 0
+  for d in "$top"/more/*; do
+    [ -d "$d/home" ] && mkdir -p "$d/home/.cache" && cp -a "$top/home/.cache/gstreamer-1.0" "$d/home/.cache/"
+  done
+  return 0
+}
+
 # The setup program of the form that runs, from the build just made: it costs seconds, and its
 # test installs it.
 echo "== setup programs"
@@ -192,6 +208,7 @@ if [ -n "$form" ]; then
   fi
   phase "Windows tests, $form ($sessions at once)"
   if "$root/scripts/wine-session.sh" start "$build/$form/wine" "$form" "$sessions"; then
+    warm_media "$build/$form"
     run_ctest "$build/$form" -j "$sessions"
   else
     echo "Wine session did not start"; failed=$((failed + 1))

@@ -657,6 +657,18 @@ bool ListDropsDown(HWND combo, bool dropped, DWORD timeoutMs)
     return PumpUntil([&] { return (Ask(combo, CB_GETDROPPEDSTATE) != 0) == dropped; }, timeoutMs);
 }
 
+std::string DropList(HWND combo, std::optional<POINT> at)
+{
+    // Choosing twice in a row clicks the same place: too soon, that is a double click.
+    WaitOutDoubleClick();
+    RECT r{};
+    GetClientRect(combo, &r);
+    const POINT p = at.value_or(POINT{r.right / 2, r.bottom / 2});
+    if (!ClickWindowAt(combo, p.x, p.y))
+        return "the list cannot be reached: " + LastUnreachable;
+    return ListDropsDown(combo) ? std::string() : "the list does not drop down";
+}
+
 bool EntryPlays(const TPlayerProcess& player, int row, DWORD timeoutMs)
 {
     return PumpUntil(

@@ -7,6 +7,7 @@
 #include "tests/support/WineGraph.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,8 @@ public:
     std::vector<HWND> Windows() const;
     // The first top-level window of the class (and caption, when given) that appears in time.
     HWND WaitForWindow(const std::string& className, const std::string& caption, DWORD timeoutMs) const;
-    HWND WaitForMainWindow(DWORD timeoutMs = 20000) const;
+    // The player opens the files it is given before its window shows, a while on a busy machine.
+    HWND WaitForMainWindow(DWORD timeoutMs = 60000) const;
     // A dialog's button by its caption, clicked with the mouse.
     static bool PressButton(HWND dialog, const std::string& caption);
     // The text of the dialog's visible memo (the system-check page shown).
@@ -147,6 +149,9 @@ bool ShowExtrasPageOf(HWND main, HWND control);
 // True once a drop-down list shows its list (with false: once it has closed it). A click drops
 // it; the keys a person then presses go to the list only once it shows.
 bool ListDropsDown(HWND combo, bool dropped = true, DWORD timeoutMs = 20000);
+// A drop-down list clicked at its client point (its centre when none is given) as a person
+// opens it; an empty string once its list shows, else the reason.
+std::string DropList(HWND combo, std::optional<POINT> at = std::nullopt);
 // The play list's icon of the entry that plays.
 constexpr int kPlayingImage = 3;
 // True once the play list's row shows the playing icon: its file has opened and plays.

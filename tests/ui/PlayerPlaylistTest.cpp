@@ -143,7 +143,7 @@ bool ChooseComboItem(HWND combo, const std::string& text)
 {
     const std::vector<std::string> texts = ComboTexts(combo);
     const auto at = std::find(texts.begin(), texts.end(), text);
-    if (at == texts.end() || !ClickWindow(combo))
+    if (at == texts.end() || !DropList(combo).empty())
         return false;
     // The dropped list is a top-level window of its own, of the combo's process.
     struct TFind {
@@ -160,7 +160,7 @@ bool ChooseComboItem(HWND combo, const std::string& text)
         }
     } find;
     GetWindowThreadProcessId(combo, &find.Process);
-    if (!PumpUntil([&] { EnumWindows(TFind::Visit, reinterpret_cast<LPARAM>(&find)); return find.Found != nullptr; }, 3000))
+    if (!PumpUntil([&] { EnumWindows(TFind::Visit, reinterpret_cast<LPARAM>(&find)); return find.Found != nullptr; }, 20000))
         return false;
     const HWND dropped = find.Found;
     DWORD_PTR height = 0, top = 0;

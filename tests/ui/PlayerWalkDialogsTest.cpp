@@ -26,13 +26,13 @@ const char* const kFileExts = "\\Software\\Microsoft\\Windows\\CurrentVersion\\E
 // A drop-down list opened with a click and an item chosen with a key.
 std::string ChooseByKey(HWND combo, WORD key)
 {
-    if (!combo || !ClickWindow(combo))
+    if (!combo)
         return "the list cannot be reached";
-    PumpUntil([] { return false; }, 200);
+    if (std::string dropped = DropList(combo); !dropped.empty())
+        return dropped;
     PressKey(key);
     PressKey(VK_RETURN);
-    PumpUntil([] { return false; }, 200);
-    return {};
+    return ListDropsDown(combo, false) ? std::string() : "the list stays down";
 }
 
 // A drop-down list opened with a click and the item of that text chosen with keys.
@@ -42,14 +42,16 @@ std::string ChooseItem(HWND combo, const std::string& text)
     const auto at = std::find(items.begin(), items.end(), text);
     if (at == items.end())
         return "the list has no \"" + text + "\"";
-    if (!ClickWindow(combo))
-        return "the list cannot be reached";
-    PumpUntil([] { return false; }, 200);
+    if (std::string dropped = DropList(combo); !dropped.empty())
+        return dropped;
     PressKey(VK_HOME);
     for (auto i = items.begin(); i != at; ++i)
         PressKey(VK_DOWN);
     PressKey(VK_RETURN);
-    return Expect(PumpUntil([&] { return RemoteText(combo) == text; }, 2000), "the list shows \"" + RemoteText(combo) + "\"");
+    // The text follows each key while the list is down: done once the list has closed.
+    if (!ListDropsDown(combo, false))
+        return "the list stays down";
+    return Expect(PumpUntil([&] { return RemoteText(combo) == text; }, 20000), "the list shows \"" + RemoteText(combo) + "\"");
 }
 
 std::string ReadFileExt(const std::string& extension)

@@ -474,7 +474,7 @@ std::string And(const std::string& first, const std::string& second)
 std::string SoundPassesThrough(const TSoundOutputDouble& sound, const std::string& effect)
 {
     const long long before = sound.EffectBytes(effect);
-    return Expect(sound.SoundBecomes([&] { return sound.EffectBytes(effect) > before && sound.Level() > 0; }, 8000),
+    return Expect(sound.SoundBecomes([&] { return sound.EffectBytes(effect) > before && sound.Level() > 0; }),
                   Format("the effect passed %lld bytes, then %lld", before, sound.EffectBytes(effect)));
 }
 

@@ -106,10 +106,8 @@ std::string Fill(HWND field, const std::string& typed, std::string& holds)
     if (SameText(WindowClass(field), "ComboBox") && (typed.empty() || (GetWindowLongA(field, GWL_STYLE) & 3) == CBS_DROPDOWNLIST)) {
         // The list dropped with a click on its arrow, as a person opens it; an editable one too.
         const RECT r = BoundsOnScreen(field);
-        if (!ClickWindowAt(field, r.right - r.left - 8, (r.bottom - r.top) / 2))
-            return "the choice cannot be reached";
-        if (!ListDropsDown(field))
-            return "the choice's list does not drop down";
+        if (std::string dropped = DropList(field, POINT{r.right - r.left - 8, (r.bottom - r.top) / 2}); !dropped.empty())
+            return "the choice: " + dropped;
         PressKey(VK_DOWN);
         PressKey(VK_DOWN);
         PressKey(VK_RETURN);
@@ -367,10 +365,10 @@ TEST_F(PlayerWalk, InformationWindowId3Page)
              const HWND info = Info(w);
              const HWND group = info ? Group(info, "ID3v1") : nullptr;
              const HWND genre = group ? Field(group, "Genre") : nullptr;
-             if (!genre || !ClickWindow(genre))
-                 return std::string("the choice cannot be reached");
-             if (!ListDropsDown(genre))
-                 return std::string("the choice's list does not drop down");
+             if (!genre)
+                 return std::string("the choice cannot be found");
+             if (std::string dropped = DropList(genre); !dropped.empty())
+                 return "the choice: " + dropped;
              PressKey(VK_HOME);
              PressKey(VK_RETURN);
              if (!ListDropsDown(genre, false))

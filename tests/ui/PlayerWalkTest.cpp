@@ -500,7 +500,7 @@ TEST_F(PlayerWalk, AudioTracksSwitchEveryTime)
         ASSERT_EQ(streams.size(), 2u) << "round " << round;
         const RECT row = streams[choice];
         MouseClickAt(POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2});
-        ASSERT_TRUE(PumpUntil([&] { return Player.ShownMenus() == 0; }, 5000)) << "round " << round << ": the popup stays";
+        ASSERT_TRUE(PumpUntil([&] { return Player.ShownMenus() == 0; }, 20000)) << "round " << round << ": the popup stays";
         EXPECT_TRUE(sound.SoundBecomes([&] { return playsAt(expected); }))
             << "round " << round << ": row " << choice << " chosen, the device plays " << sound.Hertz() << " Hz, not "
             << expected << " Hz (so far: " << sound.HertzHistory() << ")";
@@ -1032,10 +1032,8 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
              const HWND combo = TWalk::Child(w.Playlist(), "ComboBox");
              if (!combo)
                  return std::string("no combo");
-             if (!ClickWindow(combo))
-                 return "the combo cannot be reached: " + LastUnreachable;
-             if (!ListDropsDown(combo))
-                 return std::string("its list does not drop down");
+             if (std::string dropped = DropList(combo); !dropped.empty())
+                 return "the combo: " + dropped;
              w.Shot("playlist-combo");
              // "Favorites" by its place in the drop-down list.
              const std::vector<std::string> items = ComboTexts(combo);

@@ -135,6 +135,9 @@ void MouseLeftButton(POINT screen, bool down)
     Settle(100);
 }
 
+// The last press given, for a click that must not join it into a double click.
+DWORD LastPressTick = 0;
+
 void MouseClickAt(POINT screen, TButton button, int count)
 {
     const DWORD down = button == TButton::Left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
@@ -145,6 +148,7 @@ void MouseClickAt(POINT screen, TButton button, int count)
         SendMouse(down, screen);
         SendMouse(up, screen);
     }
+    LastPressTick = GetTickCount();
     Settle();
     if (ParkAfterClick)
         ParkMouse();
@@ -160,10 +164,17 @@ void MouseClickPaced(POINT screen, int count)
         if (i > 0)
             Settle(120);
         SendMouse(MOUSEEVENTF_LEFTDOWN, screen);
+        LastPressTick = GetTickCount();
         Settle(80);
         SendMouse(MOUSEEVENTF_LEFTUP, screen);
     }
     Settle();
+}
+
+void WaitOutDoubleClick()
+{
+    const DWORD span = GetDoubleClickTime() + 50;
+    PumpUntil([&] { return GetTickCount() - LastPressTick > span; }, span + 100);
 }
 
 bool ParkAfterClick = false;

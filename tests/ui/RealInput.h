@@ -31,6 +31,9 @@ void ParkMouse();
 // each press is held a moment and the clicks stand apart; the pointer stays there.
 void MouseClickPaced(POINT screen, int count = 1);
 extern bool ParkAfterClick;
+// Returns once the last press is older than the double-click time: a press at its place before
+// then is a double click, which a drop-down list takes as no click at all.
+void WaitOutDoubleClick();
 // The left button pressed at `from`, moved in steps to `to` and let go there.
 void MouseDrag(POINT from, POINT to);
 // The same through several stops, let go at the last; `atStop` runs at each stop with the
