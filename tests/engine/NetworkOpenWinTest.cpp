@@ -462,10 +462,16 @@ TEST_F(NetworkOpenTest, AFileThatChangesFailsWithItsPage)
                    {.ContentType = "video/x-msvideo", .BytesPerSecond = 200000, .ChangedFromRequest = 2});
     RenderResult.Results.clear();
     if (Open("/changing.avi")) {
-        // The index came with the first connection: a far seek makes the second.
-        Engine().SetPosition(Engine().GetDurication() * 3 / 4);
+        // This platform's splitter reads the index at the file's end while it opens, which is
+        // the second connection, and the stream has failed already. Its stop after those failed
+        // reads can outlast the engine's limit, which then closes the file as stuck: a far seek
+        // makes the second connection only where the open did not.
         const auto failure = [&] { return Engine().NetSource ? Engine().NetSource->Stream()->Failure().Error : TNetError::None; };
-        EXPECT_TRUE(PumpUntil([&] { return failure() != TNetError::None; }, 20000));
+        bool sought = true;
+        if (failure() == TNetError::None)
+            sought = Engine().SetPosition(Engine().GetDurication() * 3 / 4);
+        EXPECT_TRUE(PumpUntil([&] { return failure() != TNetError::None; }, 20000))
+            << "the seek " << (sought ? "went" : "failed") << "; the file is " << (Engine().NetSource ? "open" : "closed");
         EXPECT_EQ(failure(), TNetError::Changed);
     } else {
         EXPECT_EQ(PageFailure().Error, TNetError::Changed);
