@@ -669,6 +669,16 @@ std::string DropList(HWND combo, std::optional<POINT> at)
     return ListDropsDown(combo) ? std::string() : "the list does not drop down";
 }
 
+std::string ChooseWithKeys(HWND combo, const std::vector<WORD>& keys, std::optional<POINT> at)
+{
+    if (std::string dropped = DropList(combo, at); !dropped.empty())
+        return dropped;
+    for (const WORD key : keys)
+        PressKey(key);
+    PressKey(VK_RETURN);
+    return ListDropsDown(combo, false) ? std::string() : "the list stays down";
+}
+
 bool EntryPlays(const TPlayerProcess& player, int row, DWORD timeoutMs)
 {
     return PumpUntil(

@@ -152,6 +152,9 @@ bool ListDropsDown(HWND combo, bool dropped = true, DWORD timeoutMs = 20000);
 // A drop-down list clicked at its client point (its centre when none is given) as a person
 // opens it; an empty string once its list shows, else the reason.
 std::string DropList(HWND combo, std::optional<POINT> at = std::nullopt);
+// A drop-down list opened so, the keys pressed in its list and Enter; an empty string once the
+// list has closed (its text follows each key while it is down), else the reason.
+std::string ChooseWithKeys(HWND combo, const std::vector<WORD>& keys, std::optional<POINT> at = std::nullopt);
 // The play list's icon of the entry that plays.
 constexpr int kPlayingImage = 3;
 // True once the play list's row shows the playing icon: its file has opened and plays.

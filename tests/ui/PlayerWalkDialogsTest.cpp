@@ -26,13 +26,7 @@ const char* const kFileExts = "\\Software\\Microsoft\\Windows\\CurrentVersion\\E
 // A drop-down list opened with a click and an item chosen with a key.
 std::string ChooseByKey(HWND combo, WORD key)
 {
-    if (!combo)
-        return "the list cannot be reached";
-    if (std::string dropped = DropList(combo); !dropped.empty())
-        return dropped;
-    PressKey(key);
-    PressKey(VK_RETURN);
-    return ListDropsDown(combo, false) ? std::string() : "the list stays down";
+    return combo ? ChooseWithKeys(combo, {key}) : "the list cannot be reached";
 }
 
 // A drop-down list opened with a click and the item of that text chosen with keys.
@@ -42,15 +36,10 @@ std::string ChooseItem(HWND combo, const std::string& text)
     const auto at = std::find(items.begin(), items.end(), text);
     if (at == items.end())
         return "the list has no \"" + text + "\"";
-    if (std::string dropped = DropList(combo); !dropped.empty())
-        return dropped;
-    PressKey(VK_HOME);
-    for (auto i = items.begin(); i != at; ++i)
-        PressKey(VK_DOWN);
-    PressKey(VK_RETURN);
-    // The text follows each key while the list is down: done once the list has closed.
-    if (!ListDropsDown(combo, false))
-        return "the list stays down";
+    std::vector<WORD> keys(static_cast<size_t>(at - items.begin()) + 1, VK_DOWN);
+    keys.front() = VK_HOME;
+    if (std::string chosen = ChooseWithKeys(combo, keys); !chosen.empty())
+        return chosen;
     return Expect(PumpUntil([&] { return RemoteText(combo) == text; }, 20000), "the list shows \"" + RemoteText(combo) + "\"");
 }
 

@@ -106,13 +106,9 @@ std::string Fill(HWND field, const std::string& typed, std::string& holds)
     if (SameText(WindowClass(field), "ComboBox") && (typed.empty() || (GetWindowLongA(field, GWL_STYLE) & 3) == CBS_DROPDOWNLIST)) {
         // The list dropped with a click on its arrow, as a person opens it; an editable one too.
         const RECT r = BoundsOnScreen(field);
-        if (std::string dropped = DropList(field, POINT{r.right - r.left - 8, (r.bottom - r.top) / 2}); !dropped.empty())
-            return "the choice: " + dropped;
-        PressKey(VK_DOWN);
-        PressKey(VK_DOWN);
-        PressKey(VK_RETURN);
-        if (!ListDropsDown(field, false))
-            return "the choice's list stays down";
+        if (std::string chosen = ChooseWithKeys(field, {VK_DOWN, VK_DOWN}, POINT{r.right - r.left - 8, (r.bottom - r.top) / 2});
+            !chosen.empty())
+            return "the choice: " + chosen;
         holds = RemoteText(field);
         return Expect(!holds.empty(), "nothing was chosen");
     }
@@ -367,12 +363,8 @@ TEST_F(PlayerWalk, InformationWindowId3Page)
              const HWND genre = group ? Field(group, "Genre") : nullptr;
              if (!genre)
                  return std::string("the choice cannot be found");
-             if (std::string dropped = DropList(genre); !dropped.empty())
-                 return "the choice: " + dropped;
-             PressKey(VK_HOME);
-             PressKey(VK_RETURN);
-             if (!ListDropsDown(genre, false))
-                 return std::string("the choice's list stays down");
+             if (std::string chosen = ChooseWithKeys(genre, {VK_HOME}); !chosen.empty())
+                 return "the choice: " + chosen;
              w.AfterClose([&song] {
                  const std::vector<uint8_t> bytes = ReadAll(song);
                  return Expect(bytes.size() >= 128 && bytes.back() == 0, "the genre byte is not 0");
