@@ -108,13 +108,15 @@ public:
 
 // The key and the certificate of every server of the process, for "localhost". One for all:
 // the platform's chain engine reads the root store once, at the first chain it builds, and would
-// not see a certificate added after it.
+// not see a certificate added after it. RSA, not ECDSA: Wine's signature check refuses an ECDSA
+// signature whose r or s is shorter than the curve (one certificate in about 128), and every
+// secure test of that process then fails its handshake.
 struct TCertificate {
     TCertificate()
     {
         TFolder folder;
         folder.Files = {"key.pem", "cert.pem", "cert.part"};
-        if (!StartShell("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + folder.UnixFile("key.pem") +
+        if (!StartShell("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + folder.UnixFile("key.pem") +
                         " -out " + folder.UnixFile("cert.part") + " -days 2 -subj /CN=localhost -addext subjectAltName=DNS:localhost " +
                         ">/dev/null 2>&1 && mv " + folder.UnixFile("cert.part") + " " + folder.UnixFile("cert.pem")) ||
             !WaitFor(FileThere, folder.Path("cert.pem"), true))
