@@ -26,11 +26,9 @@ using namespace std::chrono_literals;
 
 const TNetProxySettings NoProxy{0, {}, 0};
 
-class NetConnectionTest : public ::testing::Test {
+class NetConnectionTest : private TWatchedCase, public ::testing::Test {
 protected:
-    NetConnectionTest() { Dog.Arm(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-    ~NetConnectionTest() override { Dog.Disarm(); }
-    TWatchdog Dog{120000};
+    NetConnectionTest() : TWatchedCase(120000, ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
     THttpTestServer Server;
 };
 

@@ -28,16 +28,15 @@ std::vector<uint8_t> Fixture(const char* name)
     return ReadAll(FixturePath(name));
 }
 
-class NetworkOpenTest : public TOpenFixture {
+class NetworkOpenTest : private TWatchedCase, public TOpenFixture {
 protected:
-    NetworkOpenTest() { Dog.Arm(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+    NetworkOpenTest() : TWatchedCase(120000, ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
     // The server's end and the engine's are watched too: either can wait on the other.
     ~NetworkOpenTest() override
     {
         Dog.Arm(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ", its end");
         Server.Stop();
         EndEngine();
-        Dog.Disarm();
     }
 
     // Opens entry 0, an address of the server; the time the open took.
@@ -71,7 +70,6 @@ protected:
         return codes;
     }
 
-    TWatchdog Dog{120000};
     THttpTestServer Server;
 };
 

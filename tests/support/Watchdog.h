@@ -11,7 +11,7 @@
 
 namespace pvltest {
 
-// Ends the process with a failure when a step stays armed longer than its limit; a hung stop
+// Ends the process with a failure when a step stays armed longer than its limit; a hung step
 // cannot be interrupted from inside the process, so the message is the test's last word.
 class TWatchdog {
 public:
@@ -52,7 +52,7 @@ private:
             const unsigned generation = FGeneration;
             if (FChanged.wait_for(lock, std::chrono::milliseconds(FLimit), [&] { return FDone || !FArmed || FGeneration != generation; }))
                 continue;
-            std::fprintf(stderr, "[  FAILED  ] %s: the graph did not stop within %lu ms; ending the run\n", FStep.c_str(),
+            std::fprintf(stderr, "[  FAILED  ] %s: still under way after %lu ms; ending the run\n", FStep.c_str(),
                          static_cast<unsigned long>(FLimit));
             std::fflush(stderr);
             std::fflush(stdout);
@@ -68,6 +68,19 @@ private:
     bool FArmed = false;
     bool FDone = false;
     std::thread FThread;  // last: it starts once the rest is built
+};
+
+// A watchdog armed for a test case's whole life. As a fixture's first base it is armed before
+// the rest of the fixture is made and disarmed after the rest is gone, so a hang in a member's
+// construction or end is named as well.
+class TWatchedCase {
+public:
+    TWatchedCase(DWORD limitMs, std::string name) : Dog(limitMs) { Dog.Arm(std::move(name)); }
+    ~TWatchedCase() { Dog.Disarm(); }
+    TWatchedCase(const TWatchedCase&) = delete;
+    TWatchedCase& operator=(const TWatchedCase&) = delete;
+
+    TWatchdog Dog;
 };
 
 }  // namespace pvltest
