@@ -1049,8 +1049,21 @@ TEST_F(PlayerWalk, PlayListWindowAndTheAddDirectoryDialog)
              return Expect(RowsBecome(w, 1) && w.PlaylistCaptions()[0].find("walk list one") != std::string::npos,
                            RowCount(w));
          }},
-        {"video popup", "Exit1 \"Exit\"", "the row", "the player ends",
-         [](TWalk& w) { std::string o = ChooseVideoRow(w, {kExitRow});
+        {"video popup", "Exit1 \"Exit\"", "the favourite played (a double click on its row), then the row", "the player ends",
+         [&](TWalk& w) {
+             // The popup is the video window's, which shows while a video is open. What played
+             // above may be gone: a clip that ended opens the next entry, and clearing the list
+             // while that opens cancels it and hides the window.
+             const HWND list = PlaylistList(w);
+             if (!list || !ClickRow(list, 0, TButton::Left, 2))
+                 return "the favourite's row cannot be reached: " + LastUnreachable;
+             std::string o;
+             if (!w.Plays(alpha)) {
+                 o = "the favourite does not play; the video window shows:";
+                 for (const std::string& text : ChildTexts(w.Video))
+                     o += " \"" + text + "\"";
+             }
+             o += ChooseVideoRow(w, {kExitRow});
              return o + Expect(w.Player.WaitExit(30000) == 0, "the player did not end"); }},
     };
     RunWalk("playlist", Walk, rows);
