@@ -2,6 +2,7 @@
 #include "StdCtrls.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "Threads.h"
@@ -495,6 +496,21 @@ std::string TApplication::ExeName() const
     return path;
 }
 
+namespace {
+// A system dialog (a file dialog, a message box) runs its own loop, which gives its keys to the
+// dialog; a loop of ours that runs inside it (an open waiting for its graph) must do the same,
+// or the dialog's Enter, Esc and Tab reach its edit as plain keys and are lost.
+bool SystemDialogMessage(MSG& msg)
+{
+    const HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (!root || TWinControl::FromHandle(root))
+        return false;
+    char name[8] = {};
+    GetClassNameA(root, name, sizeof name);
+    return std::strcmp(name, "#32770") == 0 && IsDialogMessageA(root, &msg);
+}
+}
+
 bool TApplication::ProcessMessage(MSG& msg)
 {
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -503,6 +519,8 @@ bool TApplication::ProcessMessage(MSG& msg)
         FTerminated = true;
         return true;
     }
+    if (SystemDialogMessage(msg))
+        return true;
     bool handled = false;
     if (OnMessage)
         CallGuarded([&] { OnMessage(msg, handled); });

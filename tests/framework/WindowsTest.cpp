@@ -125,3 +125,70 @@ TEST(Windows, AChildAskingFirstForItsWindowGetsOneWindow)
     EXPECT_EQ(GetParent(wnd), form->Handle());
     EXPECT_EQ(TWinControl::FromHandle(wnd), child);
 }
+
+namespace {
+// A system dialog of an edit and an OK button that is the default, as a file dialog's name box.
+std::vector<WORD> EditDialogTemplate()
+{
+    std::vector<WORD> t;
+    const auto dword = [&](DWORD v) {
+        t.push_back(LOWORD(v));
+        t.push_back(HIWORD(v));
+    };
+    const auto item = [&](DWORD style, short x, WORD id, WORD atom) {
+        while (t.size() % 2)
+            t.push_back(0);
+        dword(style | WS_CHILD | WS_VISIBLE | WS_TABSTOP);
+        dword(0);
+        for (const short v : {x, short(10), short(60), short(14)})
+            t.push_back(static_cast<WORD>(v));
+        t.push_back(id);
+        t.push_back(0xFFFF);
+        t.push_back(atom);
+        t.push_back(0);  // no text
+        t.push_back(0);  // no creation data
+    };
+    dword(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME);
+    dword(0);
+    t.push_back(3);
+    for (const short v : {short(0), short(0), short(240), short(40)})
+        t.push_back(static_cast<WORD>(v));
+    t.insert(t.end(), {0, 0, 0});  // no menu, the system's class, no title
+    item(ES_AUTOHSCROLL | WS_BORDER, 10, 100, 0x0081);
+    item(BS_DEFPUSHBUTTON, 80, IDOK, 0x0080);
+    item(BS_PUSHBUTTON, 150, IDCANCEL, 0x0080);
+    return t;
+}
+
+INT_PTR CALLBACK RecordCommand(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG)
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    else if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL))
+        reinterpret_cast<std::vector<int>*>(GetWindowLongPtrA(dialog, DWLP_USER))->push_back(LOWORD(wParam));
+    return message == WM_INITDIALOG;
+}
+}
+
+// A loop of the program's that runs while a system dialog waits (an open's wait for its graph
+// while a file dialog is up) gives the dialog its keys as the dialog's own loop does.
+TEST(Windows, TheProgramsLoopGivesASystemDialogItsKeys)
+{
+    TApplication app;
+    app.ShowExceptions = false;
+    const std::vector<WORD> layout = EditDialogTemplate();
+    for (const auto& [key, command] : {std::pair{VK_RETURN, IDOK}, std::pair{VK_ESCAPE, IDCANCEL}}) {
+        SCOPED_TRACE(key);
+        std::vector<int> commands;
+        const HWND dialog = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<const DLGTEMPLATE*>(layout.data()),
+                                                       nullptr, RecordCommand, reinterpret_cast<LPARAM>(&commands));
+        ASSERT_NE(dialog, nullptr);
+        const HWND edit = GetDlgItem(dialog, 100);
+        SetFocus(edit);
+        PostMessageA(edit, WM_KEYDOWN, key, 1);
+        PostMessageA(edit, WM_KEYUP, key, 0xC0000001);
+        app.ProcessMessages();
+        EXPECT_EQ(commands, std::vector<int>{command}) << "the key reached the edit as a plain key";
+        DestroyWindow(dialog);
+    }
+}
