@@ -1,6 +1,7 @@
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "framework/Threads.h"
+#include "tests/ui/RealInput.h"
 
 #include <gtest/gtest.h>
 
@@ -183,10 +184,15 @@ TEST(Windows, TheProgramsLoopGivesASystemDialogItsKeys)
         const HWND dialog = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<const DLGTEMPLATE*>(layout.data()),
                                                        nullptr, RecordCommand, reinterpret_cast<LPARAM>(&commands));
         ASSERT_NE(dialog, nullptr);
-        const HWND edit = GetDlgItem(dialog, 100);
-        SetFocus(edit);
-        PostMessageA(edit, WM_KEYDOWN, key, 1);
-        PostMessageA(edit, WM_KEYUP, key, 0xC0000001);
+        SetFocus(GetDlgItem(dialog, 100));
+        ASSERT_EQ(GetForegroundWindow(), dialog) << "the key would go to another window";
+        // Through the input queue, as a person's key; only our loop takes it.
+        pvltest::SendKey(static_cast<WORD>(key), false);
+        pvltest::SendKey(static_cast<WORD>(key), true);
+        for (const DWORD start = GetTickCount(); commands.empty() && GetTickCount() - start < 5000;) {
+            app.ProcessMessages();
+            MsgWaitForMultipleObjectsEx(0, nullptr, 50, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        }
         app.ProcessMessages();
         EXPECT_EQ(commands, std::vector<int>{command}) << "the key reached the edit as a plain key";
         DestroyWindow(dialog);

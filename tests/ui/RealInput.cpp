@@ -30,23 +30,6 @@ void SendMouse(DWORD flags, POINT at, LONG data = 0)
     SendInput(1, &input, sizeof input);
 }
 
-void SendKey(WORD key, bool up)
-{
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    switch (key) {
-    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
-    case VK_INSERT: case VK_DELETE: case VK_APPS:
-        input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-        break;
-    default: break;
-    }
-    SendInput(1, &input, sizeof input);
-}
-
 // A window named for a report: class, caption, its top-level window's owner and its place.
 std::string Describe(HWND wnd)
 {
@@ -103,6 +86,23 @@ void MoveInSteps(POINT from, POINT to)
 }
 
 }  // namespace
+
+void SendKey(WORD key, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    switch (key) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
+    case VK_INSERT: case VK_DELETE: case VK_APPS:
+        input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+        break;
+    default: break;
+    }
+    SendInput(1, &input, sizeof input);
+}
 
 POINT ScreenCentre(HWND wnd)
 {

@@ -55,6 +55,9 @@ RECT VisiblePart(HWND wnd);
 // part); false when nothing of it can be reached there.
 bool ClickVisible(HWND wnd, TButton button = TButton::Left, int count = 1);
 
+// One key given to the input queue, pressed or let go, and not waited for: for a test whose own
+// loop must be the one that takes it.
+void SendKey(WORD key, bool up);
 // A key pressed and released, with modifier keys held around it (VK_SHIFT, VK_CONTROL, VK_MENU).
 void PressKey(WORD key, const std::vector<WORD>& modifiers = {});
 // Text typed as characters (each as a key of its own, whatever the keyboard layout).
