@@ -31,11 +31,46 @@ case "${GTEST_OUTPUT:-}" in
 esac
 log=$(mktemp "$session/session/run.XXXXXX")
 ended=$(mktemp "$session/session/ended.XXXXXX")
+server_pid() {  # the session's wineserver: it works in a folder named for the prefix's device and inode
+  local dir p
+  dir=server-$(stat -c '%d %i' "$WINEPREFIX" | awk '{printf "%x-%x", $1, $2}')
+  for p in $(pgrep wineserver); do
+    case $(readlink "/proc/$p/cwd" 2>/dev/null) in */"$dir") echo "$p"; return ;; esac
+  done
+}
+# This Wine's server can end under a program (an assertion failed in its own code), and every
+# thread of the program then waits for its answer for ever: the program is ended at once, with
+# the server's last words, rather than at the test's time limit with nothing said.
+watch_server() {  # <program pid> <note file> [server pid]
+  local server=${3:-}
+  while kill -0 "$1" 2>/dev/null; do
+    [ -n "$server" ] || server=$(server_pid)
+    if [ -n "$server" ] && ! kill -0 "$server" 2>/dev/null; then
+      sleep 2
+      kill -0 "$1" 2>/dev/null || return
+      { echo "[wine] the session's wineserver ended while the program ran; the program is ended. The server's last words:"
+        tail -n 5 "$session/session/wineserver.log" 2>/dev/null; } >"$2"
+      kill -9 "$1"
+      return
+    fi
+    sleep 1
+  done
+}
+note=$(mktemp "$session/session/note.XXXXXX")
+server=$(server_pid)
 # The lock stays with this script: the session's helper processes must not inherit it.
-PVL_EXIT_FILE="Z:$ended" wine "$@" >"$log" 2>&1 </dev/null 9>&-
+PVL_EXIT_FILE="Z:$ended" wine "$@" >"$log" 2>&1 </dev/null 9>&- &
+program=$!
+watch_server "$program" "$note" "$server" 9>&- &
+watcher=$!
+wait "$program"
 rc=$?
+kill "$watcher" 2>/dev/null
+wait "$watcher" 2>/dev/null
 grep -v -E '^ALSA lib|^$' "$log"
-rm -f "$log"
+cat "$note"
+[ -s "$note" ] && rc=1
+rm -f "$log" "$note"
 # This Wine ends a process by ending each of its threads, and a thread caught entering a system
 # call then kills the process with a signal (seen in a core dump: the main thread in
 # NtTerminateProcess, the crashed one in the system call dispatcher; the threads are those a

@@ -81,7 +81,8 @@ start_session() {  # <dir> [prefix to copy]
     done
   fi
   # Keep one wineserver for the whole run: every test process then starts in about a second.
-  wineserver -p >/dev/null 2>&1 || true
+  # Its last words are kept: wine-exec.sh shows them when it ends under a program.
+  wineserver -p >"$state/wineserver.log" 2>&1 </dev/null || true
   # No window manager runs on our own Xvfb, and Wine would wait 2 s for one as each shown
   # window goes (a player's close then takes 4 s more): there its windows are its own.
   # On a given display the window manager has them.

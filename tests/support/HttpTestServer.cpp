@@ -11,6 +11,7 @@
 #include <charconv>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <list>
 #include <map>
@@ -48,16 +49,24 @@ public:
     TWinsock& operator=(const TWinsock&) = delete;
 };
 
+// A socket with the event its waits use. The waits go through WSAEventSelect, not select():
+// this Wine's server can fail an assertion as it completes a select() on a socket (its log:
+// "complete_async_poll: Assertion `output->count == signaled_count' failed") and end, which
+// leaves every process of the session waiting for it for ever.
 class TSocket {
 public:
     TSocket() = default;
     explicit TSocket(SOCKET socket) : FSocket(socket) {}
-    TSocket(TSocket&& other) noexcept : FSocket(std::exchange(other.FSocket, INVALID_SOCKET)) {}
+    TSocket(TSocket&& other) noexcept
+        : FSocket(std::exchange(other.FSocket, INVALID_SOCKET)), FEvent(std::exchange(other.FEvent, WSA_INVALID_EVENT))
+    {
+    }
     TSocket& operator=(TSocket&& other) noexcept
     {
         if (this != &other) {
             Reset();
             FSocket = std::exchange(other.FSocket, INVALID_SOCKET);
+            FEvent = std::exchange(other.FEvent, WSA_INVALID_EVENT);
         }
         return *this;
     }
@@ -69,10 +78,29 @@ public:
         if (Valid())
             closesocket(FSocket);
         FSocket = INVALID_SOCKET;
+        if (FEvent != WSA_INVALID_EVENT)
+            WSACloseEvent(FEvent);
+        FEvent = WSA_INVALID_EVENT;
+    }
+
+    // The event set by every network event of the socket; WSA_INVALID_EVENT when it cannot be
+    // had. Made at the first wait: an accepted socket shares its listener's until then.
+    WSAEVENT Event()
+    {
+        if (FEvent == WSA_INVALID_EVENT && Valid()) {
+            FEvent = WSACreateEvent();
+            if (FEvent != WSA_INVALID_EVENT &&
+                WSAEventSelect(FSocket, FEvent, FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | FD_CLOSE) == SOCKET_ERROR) {
+                WSACloseEvent(FEvent);
+                FEvent = WSA_INVALID_EVENT;
+            }
+        }
+        return FEvent;
     }
 
 private:
     SOCKET FSocket = INVALID_SOCKET;
+    WSAEVENT FEvent = WSA_INVALID_EVENT;
 };
 
 bool SetNonBlocking(SOCKET socket)
@@ -88,21 +116,30 @@ bool WouldBlock()
 
 enum class TReady { Yes, NotYet, Failed };
 
-// Waits up to the time for the socket to read (or write); a failed connect shows as Failed.
-TReady WaitSocket(SOCKET socket, bool forWrite, std::chrono::milliseconds timeout)
+// Waits up to the time for any network event of the sockets (the caller then tries its read or
+// write again); a failed connect shows as Failed.
+TReady WaitSockets(std::initializer_list<TSocket*> sockets, std::chrono::milliseconds timeout)
 {
-    fd_set ready;
-    fd_set failed;
-    FD_ZERO(&ready);
-    FD_ZERO(&failed);
-    FD_SET(socket, &ready);
-    FD_SET(socket, &failed);
-    const long ms = static_cast<long>(timeout.count());
-    timeval limit{ms / 1000, (ms % 1000) * 1000};
-    const int count = select(0, forWrite ? nullptr : &ready, forWrite ? &ready : nullptr, &failed, &limit);
-    if (count == SOCKET_ERROR || FD_ISSET(socket, &failed))
+    WSAEVENT events[2] = {};
+    DWORD count = 0;
+    for (TSocket* socket : sockets) {
+        if (count == std::size(events) || (events[count] = socket->Event()) == WSA_INVALID_EVENT)
+            return TReady::Failed;
+        ++count;
+    }
+    const DWORD waited = WSAWaitForMultipleEvents(count, events, FALSE, static_cast<DWORD>(timeout.count()), FALSE);
+    if (waited == WSA_WAIT_FAILED)
         return TReady::Failed;
-    return count == 0 ? TReady::NotYet : TReady::Yes;
+    bool happened = false;
+    for (TSocket* socket : sockets) {
+        WSANETWORKEVENTS recorded{};
+        if (WSAEnumNetworkEvents(socket->Get(), socket->Event(), &recorded) == SOCKET_ERROR)
+            return TReady::Failed;
+        if ((recorded.lNetworkEvents & FD_CONNECT) && recorded.iErrorCode[FD_CONNECT_BIT] != 0)
+            return TReady::Failed;
+        happened = happened || recorded.lNetworkEvents != 0;
+    }
+    return happened ? TReady::Yes : TReady::NotYet;
 }
 
 // One socket of a listener, whose waits give up as soon as the listener stops.
@@ -111,6 +148,7 @@ public:
     TConnection(TSocket socket, const std::atomic<bool>& stopping) : FSocket(std::move(socket)), FStopping(stopping) {}
 
     SOCKET Handle() const { return FSocket.Get(); }
+    TSocket& Socket() { return FSocket; }
     const std::atomic<bool>& StopFlag() const { return FStopping; }
     bool Stopping() const { return FStopping.load(); }
 
@@ -142,7 +180,7 @@ public:
             const int count = recv(Handle(), buffer, size, 0);
             if (count >= 0)
                 return count;
-            if (!WouldBlock() || !WaitStep(false))
+            if (!WouldBlock() || !WaitStep())
                 return -1;
         }
     }
@@ -156,7 +194,7 @@ public:
             if (count > 0) {
                 data += count;
                 size -= static_cast<size_t>(count);
-            } else if (!WouldBlock() || !WaitStep(true)) {
+            } else if (!WouldBlock() || !WaitStep()) {
                 return false;
             }
         }
@@ -172,18 +210,19 @@ public:
         for (;;) {
             if (Stopping())
                 return false;
+            // Read before each wait: a socket's read and close events are recorded once, and a
+            // wait for a write may have taken them.
+            const int count = recv(Handle(), scratch, static_cast<int>(sizeof scratch), 0);
+            if (count == 0 || (count < 0 && !WouldBlock()))
+                return false;
+            if (count > 0)
+                continue;
             const auto now = TClock::now();
             if (now >= until)
                 return true;
             const auto step = std::chrono::ceil<std::chrono::milliseconds>(std::min<TClock::duration>(until - now, PollStep));
-            const TReady ready = WaitSocket(Handle(), false, step);
-            if (ready == TReady::Failed)
+            if (WaitSockets({&FSocket}, step) == TReady::Failed)
                 return false;
-            if (ready == TReady::Yes) {
-                const int count = recv(Handle(), scratch, static_cast<int>(sizeof scratch), 0);
-                if (count == 0 || (count < 0 && !WouldBlock()))
-                    return false;
-            }
         }
     }
 
@@ -197,7 +236,7 @@ public:
 
 private:
     // One poll step's wait; false on failure or stop.
-    bool WaitStep(bool forWrite) { return !Stopping() && WaitSocket(Handle(), forWrite, PollStep) != TReady::Failed; }
+    bool WaitStep() { return !Stopping() && WaitSockets({&FSocket}, PollStep) != TReady::Failed; }
 
     TSocket FSocket;
     const std::atomic<bool>& FStopping;
@@ -255,7 +294,7 @@ private:
     {
         try {
             while (!FStopping) {
-                const TReady ready = WaitSocket(FSocket.Get(), false, PollStep);
+                const TReady ready = WaitSockets({&FSocket}, PollStep);
                 if (ready == TReady::Failed)
                     return;
                 if (ready == TReady::NotYet)
@@ -668,14 +707,15 @@ TSocket ConnectTo(const TTarget& target, const std::atomic<bool>& stopping)
         return {};
     const std::unique_ptr<addrinfo, TAddressesFree> addresses(found);
     TSocket socket(::socket(found->ai_family, found->ai_socktype, found->ai_protocol));
-    if (!socket.Valid() || !SetNonBlocking(socket.Get()))
+    // The socket's events are chosen before the connect starts, so that its end is recorded.
+    if (!socket.Valid() || !SetNonBlocking(socket.Get()) || socket.Event() == WSA_INVALID_EVENT)
         return {};
     if (connect(socket.Get(), found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0)
         return socket;
     if (!WouldBlock())
         return {};
     while (!stopping) {
-        const TReady ready = WaitSocket(socket.Get(), true, PollStep);
+        const TReady ready = WaitSockets({&socket}, PollStep);
         if (ready == TReady::Yes)
             return socket;
         if (ready == TReady::Failed)
@@ -690,22 +730,17 @@ void Relay(TConnection& client, TConnection& server)
     std::vector<char> buffer(UnpacedSliceSize);
     TConnection* const sides[2][2] = {{&client, &server}, {&server, &client}};
     while (!client.Stopping()) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(client.Handle(), &readable);
-        FD_SET(server.Handle(), &readable);
-        timeval limit{0, static_cast<long>(PollStep.count()) * 1000};
-        if (select(0, &readable, nullptr, nullptr, &limit) == SOCKET_ERROR)
-            return;
+        // Both sides are read at each turn, whatever woke the wait: a side's read event is
+        // recorded once, and a send's wait on that side may have taken it.
         for (const auto& [from, to] : sides) {
-            if (!FD_ISSET(from->Handle(), &readable))
-                continue;
             const int count = recv(from->Handle(), buffer.data(), static_cast<int>(buffer.size()), 0);
             if (count == 0 || (count < 0 && !WouldBlock()))
                 return;
             if (count > 0 && !to->Send(buffer.data(), static_cast<size_t>(count)))
                 return;
         }
+        if (WaitSockets({&client.Socket(), &server.Socket()}, PollStep) == TReady::Failed)
+            return;
     }
 }
 

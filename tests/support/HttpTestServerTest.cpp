@@ -73,7 +73,7 @@ void WithinOrEndRun(const char* name, const std::function<void()>& step, std::ch
 }
 
 // A client socket to 127.0.0.1 whose reads give up after their time, so that a broken server
-// fails the test instead of hanging it.
+// fails the test instead of hanging it. Its waits use an event, not select(), as the server's do.
 class TClient {
 public:
     explicit TClient(uint16_t port)
@@ -87,11 +87,17 @@ public:
         address.sin_port = htons(port);
         FConnected = FSocket != INVALID_SOCKET &&
                      connect(FSocket, reinterpret_cast<const sockaddr*>(&address), static_cast<int>(sizeof address)) == 0;
+        // Chosen once connected; from here on the socket does not block.
+        FEvent = WSACreateEvent();
+        FConnected = FConnected && FEvent != WSA_INVALID_EVENT &&
+                     WSAEventSelect(FSocket, FEvent, FD_READ | FD_WRITE | FD_CLOSE) != SOCKET_ERROR;
     }
     ~TClient()
     {
         if (FSocket != INVALID_SOCKET)
             closesocket(FSocket);
+        if (FEvent != WSA_INVALID_EVENT)
+            WSACloseEvent(FEvent);
         if (FStarted)
             WSACleanup();
     }
@@ -104,7 +110,15 @@ public:
 
     bool Send(const std::string& text)
     {
-        return send(FSocket, text.data(), static_cast<int>(text.size()), 0) == static_cast<int>(text.size());
+        const auto end = TClock::now() + std::chrono::seconds(5);
+        for (size_t sent = 0; sent < text.size();) {
+            const int count = send(FSocket, text.data() + sent, static_cast<int>(text.size() - sent), 0);
+            if (count > 0)
+                sent += static_cast<size_t>(count);
+            else if (WSAGetLastError() != WSAEWOULDBLOCK || !WaitUntil(end))
+                return false;
+        }
+        return true;
     }
     bool Get(const std::string& target, uint16_t hostPort, const std::string& headers = {})
     {
@@ -117,27 +131,32 @@ public:
         const auto end = TClock::now() + std::chrono::milliseconds(ms);
         char buffer[16384];
         while (!FClosed && !(enough && enough(FReceived))) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - TClock::now()).count();
-            if (left <= 0)
-                return;
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(FSocket, &readable);
-            timeval limit{static_cast<long>(left / 1000), static_cast<long>(left % 1000) * 1000};
-            const int ready = select(0, &readable, nullptr, nullptr, &limit);
-            if (ready == 0)
-                continue;
-            const int count = ready > 0 ? recv(FSocket, buffer, static_cast<int>(sizeof buffer), 0) : -1;
+            const int count = recv(FSocket, buffer, static_cast<int>(sizeof buffer), 0);
             if (count > 0)
                 FReceived.append(buffer, static_cast<size_t>(count));
-            else
+            else if (count == 0 || WSAGetLastError() != WSAEWOULDBLOCK)
                 FClosed = true;
+            else if (!WaitUntil(end))
+                return;
         }
     }
 
 private:
+    // Waits for the socket's next event; false once the time has passed.
+    bool WaitUntil(TClock::time_point end)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - TClock::now()).count();
+        if (left <= 0)
+            return false;
+        WSAWaitForMultipleEvents(1, &FEvent, FALSE, static_cast<DWORD>(left), FALSE);
+        WSANETWORKEVENTS recorded{};
+        WSAEnumNetworkEvents(FSocket, FEvent, &recorded);
+        return true;
+    }
+
     bool FStarted = false;
     SOCKET FSocket = INVALID_SOCKET;
+    WSAEVENT FEvent = WSA_INVALID_EVENT;
     bool FConnected = false;
     bool FClosed = false;
     std::string FReceived;
