@@ -3,9 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, which it needs.
+#include <dbghelp.h>
 #endif
 
 namespace {
@@ -51,10 +54,64 @@ std::string RunningCasePath(const char* program)
     return path + ".running";
 }
 
+#ifdef _WIN32
+// A crash names where it happened, frame by frame: a module, an offset and the address (for
+// addr2line on our own programs), with the function where the system's symbols have one. Wine's
+// own debugger is off in the test sessions (its dialog would wait for a click), so nothing else
+// would say.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
+{
+    const HANDLE process = GetCurrentProcess();
+    std::fprintf(stderr, "[crash] exception %08lx at %p, thread %04lx\n", info->ExceptionRecord->ExceptionCode,
+                 info->ExceptionRecord->ExceptionAddress, GetCurrentThreadId());
+    std::fflush(stderr);
+    SymSetOptions(SYMOPT_DEFERRED_LOADS | SYMOPT_UNDNAME);
+    SymInitialize(process, nullptr, TRUE);
+    CONTEXT context = *info->ContextRecord;
+    STACKFRAME64 frame{};
+#ifdef _WIN64
+    const DWORD machine = IMAGE_FILE_MACHINE_AMD64;
+    frame.AddrPC.Offset = context.Rip;
+    frame.AddrStack.Offset = context.Rsp;
+    frame.AddrFrame.Offset = context.Rbp;
+#else
+    const DWORD machine = IMAGE_FILE_MACHINE_I386;
+    frame.AddrPC.Offset = context.Eip;
+    frame.AddrStack.Offset = context.Esp;
+    frame.AddrFrame.Offset = context.Ebp;
+#endif
+    frame.AddrPC.Mode = frame.AddrStack.Mode = frame.AddrFrame.Mode = AddrModeFlat;
+    for (int depth = 0; depth < 40 && StackWalk64(machine, process, GetCurrentThread(), &frame, &context, nullptr,
+                                                       SymFunctionTableAccess64, SymGetModuleBase64, nullptr);
+         ++depth) {
+        const DWORD64 address = frame.AddrPC.Offset;
+        char module[MAX_PATH] = "?";
+        const DWORD64 base = SymGetModuleBase64(process, address);
+        if (base)
+            GetModuleFileNameA(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(base)), module, sizeof module);
+        alignas(SYMBOL_INFO) char buffer[sizeof(SYMBOL_INFO) + 256] = {};
+        auto* symbol = reinterpret_cast<SYMBOL_INFO*>(buffer);
+        symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
+        symbol->MaxNameLen = 255;
+        DWORD64 displacement = 0;
+        const bool named = SymFromAddr(process, address, &displacement, symbol);
+        const char* slash = std::strrchr(module, '\\');
+        std::fprintf(stderr, "[crash]   %2d %s+0x%llx (0x%llx) %s\n", depth, slash ? slash + 1 : module,
+                     static_cast<unsigned long long>(address - base), static_cast<unsigned long long>(address),
+                     named ? symbol->Name : "");
+        std::fflush(stderr);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    SetUnhandledExceptionFilter(ReportCrash);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     if (const std::string path = RunningCasePath(argv[0]); !path.empty())
         ::testing::UnitTest::GetInstance()->listeners().Append(new TRunningCaseFile(path));
