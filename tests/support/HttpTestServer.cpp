@@ -83,8 +83,8 @@ public:
         FEvent = WSA_INVALID_EVENT;
     }
 
-    // The event set by every network event of the socket; WSA_INVALID_EVENT when it cannot be
-    // had. Made at the first wait: an accepted socket shares its listener's until then.
+    // The event set by every network event of the socket, made at its first use;
+    // WSA_INVALID_EVENT when it cannot be had.
     WSAEVENT Event()
     {
         if (FEvent == WSA_INVALID_EVENT && Valid()) {
@@ -299,8 +299,10 @@ private:
                     return;
                 if (ready == TReady::NotYet)
                     continue;
+                // An accepted socket shares its listener's event until it has its own, and the
+                // listener's goes first when the listener stops: it takes its own at once.
                 TSocket accepted(accept(FSocket.Get(), nullptr, nullptr));
-                if (!accepted.Valid() || !SetNonBlocking(accepted.Get()))
+                if (!accepted.Valid() || !SetNonBlocking(accepted.Get()) || accepted.Event() == WSA_INVALID_EVENT)
                     continue;
                 // Paced slices are small; they should leave at once, not wait for an ACK.
                 const BOOL noDelay = TRUE;
