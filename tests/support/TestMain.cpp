@@ -9,6 +9,7 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <dbghelp.h>
+#include <tlhelp32.h>
 #endif
 
 namespace {
@@ -55,19 +56,8 @@ std::string RunningCasePath(const char* program)
 }
 
 #ifdef _WIN32
-// A crash names where it happened, frame by frame: a module, an offset and the address (for
-// addr2line on our own programs), with the function where the system's symbols have one. Wine's
-// own debugger is off in the test sessions (its dialog would wait for a click), so nothing else
-// would say.
-LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
+void PrintStack(HANDLE process, HANDLE thread, CONTEXT context)
 {
-    const HANDLE process = GetCurrentProcess();
-    std::fprintf(stderr, "[crash] exception %08lx at %p, thread %04lx\n", info->ExceptionRecord->ExceptionCode,
-                 info->ExceptionRecord->ExceptionAddress, GetCurrentThreadId());
-    std::fflush(stderr);
-    SymSetOptions(SYMOPT_DEFERRED_LOADS | SYMOPT_UNDNAME);
-    SymInitialize(process, nullptr, TRUE);
-    CONTEXT context = *info->ContextRecord;
     STACKFRAME64 frame{};
 #ifdef _WIN64
     const DWORD machine = IMAGE_FILE_MACHINE_AMD64;
@@ -81,8 +71,8 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
     frame.AddrFrame.Offset = context.Ebp;
 #endif
     frame.AddrPC.Mode = frame.AddrStack.Mode = frame.AddrFrame.Mode = AddrModeFlat;
-    for (int depth = 0; depth < 40 && StackWalk64(machine, process, GetCurrentThread(), &frame, &context, nullptr,
-                                                       SymFunctionTableAccess64, SymGetModuleBase64, nullptr);
+    for (int depth = 0; depth < 40 && StackWalk64(machine, process, thread, &frame, &context, nullptr, SymFunctionTableAccess64,
+                                                       SymGetModuleBase64, nullptr);
          ++depth) {
         const DWORD64 address = frame.AddrPC.Offset;
         char module[MAX_PATH] = "?";
@@ -101,6 +91,52 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
                      named ? symbol->Name : "");
         std::fflush(stderr);
     }
+}
+
+// A crash names where it happened, frame by frame: a module, an offset and the address (for
+// addr2line on our own programs), with the function where the system's symbols have one. Then
+// every other thread's stack, held where it was: a crash in one thread is often another
+// thread's doing (a filter freed under a stream). Wine's own debugger is off in the test
+// sessions (its dialog would wait for a click), so nothing else would say.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
+{
+    const HANDLE process = GetCurrentProcess();
+    std::fprintf(stderr, "[crash] exception %08lx at %p, thread %04lx\n", info->ExceptionRecord->ExceptionCode,
+                 info->ExceptionRecord->ExceptionAddress, GetCurrentThreadId());
+    std::fflush(stderr);
+    // A second thread that crashes meanwhile only says so: one report at a time.
+    static LONG reporting = 0;
+    if (InterlockedExchange(&reporting, 1))
+        return EXCEPTION_CONTINUE_SEARCH;
+    SymSetOptions(SYMOPT_DEFERRED_LOADS | SYMOPT_UNDNAME);
+    SymInitialize(process, nullptr, TRUE);
+    PrintStack(process, GetCurrentThread(), *info->ContextRecord);
+    const HANDLE threads = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = threads != INVALID_HANDLE_VALUE && Thread32First(threads, &entry); more; more = Thread32Next(threads, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId() || entry.th32ThreadID == GetCurrentThreadId())
+            continue;
+        const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+        if (!thread)
+            continue;
+        // Held only to read where it is: held through the walk, a thread that has the heap's
+        // lock would stop the report for good. Threads that wait do not move meanwhile.
+        CONTEXT context{};
+        context.ContextFlags = CONTEXT_FULL;
+        bool read = false;
+        if (SuspendThread(thread) != static_cast<DWORD>(-1)) {
+            read = GetThreadContext(thread, &context);
+            ResumeThread(thread);
+        }
+        if (read) {
+            std::fprintf(stderr, "[crash] thread %04lx\n", entry.th32ThreadID);
+            PrintStack(process, thread, context);
+        }
+        CloseHandle(thread);
+    }
+    if (threads != INVALID_HANDLE_VALUE)
+        CloseHandle(threads);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 #endif
