@@ -120,8 +120,10 @@ TSplitterTry ConnectToInput(IGraphBuilder* graph, IPin* sourcePin, IBaseFilter* 
     return TSplitterTry::Refused;
 }
 
-// The graph's splitters (filters feeding two or more connected output pins) and renderers
-// (filters fed through a connected input that feed nothing).
+// The graph's splitters and renderers. A splitter is a filter with stream threads of its own
+// ahead of others: one feeding two or more connected output pins, or one that pulls its input
+// from a reader (a parser, whatever its outputs). A renderer is fed through a connected input
+// and feeds nothing.
 void SplittersAndRenderers(IMediaControl* control, std::vector<ComPtr<IBaseFilter>>& splitters,
                            std::vector<ComPtr<IBaseFilter>>& renderers)
 {
@@ -135,13 +137,18 @@ void SplittersAndRenderers(IMediaControl* control, std::vector<ComPtr<IBaseFilte
         if (FAILED(filter->EnumPins(&pins)))
             continue;
         int inputs = 0, outputs = 0;
+        bool pulls = false;
         ComPtr<IPin> pin, peer;
         while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
             PIN_DIRECTION direction = PINDIR_INPUT;
-            if (SUCCEEDED(pin->QueryDirection(&direction)) && SUCCEEDED(pin->ConnectedTo(peer.ReleaseAndGetAddressOf())))
-                ++(direction == PINDIR_OUTPUT ? outputs : inputs);
+            if (FAILED(pin->QueryDirection(&direction)) || FAILED(pin->ConnectedTo(peer.ReleaseAndGetAddressOf())))
+                continue;
+            ++(direction == PINDIR_OUTPUT ? outputs : inputs);
+            ComPtr<IAsyncReader> reader;
+            if (direction == PINDIR_INPUT && SUCCEEDED(peer.As(&reader)))
+                pulls = true;
         }
-        if (outputs >= 2)
+        if (outputs >= 2 || (outputs == 1 && pulls))
             splitters.push_back(filter);
         else if (outputs == 0 && inputs > 0)
             renderers.push_back(filter);
@@ -154,20 +161,33 @@ void StopEach(const std::vector<ComPtr<IBaseFilter>>& filters)
         filter->Stop();
 }
 
-// The stopper thread owns its splitters: a stop that never ends outlives StopGraph.
-DWORD WINAPI StopOwnedFilters(void* filters)
+// Filters a thread stops in turn, once an earlier stop (when given) has ended; the thread
+// owns them, and the earlier stop's handle: a stop that never ends outlives StopGraph.
+struct TOwnedStop {
+    std::vector<ComPtr<IBaseFilter>> Filters;
+    ComPtr<IMediaControl> Graph;  // stopped after the filters, when set
+    HANDLE After = nullptr;
+};
+
+DWORD WINAPI RunOwnedStop(void* stop)
 {
-    const std::unique_ptr<std::vector<ComPtr<IBaseFilter>>> owned(static_cast<std::vector<ComPtr<IBaseFilter>>*>(filters));
-    StopEach(*owned);
-    return 0;
+    const std::unique_ptr<TOwnedStop> owned(static_cast<TOwnedStop*>(stop));
+    if (owned->After) {
+        WaitForSingleObject(owned->After, INFINITE);
+        CloseHandle(owned->After);
+    }
+    StopEach(owned->Filters);
+    return owned->Graph ? static_cast<DWORD>(owned->Graph->Stop()) : 0;
 }
 
-// The graph's own stop on a thread of its own, which holds a reference for as long as it runs.
-DWORD WINAPI StopOwnedGraph(void* control)
+// The stop on a thread of its own; null when no thread could be made (the stop is then the
+// caller's, and `after` is still the caller's to close).
+HANDLE StartOwnedStop(std::unique_ptr<TOwnedStop>& stop)
 {
-    const ComPtr<IMediaControl> owned(static_cast<IMediaControl*>(control));
-    static_cast<IMediaControl*>(control)->Release();  // the reference StopGraph passed on
-    return static_cast<DWORD>(owned->Stop());
+    const HANDLE thread = CreateThread(nullptr, 0, RunOwnedStop, stop.get(), 0, nullptr);
+    if (thread)
+        stop.release();  // the thread's now
+    return thread;
 }
 
 // How long a listed device's key is waited for while another thread writes the keys anew: a
@@ -534,29 +554,52 @@ HRESULT GiveUpStop(HANDLE stopper, HANDLE* stillStopping)
 }
 
 // The splitters told to stop on a thread of their own while their stream threads still wait in
-// the renderers, then the renderers (see StopGraph); VFW_E_TIMEOUT when a splitter has not
-// stopped after StopGraphTimeoutMs.
-HRESULT StopSplittersThenRenderers(IMediaControl* control)
+// the renderers, then the renderers on another (see StopGraph); VFW_E_TIMEOUT when a splitter
+// has not stopped after StopGraphTimeoutMs. `renderersStopping` receives the thread stopping
+// the renderers, if any: a renderer whose stop never returns must not hold the caller.
+HRESULT StopSplittersThenRenderers(IMediaControl* control, HANDLE& renderersStopping)
 {
-    auto splitters = std::make_unique<std::vector<ComPtr<IBaseFilter>>>();
-    std::vector<ComPtr<IBaseFilter>> renderers;
-    SplittersAndRenderers(control, *splitters, renderers);
-    if (!splitters->empty()) {
-        const HANDLE stopper = CreateThread(nullptr, 0, StopOwnedFilters, splitters.get(), 0, nullptr);
-        if (stopper) {
-            splitters.release();  // the thread's now
-            WaitForSingleObject(stopper, 100);
-            StopEach(renderers);
-            const DWORD waited = WaitForSingleObject(stopper, StopGraphTimeoutMs);
-            // A splitter still stopping holds its lock: the graph's own stop would wait on it.
-            CloseHandle(stopper);
-            // Not handed out: its end leaves the graph's own stop undone, which a release
-            // would do and which can wait for ever there.
-            if (waited != WAIT_OBJECT_0)
-                return VFW_E_TIMEOUT;
+    renderersStopping = nullptr;
+    auto splitters = std::make_unique<TOwnedStop>();
+    auto renderers = std::make_unique<TOwnedStop>();
+    SplittersAndRenderers(control, splitters->Filters, renderers->Filters);
+    if (splitters->Filters.empty())
+        return S_OK;
+    const HANDLE stopper = StartOwnedStop(splitters);
+    if (!stopper)
+        return S_OK;
+    WaitForSingleObject(stopper, 100);
+    renderersStopping = StartOwnedStop(renderers);
+    if (!renderersStopping)
+        StopEach(renderers->Filters);
+    const DWORD waited = WaitForSingleObject(stopper, StopGraphTimeoutMs);
+    // A splitter still stopping holds its lock: the graph's own stop would wait on it.
+    CloseHandle(stopper);
+    // Not handed out: its end leaves the graph's own stop undone, which a release would do and
+    // which can wait for ever there.
+    return waited == WAIT_OBJECT_0 ? S_OK : VFW_E_TIMEOUT;
+}
+
+// The last stop on a thread of its own, after the renderers' (when they stop on one), given up
+// after GraphStopTimeoutMs; a stop that no thread could take is the caller's.
+HRESULT FinishStop(std::unique_ptr<TOwnedStop> last, HANDLE renderersStopping, HANDLE* stillStopping)
+{
+    last->After = renderersStopping;
+    const HANDLE stopper = StartOwnedStop(last);
+    if (!stopper) {
+        if (renderersStopping) {
+            WaitForSingleObject(renderersStopping, INFINITE);
+            CloseHandle(renderersStopping);
         }
+        StopEach(last->Filters);
+        return last->Graph ? last->Graph->Stop() : S_OK;
     }
-    return S_OK;
+    if (WaitForSingleObject(stopper, GraphStopTimeoutMs) != WAIT_OBJECT_0)
+        return GiveUpStop(stopper, stillStopping);
+    DWORD result = static_cast<DWORD>(E_FAIL);
+    GetExitCodeThread(stopper, &result);
+    CloseHandle(stopper);
+    return static_cast<HRESULT>(result);
 }
 
 }  // namespace
@@ -579,23 +622,18 @@ HRESULT StopGraph(IMediaControl* control, HANDLE* stillStopping)
     if (state == State_Running)
         control->Pause();
     control->GetState(2000, &state);
-    if (StopSplittersThenRenderers(control) == VFW_E_TIMEOUT)
+    HANDLE renderersStopping = nullptr;
+    if (StopSplittersThenRenderers(control, renderersStopping) == VFW_E_TIMEOUT) {
+        if (renderersStopping)
+            CloseHandle(renderersStopping);
         return VFW_E_TIMEOUT;
+    }
     // The graph's stop stops each filter again: this platform's parser then waits for its
     // stream thread, which a decoder can hold for ever (after an MP3 it did, and the player
     // never closed). It is given up like a splitter that does not stop.
-    control->AddRef();
-    const HANDLE stopper = CreateThread(nullptr, 0, StopOwnedGraph, control, 0, nullptr);
-    if (!stopper) {
-        control->Release();
-        return control->Stop();
-    }
-    if (WaitForSingleObject(stopper, GraphStopTimeoutMs) != WAIT_OBJECT_0)
-        return GiveUpStop(stopper, stillStopping);
-    DWORD result = static_cast<DWORD>(E_FAIL);
-    GetExitCodeThread(stopper, &result);
-    CloseHandle(stopper);
-    return static_cast<HRESULT>(result);
+    auto last = std::make_unique<TOwnedStop>();
+    last->Graph = control;
+    return FinishStop(std::move(last), renderersStopping, stillStopping);
 }
 
 HRESULT StopGraphAfterFailedStart(IMediaControl* control, HANDLE* stillStopping)
@@ -604,25 +642,22 @@ HRESULT StopGraphAfterFailedStart(IMediaControl* control, HANDLE* stillStopping)
         *stillStopping = nullptr;
     if (!control)
         return E_POINTER;
-    if (StopSplittersThenRenderers(control) == VFW_E_TIMEOUT)
+    HANDLE renderersStopping = nullptr;
+    if (StopSplittersThenRenderers(control, renderersStopping) == VFW_E_TIMEOUT) {
+        if (renderersStopping)
+            CloseHandle(renderersStopping);
         return VFW_E_TIMEOUT;
-    auto all = std::make_unique<std::vector<ComPtr<IBaseFilter>>>();
+    }
+    auto all = std::make_unique<TOwnedStop>();
     ComPtr<IFilterGraph> graph;
     ComPtr<IEnumFilters> filters;
     if (SUCCEEDED(control->QueryInterface(IID_PPV_ARGS(&graph))) && SUCCEEDED(graph->EnumFilters(&filters))) {
         ComPtr<IBaseFilter> filter;
         while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK)
-            all->push_back(filter);
+            all->Filters.push_back(filter);
     }
     // Each filter stopped in its turn, given up like the graph's own stop.
-    const HANDLE stopper = CreateThread(nullptr, 0, StopOwnedFilters, all.get(), 0, nullptr);
-    if (!stopper)
-        return E_FAIL;
-    all.release();  // the thread's now
-    if (WaitForSingleObject(stopper, GraphStopTimeoutMs) != WAIT_OBJECT_0)
-        return GiveUpStop(stopper, stillStopping);
-    CloseHandle(stopper);
-    return S_OK;
+    return FinishStop(std::move(all), renderersStopping, stillStopping);
 }
 
 HRESULT SeekGraph(IMediaControl* control, IMediaSeeking* seeking, LONGLONG position, const std::function<HRESULT()>& stop)

@@ -51,7 +51,10 @@ HRESULT RemoveAllFilters(IGraphBuilder* graph);
 // hand over another stream's buffer, whose thread has already ended) and the stop waits on it
 // for ever. So a running graph is paused and settled first, its splitters are told to stop
 // while their stream threads still wait in the renderers, and only then are the renderers
-// stopped, so that every stream thread finds its splitter stopping and ends.
+// stopped, so that every stream thread finds its splitter stopping and ends. A parser of one
+// stream goes first too: the graph's own order stops its decoder ahead of it, and this
+// platform's decoders free their sample queue at their stop while the parser's stream thread
+// may still deliver into it (a crash as a radio or an MP3 stopped under load).
 // A splitter that still has not stopped after StopGraphTimeoutMs is left stopping on a thread
 // of its own: VFW_E_TIMEOUT then, and the graph must not be called again (every call that
 // reaches that splitter, its release too, would wait for ever).

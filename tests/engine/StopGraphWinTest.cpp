@@ -1,15 +1,19 @@
-// StopGraph's last step, the graph's own stop, stops every filter again; a filter there that
-// never comes back (this platform's parser waiting for a stream thread that a decoder holds,
-// after which a player never closed) is given up like a splitter that does not stop.
+// StopGraph stops the parsers ahead of the filters they feed. Its last step, the graph's own
+// stop, stops every filter again; a filter there that never comes back (this platform's parser
+// waiting for a stream thread that a decoder holds, after which a player never closed) is given
+// up like a splitter that does not stop.
 #include "engine/MyDSUtils.h"
 #include "tests/engine/OpenFixture.h"
 #include "tests/support/ComDoubles.h"
 #include "tests/support/TestFilters.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/WavWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <thread>
 
@@ -65,6 +69,83 @@ TEST(StopGraph, AGraphWhoseOwnStopNeverEndsIsGivenUp)
         EXPECT_EQ(state, State_Stopped);
     }
     CloseHandle(release);
+}
+
+namespace {
+
+// The platform's parser of WAV files.
+constexpr CLSID WaveParser = {0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
+
+// A filter in the middle that notes, as it is stopped, whether the filter feeding it had
+// stopped already.
+class TUpstreamWatch : public TSameTypeTransform {
+public:
+    TUpstreamWatch() : TSameTypeTransform(L"Upstream watch", nullptr, GUID_NULL) {}
+    HRESULT CheckInputType(const AM_MEDIA_TYPE*) override { return S_OK; }
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES*) override
+    {
+        ALLOCATOR_PROPERTIES wanted{2, 65536, 1, 0}, actual{};
+        return allocator->SetProperties(&wanted, &actual);
+    }
+    HRESULT STDMETHODCALLTYPE Stop() override
+    {
+        ComPtr<IPin> peer;
+        PIN_INFO info{};
+        if (SUCCEEDED(InputPin()->ConnectedTo(&peer)) && SUCCEEDED(peer->QueryPinInfo(&info)) && info.pFilter) {
+            FILTER_STATE state = State_Running;
+            info.pFilter->GetState(0, &state);
+            info.pFilter->Release();
+            if (FStops++ == 0)
+                FUpstreamStoppedFirst = state == State_Stopped;
+        }
+        return TSameTypeTransform::Stop();
+    }
+    HRESULT Transform(IMediaSample* in, IMediaSample* out) override
+    {
+        BYTE* from = nullptr;
+        BYTE* to = nullptr;
+        if (FAILED(in->GetPointer(&from)) || FAILED(out->GetPointer(&to)))
+            return E_POINTER;
+        const long length = std::min(in->GetActualDataLength(), out->GetSize());
+        std::memcpy(to, from, static_cast<size_t>(length));
+        return out->SetActualDataLength(length);
+    }
+    std::atomic<int> FStops{0};
+    std::atomic<bool> FUpstreamStoppedFirst{false};
+};
+
+}  // namespace
+
+// This platform's decoders free their sample queue as they stop, whether or not the parser
+// ahead of them still delivers (a crash as a radio stopped under load). The graph's own order
+// stops the decoder first, so a parser of one stream is stopped ahead of it, as splitters are.
+TEST(StopGraph, AParserOfOneStreamStopsBeforeTheFilterItFeeds)
+{
+    TComInit com;
+    TTempDir dir;
+    const std::string file = dir.File("tone.wav");
+    WriteWav(file, TWavSpec{.Seconds = 10}, Sine(440, 0.2, 44100));
+    const ComPtr<IGraphBuilder> graph = NewGraph();
+    ComPtr<IBaseFilter> source, parser;
+    ComPtr<IFileSourceFilter> load;
+    ASSERT_EQ(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&source)), S_OK);
+    ASSERT_EQ(source.As(&load), S_OK);
+    ASSERT_EQ(load->Load(std::wstring(file.begin(), file.end()).c_str(), nullptr), S_OK);
+    ASSERT_EQ(CoCreateInstance(WaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&parser)), S_OK);
+    const ComPtr<TUpstreamWatch> watch = NewComObject<TUpstreamWatch>();
+    const ComPtr<TTestSink> sink = NewComObject<TTestSink>();
+    ASSERT_EQ(AddAndConnect(graph.Get(),
+                            {{source.Get(), L"Source"}, {parser.Get(), L"Parser"}, {watch.Get(), L"Watch"}, {sink.Get(), L"Sink"}}),
+              S_OK);
+    ComPtr<IMediaControl> control;
+    ASSERT_EQ(graph.As(&control), S_OK);
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    for (int i = 0; i < 1000 && sink->Samples().empty(); ++i)
+        Sleep(10);
+    ASSERT_FALSE(sink->Samples().empty()) << "the tone plays";
+    EXPECT_EQ(StopGraph(control.Get()), S_OK);
+    EXPECT_GE(watch->FStops.load(), 1);
+    EXPECT_TRUE(watch->FUpstreamStoppedFirst) << "the parser still ran when the filter it feeds was stopped";
 }
 
 namespace {
