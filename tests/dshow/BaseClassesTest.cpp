@@ -13,7 +13,6 @@
 #include <mmreg.h>
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 using namespace pvltest;
@@ -83,14 +82,10 @@ public:
     }
     HRESULT Transform(IMediaSample* input, IMediaSample* output) override
     {
-        BYTE *from = nullptr, *to = nullptr;
-        input->GetPointer(&from);
-        output->GetPointer(&to);
-        const long length = input->GetActualDataLength();
-        std::memcpy(to, from, static_cast<size_t>(length));
-        output->SetActualDataLength(length);
-        AddOneToEach(output);
-        return S_OK;
+        const HRESULT hr = TSameTypeTransform::Transform(input, output);
+        if (SUCCEEDED(hr))
+            AddOneToEach(output);
+        return hr;
     }
 };
 

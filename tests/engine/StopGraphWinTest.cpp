@@ -11,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <cstdio>
 #include <thread>
 
@@ -100,16 +98,6 @@ public:
         }
         return TSameTypeTransform::Stop();
     }
-    HRESULT Transform(IMediaSample* in, IMediaSample* out) override
-    {
-        BYTE* from = nullptr;
-        BYTE* to = nullptr;
-        if (FAILED(in->GetPointer(&from)) || FAILED(out->GetPointer(&to)))
-            return E_POINTER;
-        const long length = std::min(in->GetActualDataLength(), out->GetSize());
-        std::memcpy(to, from, static_cast<size_t>(length));
-        return out->SetActualDataLength(length);
-    }
     std::atomic<int> FStops{0};
     std::atomic<bool> FUpstreamStoppedFirst{false};
 };
@@ -140,9 +128,7 @@ TEST(StopGraph, AParserOfOneStreamStopsBeforeTheFilterItFeeds)
     ComPtr<IMediaControl> control;
     ASSERT_EQ(graph.As(&control), S_OK);
     ASSERT_TRUE(SUCCEEDED(control->Run()));
-    for (int i = 0; i < 1000 && sink->Samples().empty(); ++i)
-        Sleep(10);
-    ASSERT_FALSE(sink->Samples().empty()) << "the tone plays";
+    ASSERT_TRUE(PumpUntil([&] { return !sink->Samples().empty(); }, 10000)) << "the tone plays";
     EXPECT_EQ(StopGraph(control.Get()), S_OK);
     EXPECT_GE(watch->FStops.load(), 1);
     EXPECT_TRUE(watch->FUpstreamStoppedFirst) << "the parser still ran when the filter it feeds was stopped";

@@ -69,14 +69,8 @@ public:
     }
     HRESULT Transform(IMediaSample* input, IMediaSample* output) override
     {
-        BYTE *from = nullptr, *to = nullptr;
-        input->GetPointer(&from);
-        output->GetPointer(&to);
-        const long length = std::min(input->GetActualDataLength(), output->GetSize());
-        std::memcpy(to, from, static_cast<size_t>(length));
-        output->SetActualDataLength(length);
         ++S.FramesPassed;
-        return S_OK;
+        return TSameTypeTransform::Transform(input, output);
     }
 
     // IDirectVobSub

@@ -5,7 +5,9 @@
 #include "dshow/BCTransform.h"
 #include "tests/support/WineGraph.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -28,6 +30,16 @@ public:
             return VFW_S_NO_MORE_ITEMS;
         type = InputPin()->CurrentMediaType();
         return S_OK;
+    }
+    // The input's bytes, as many as the output's buffer takes.
+    HRESULT Transform(IMediaSample* input, IMediaSample* output) override
+    {
+        BYTE *from = nullptr, *to = nullptr;
+        if (FAILED(input->GetPointer(&from)) || FAILED(output->GetPointer(&to)))
+            return E_POINTER;
+        const long length = std::min(input->GetActualDataLength(), output->GetSize());
+        std::memcpy(to, from, static_cast<size_t>(length));
+        return output->SetActualDataLength(length);
     }
 };
 

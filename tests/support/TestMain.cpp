@@ -95,8 +95,8 @@ void PrintStack(HANDLE process, HANDLE thread, CONTEXT context)
 
 // A crash names where it happened, frame by frame: a module, an offset and the address (for
 // addr2line on our own programs), with the function where the system's symbols have one. Then
-// every other thread's stack, held where it was: a crash in one thread is often another
-// thread's doing (a filter freed under a stream). Wine's own debugger is off in the test
+// every other thread's stack as it stands: a crash in one thread is often another thread's
+// doing (a filter freed under a stream). Wine's own debugger is off in the test
 // sessions (its dialog would wait for a click), so nothing else would say.
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
 {
