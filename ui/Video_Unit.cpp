@@ -696,12 +696,17 @@ void TVideoForm::VideoFrameDblClick(TObject*)
         LeaveFullScreen();
         return;
     }
+    // Only a monitor named in the settings needs the list: its first listing starts the display
+    // library, which takes seconds on a busy machine while the double click waits on it.
     const int setting = ControlForm ? ControlForm->Settings.FullScreenMonitor : 0;
-    const std::vector<TRect> monitors = Engine ? Engine->MonitorBounds() : std::vector<TRect>();
-    if (const std::optional<int> index = FullScreenMonitorIndex(setting, static_cast<int>(monitors.size())))
-        EnterFullScreenOn(monitors[static_cast<size_t>(*index)]);
-    else
-        EnterFullScreen();
+    if (setting > 0 && Engine) {
+        const std::vector<TRect> monitors = Engine->MonitorBounds();
+        if (const std::optional<int> index = FullScreenMonitorIndex(setting, static_cast<int>(monitors.size()))) {
+            EnterFullScreenOn(monitors[static_cast<size_t>(*index)]);
+            return;
+        }
+    }
+    EnterFullScreen();
 }
 
 void TVideoForm::StartExclusiveMode()

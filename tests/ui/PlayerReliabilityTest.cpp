@@ -186,29 +186,38 @@ TEST_F(Reliability, APlayListOfMixedClipsPlaysThroughByTheEndsOfTheirStreams)
     std::vector<TRemoteRow> rows;
     const bool ended = PumpUntil(
         [&] {
-            // A player busy for a moment (giving up a graph that does not stop) answers later.
+            // A look reads every row with messages of its own, which a busy player answers
+            // slowly (seconds on a loaded machine): an entry's stay runs from the end of the look
+            // that first saw it to the start of the last look that still saw it, so that the
+            // looks' own time never counts as the player's.
+            const DWORD lookStart = GetTickCount();
             try {
                 rows = ListViewRows(list);
             } catch (const std::runtime_error&) {
+                return false;  // a player busy for a moment (giving up a graph that does not stop) answers later
             }
-            const int playing = PlayingRow(rows);
+            const DWORD lookEnd = GetTickCount();
             if (HWND page = ShownResultPage(player)) {
                 stall = "a page shows: " + PageText(page);
                 return true;
             }
+            const int playing = PlayingRow(rows);
             if (playing >= 0 && (order.empty() || order.back() != playing)) {
                 order.push_back(playing);
-                since = GetTickCount();
+                since = lookEnd;
+                return false;
             }
+            // The first entry waits on the player's start too, as any first open does.
+            const DWORD allowedMs = order.empty() ? 20000 : limitMs;
+            if (static_cast<LONG>(lookStart - since) <= static_cast<LONG>(allowedMs))
+                return false;
             // The last entry has ended when the list stands still on it and no graph runs.
-            if (playing == count - 1 && GetTickCount() - since > limitMs)
+            if (playing == count - 1)
                 return true;
-            if (GetTickCount() - since > limitMs) {
-                stall = "entry " + std::to_string(playing) + " (" + (playing >= 0 ? rows[static_cast<size_t>(playing)].Caption : "") +
-                        ") stays more than " + std::to_string(limitMs) + " ms";
-                return true;
-            }
-            return false;
+            stall = "entry " + std::to_string(playing) + " (" + (playing >= 0 ? rows[static_cast<size_t>(playing)].Caption : "") +
+                    ") stays more than " + std::to_string(allowedMs) + " ms; the last look at the list took " +
+                    std::to_string(lookEnd - lookStart) + " ms";
+            return true;
         },
         static_cast<DWORD>(count) * limitMs + 60000);
     ASSERT_TRUE(ended) << "the run ended in time";

@@ -68,7 +68,12 @@ public:
     bool HideSubtitles() override { return Hidden; }
     void SetHideSubtitles(bool value) override { Hidden = value; }
     const TStringList* KnownExtensions() override { return &Known; }
-    std::vector<TRect> MonitorBounds() override { return Monitors; }
+    std::vector<TRect> MonitorBounds() override
+    {
+        ++MonitorListings;
+        return Monitors;
+    }
+    int MonitorListings = 0;
 };
 
 // The windows as the start-up makes them, with a stand-in engine and a real play list.
@@ -283,8 +288,11 @@ TEST_F(Windows, FullScreenFillsTheMonitorAndReturnsToTheSavedBounds)
     for (int setting : {0, 1, 7}) {
         Control->Settings.FullScreenMonitor = setting;
         Engine.Monitors = {monitor};
+        Engine.MonitorListings = 0;
         Video->VideoFrameDblClick(Video);
         Pump();
+        // The list's first reading starts the display library: seconds on a busy machine.
+        EXPECT_EQ(Engine.MonitorListings, setting == 0 ? 0 : 1) << "the monitor list is read only for a monitor named";
         EXPECT_TRUE(Video->FullScreen());
         EXPECT_EQ(WindowBounds(Video->Handle()), monitor) << setting;
         EXPECT_TRUE(Video->Panel3->Visible());
