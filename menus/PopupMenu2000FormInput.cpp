@@ -56,6 +56,14 @@ TMenuBar2000* OwningBar(const TCustomPopupMenu2000* menu)
     return nullptr;
 }
 
+// Where the message being handled happened, on the screen: a busy menu reads its input late,
+// when the pointer may have gone on.
+POINT MessagePoint()
+{
+    const DWORD pos = GetMessagePos();
+    return POINT{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+}
+
 void Beep()
 {
     if (Beeper)
@@ -359,13 +367,15 @@ void TPopupMenu2000Form::MouseMove(TShiftState shift, int x, int y)
     const bool thumbDrag = (FMouseState & 2) && (FPressedArea == selThumb || (hit == FSelection && hit == selThumb));
     if (hit == FSelection || thumbDrag) {
         if (thumbDrag) {
-            const int rows = ThumbRows(cursor.y - FThumbPoint.y, ScrollBar().PixelsPerRow);
+            // The thumb follows the moves where they happened, as its press was taken.
+            const POINT moved = MessagePoint();
+            const int rows = ThumbRows(moved.y - FThumbPoint.y, ScrollBar().PixelsPerRow);
             if (rows != 0) {
                 const TScrollRange range =
                     ScrollByThumb(FLayout, FLayoutInput, FTargetHeight, TScrollRange{FFirstRow, FLastRow}, rows);
                 FFirstRow = range.First;
                 FLastRow = range.Last;
-                FThumbPoint = cursor;
+                FThumbPoint = moved;
                 Repaint();
                 BuildToolRegions();
             }
@@ -456,7 +466,7 @@ void TPopupMenu2000Form::MouseDown(TMouseButton button, TShiftState shift, int x
     case selScrollDown:
     case selTrackBelow:
     case selTrackAbove: ScrollPress(FPressedArea); break;
-    case selThumb: GetCursorPos(&FThumbPoint); break;
+    case selThumb: FThumbPoint = MessagePoint(); break;
     case selTearOff: TearOff(); break;
     default: break;
     }

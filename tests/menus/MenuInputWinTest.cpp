@@ -664,6 +664,26 @@ bool FindArea(TPopupMenu2000Form& w, int code, POINT& screen)
 
 }  // namespace
 
+// A busy menu reads the press on the thumb and the move after it only once the pointer is
+// already at the move's place: the drag still counts from where the press happened.
+TEST_F(MenuInput, TheThumbDragsFromWhereItsPressHappenedThoughTheMenuReadsItLate)
+{
+    for (int i = 0; i < 80; ++i)
+        Add(Menu->Items(), "Row " + std::to_string(i));
+    Open();
+    ASSERT_TRUE(Window().State(TPopupMenu2000Form::wsScroll));
+    POINT thumb{};
+    ASSERT_TRUE(FindArea(Window(), -6, thumb));
+    MoveTo(thumb.x, thumb.y);
+    const int before = Window().FirstShownRow();
+    // Press, move and release given before the menu reads any of them.
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, thumb.x, thumb.y + 60);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(WaitFor([&] { return Window().FirstShownRow() > before; }, 20000)) << "the rows follow the thumb";
+    EXPECT_TRUE(Menu->IsShowing());
+}
+
 TEST_F(MenuInput, ScrollButtonsRepeatWhileHeldAndTheThumbDragsByRows)
 {
     for (int i = 0; i < 80; ++i)
